@@ -1,0 +1,151 @@
+// conformance_test.cpp: every table representation must scan alike.
+//
+// Each case in tests/cases is a specification NAME.l, an input NAME.in and
+// the expected output NAME.out.  The specification's user-code section holds
+// no main: the harness appends a driver that fits the kind of scanner
+// (plain C, reentrant C, C++ class, tables loaded from a file), so one
+// specification runs unchanged under every mode.  A case opts out of modes
+// that cannot express it with a comment in its definitions section:
+//     /* conformance-skip: -f -F -Cf -CF */
+// (for example REJECT, which full tables do not support).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace {
+
+enum class Driver { C, Reentrant, CPlusPlus, TablesLoaded };
+
+struct Mode {
+    const char* name;                 // test-name suffix and skip key
+    std::vector<std::string> args;    // sorn options
+    Driver driver;
+    bool compile_as_cxx;              // compile a C scanner with the C++ compiler
+};
+
+const std::vector<Mode>& modes()
+{
+    static const std::vector<Mode> all = {
+        {"default", {}, Driver::C, false},
+        {"as-cxx", {}, Driver::C, true},
+        {"-Cf", {"-Cf"}, Driver::C, false},
+        {"-CF", {"-CF"}, Driver::C, false},
+        {"-f", {"-f"}, Driver::C, false},
+        {"-F", {"-F"}, Driver::C, false},
+        {"-C", {"-C"}, Driver::C, false},
+        {"-Ce", {"-Ce"}, Driver::C, false},
+        {"-Cm", {"-Cm"}, Driver::C, false},
+        {"-Cfe", {"-Cfe"}, Driver::C, false},
+        {"-CFe", {"-CFe"}, Driver::C, false},
+        {"-Ca", {"-Ca"}, Driver::C, false},
+        {"-B", {"-B"}, Driver::C, false},
+        {"-I", {"-I"}, Driver::C, false},
+        {"-R", {"-R"}, Driver::Reentrant, false},
+        {"-+", {"-+"}, Driver::CPlusPlus, false},
+        {"--tables-file", {"--tables-file=scan.tables"}, Driver::TablesLoaded, false},
+        {"--tables-verify", {"--tables-file=scan.tables", "--tables-verify"}, Driver::TablesLoaded, false},
+    };
+    return all;
+}
+
+std::string driver_text(Driver d)
+{
+    switch (d) {
+    case Driver::C:
+        return "\nint main(void) { yylex(); return 0; }\n";
+    case Driver::Reentrant:
+        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
+               "\tyylex(scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
+    case Driver::CPlusPlus:
+        return "\nint main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
+    case Driver::TablesLoaded:
+        return "\nint main(void)\n{\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
+               "\tif (!tables || yytables_fload(tables) != 0)\n\t\treturn 3;\n\tfclose(tables);\n"
+               "\tyylex();\n\tyylex_destroy();\n\treturn 0;\n}\n";
+    }
+    return "";
+}
+
+std::vector<std::string> case_names()
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(SORN_TEST_DIR "/cases")) {
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 2 && n.compare(n.size() - 2, 2, ".l") == 0)
+                names.push_back(n.substr(0, n.size() - 2));
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> skipped_modes(const std::string& spec)
+{
+    std::vector<std::string> skipped;
+    static const std::regex skip_line(R"(/\*\s*conformance-skip:([^*]*)\*/)");
+    for (std::sregex_iterator it(spec.begin(), spec.end(), skip_line), end; it != end; ++it) {
+        std::istringstream words((*it)[1].str());
+        std::string w;
+        while (words >> w)
+            skipped.push_back(w);
+    }
+    return skipped;
+}
+
+struct CaseMode {
+    std::string case_name;
+    size_t mode;
+};
+
+class Conformance : public ::testing::TestWithParam<CaseMode> {};
+
+TEST_P(Conformance, OutputMatchesExpected)
+{
+    const CaseMode& p = GetParam();
+    const Mode& mode = modes()[p.mode];
+    const std::string base = std::string(SORN_TEST_DIR "/cases/") + p.case_name;
+    std::string spec = read_file(base + ".l");
+    const std::vector<std::string> skipped = skipped_modes(spec);
+    if (std::find(skipped.begin(), skipped.end(), mode.name) != skipped.end())
+        GTEST_SKIP() << p.case_name << " does not apply to " << mode.name;
+
+    spec += driver_text(mode.driver);
+    ScannerOptions options;
+    options.cplusplus = mode.compile_as_cxx;
+#ifdef SORN_TEST_SANITIZE
+    options.cflags = {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined"};
+#endif
+    ScannerRun r = build_and_run_scanner(spec, mode.args, read_file(base + ".in"), options);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(r.run.out, read_file(base + ".out")) << "mode " << mode.name << "\n" << r.describe();
+}
+
+std::vector<CaseMode> all_params()
+{
+    std::vector<CaseMode> params;
+    for (const std::string& name : case_names())
+        for (size_t m = 0; m < modes().size(); ++m)
+            params.push_back({name, m});
+    return params;
+}
+
+std::string param_name(const ::testing::TestParamInfo<CaseMode>& info)
+{
+    std::string n = info.param.case_name + "_" + modes()[info.param.mode].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Conformance, ::testing::ValuesIn(all_params()), param_name);
+
+}  // namespace

@@ -1,0 +1,218 @@
+// test_support.cpp: process running and scanner building for the tests.
+#include "test_support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string slurp_fd(int fd)
+{
+    std::string text;
+    char chunk[65536];
+    ::lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<size_t>(n));
+    return text;
+}
+
+// An unlinked temporary file, closed when the holder goes away.
+struct TempFd {
+    int fd = -1;
+    TempFd()
+    {
+        char name[] = "/tmp/sorn-test-io-XXXXXX";
+        fd = ::mkstemp(name);
+        if (fd < 0)
+            throw std::runtime_error("mkstemp failed");
+        ::unlink(name);
+    }
+    ~TempFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TempFd(const TempFd&) = delete;
+    TempFd& operator=(const TempFd&) = delete;
+};
+
+std::vector<std::string> merged_environment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string& v) {
+                                     return v.compare(0, name.size() + 1, name + "=") == 0;
+                                 }),
+                  env.end());
+        if (change.size() > name.size() + 1)
+            env.push_back(change);
+    }
+    return env;
+}
+
+bool has_arg(const std::vector<std::string>& args, const std::string& prefix)
+{
+    return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
+        return a.compare(0, prefix.size(), prefix) == 0;
+    });
+}
+
+}  // namespace
+
+RunResult run_command(const std::vector<std::string>& argv, const std::string& stdin_text,
+                      const std::string& dir, const std::vector<std::string>& env)
+{
+    RunResult result;
+    result.dir = dir;
+    TempFd in, out, err;
+    if (::write(in.fd, stdin_text.data(), stdin_text.size()) != static_cast<ssize_t>(stdin_text.size()))
+        throw std::runtime_error("cannot write standard input");
+    ::lseek(in.fd, 0, SEEK_SET);
+
+    std::vector<std::string> env_strings = merged_environment(env);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(in.fd, 0);
+        ::dup2(out.fd, 1);
+        ::dup2(err.fd, 2);
+        if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        environ = envp.data();
+        ::execvp(argp[0], argp.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", argp[0], std::strerror(errno));
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    result.out = slurp_fd(out.fd);
+    result.err = slurp_fd(err.fd);
+    return result;
+}
+
+std::string make_temp_dir()
+{
+    char name[] = "/tmp/sorn-test-XXXXXX";
+    if (!::mkdtemp(name))
+        throw std::runtime_error("mkdtemp failed");
+    return name;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+RunResult run_sorn(const std::vector<std::string>& args, const std::string& stdin_text,
+                   const std::string& dir, const std::vector<std::string>& env)
+{
+    std::vector<std::string> argv{SORN_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv, stdin_text, dir.empty() ? make_temp_dir() : dir, env);
+}
+
+std::string ScannerRun::describe() const
+{
+    std::ostringstream text;
+    auto one = [&](const char* what, const RunResult& r) {
+        text << "--- " << what << ": status " << r.status << "\n";
+        if (!r.out.empty())
+            text << "stdout:\n" << r.out.substr(0, 4000) << "\n";
+        if (!r.err.empty())
+            text << "stderr:\n" << r.err.substr(0, 4000) << "\n";
+    };
+    one("sorn", gen);
+    one("compile", compile);
+    one("run", run);
+    text << "(in " << gen.dir << ")\n";
+    return text.str();
+}
+
+ScannerRun build_and_run_scanner(const std::string& spec, const std::vector<std::string>& sorn_args,
+                                 const std::string& input, const ScannerOptions& options)
+{
+    ScannerRun r;
+    const bool cxx = options.cplusplus || has_arg(sorn_args, "-+") || has_arg(sorn_args, "--c++");
+    const std::string dir = options.dir.empty() ? make_temp_dir() : options.dir;
+    write_file(dir + "/scan.l", spec);
+
+    std::vector<std::string> args = sorn_args;
+    const bool names_output = has_arg(args, "-o") || has_arg(args, "--outfile") || has_arg(args, "-t");
+    const std::string source = cxx ? "scan.cc" : "scan.c";
+    if (!names_output)
+        args.insert(args.begin(), "-o" + source);
+    args.push_back("scan.l");
+    r.gen = run_sorn(args, "", dir);
+    if (r.gen.status != 0)
+        return r;
+
+    std::vector<std::string> cc{options.compiler.empty() ? (cxx ? "c++" : "cc") : options.compiler};
+    cc.insert(cc.end(), {"-g", "-Wall", "-Wextra"});
+    if (options.warnings_are_errors)
+        cc.push_back("-Werror");
+    cc.push_back("-I" SORN_SOURCE_DIR "/src");
+    cc.insert(cc.end(), options.cflags.begin(), options.cflags.end());
+    cc.push_back(names_output ? std::string() : source);
+    if (cc.back().empty())
+        cc.pop_back();
+    cc.insert(cc.end(), options.extra_sources.begin(), options.extra_sources.end());
+    cc.insert(cc.end(), {"-o", "scanner"});
+    r.compile = run_command(cc, "", dir);
+    if (r.compile.status != 0)
+        return r;
+
+    std::vector<std::string> run{dir + "/scanner"};
+    run.insert(run.end(), options.run_args.begin(), options.run_args.end());
+    r.run = run_command(run, input, dir);
+    return r;
+}
