@@ -1,0 +1,324 @@
+// differential_test.cpp: random specifications checked against a reference.
+//
+// A generator makes random rule sets over a tiny alphabet and random inputs;
+// a backtracking matcher that shares nothing with sorn's automaton code says
+// what a scanner must print (longest match, then earliest rule, unmatched
+// characters echoed by the default rule).  Each specification is generated,
+// compiled and run under one table representation, rotating through them.
+//
+// Environment:
+//   SORN_DIFF_CASES     number of random specifications (default 40)
+//   SORN_DIFF_SEED      first seed (default 1); case i uses seed + i
+//   SORN_DIFF_SAVE_DIR  where failing cases are written (default: the
+//                       working directory's differential-failures/); each is
+//                       a NAME.l/.in/.out triple in the conformance-case
+//                       format, ready to be copied to tests/cases.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace {
+
+// --- the reference: regular expressions as trees, matched by backtracking --
+
+struct Node {
+    enum Kind { Char, Class, Concat, Alt, Star, Plus, Opt, Repeat } kind;
+    std::set<unsigned char> chars;     // Char (one member) and Class
+    std::string class_text;            // how a Class is written
+    std::unique_ptr<Node> left, right; // operands (right only for Concat/Alt)
+    int lo = 0, hi = 0;                // Repeat bounds; hi < 0: unbounded
+};
+using NodePtr = std::unique_ptr<Node>;
+
+// Precedence of a node when printed: 0 alternation, 1 concatenation,
+// 2 postfix operators, 3 atoms.
+int level(const Node& n)
+{
+    switch (n.kind) {
+    case Node::Alt: return 0;
+    case Node::Concat: return 1;
+    case Node::Star: case Node::Plus: case Node::Opt: case Node::Repeat: return 2;
+    default: return 3;
+    }
+}
+
+std::string print(const Node& n);
+
+std::string print_at(const Node& n, int min_level)
+{
+    std::string s = print(n);
+    return level(n) < min_level ? "(" + s + ")" : s;
+}
+
+std::string print(const Node& n)
+{
+    switch (n.kind) {
+    case Node::Char: return std::string(1, static_cast<char>(*n.chars.begin()));
+    case Node::Class: return n.class_text;
+    case Node::Concat: return print_at(*n.left, 1) + print_at(*n.right, 2);
+    case Node::Alt: return print_at(*n.left, 0) + "|" + print_at(*n.right, 1);
+    case Node::Star: return print_at(*n.left, 3) + "*";
+    case Node::Plus: return print_at(*n.left, 3) + "+";
+    case Node::Opt: return print_at(*n.left, 3) + "?";
+    case Node::Repeat: {
+        std::string bounds = std::to_string(n.lo);
+        if (n.hi != n.lo)
+            bounds += "," + (n.hi < 0 ? std::string() : std::to_string(n.hi));
+        return print_at(*n.left, 3) + "{" + bounds + "}";
+    }
+    }
+    return "";
+}
+
+using Ends = std::set<size_t>;
+
+// All positions where a match of `n` that starts at `pos` can end.
+Ends ends(const Node& n, const std::string& text, size_t pos);
+
+Ends ends_from(const Node& n, const std::string& text, const Ends& starts)
+{
+    Ends out;
+    for (size_t p : starts) {
+        Ends e = ends(n, text, p);
+        out.insert(e.begin(), e.end());
+    }
+    return out;
+}
+
+// Ends of zero or more repetitions: a fixed point over start positions.
+Ends closure(const Node& n, const std::string& text, Ends frontier)
+{
+    Ends all = frontier;
+    while (!frontier.empty()) {
+        Ends next;
+        for (size_t p : ends_from(n, text, frontier))
+            if (all.insert(p).second)
+                next.insert(p);
+        frontier = next;
+    }
+    return all;
+}
+
+Ends ends(const Node& n, const std::string& text, size_t pos)
+{
+    switch (n.kind) {
+    case Node::Char:
+    case Node::Class:
+        if (pos < text.size() && n.chars.count(static_cast<unsigned char>(text[pos])))
+            return {pos + 1};
+        return {};
+    case Node::Concat: return ends_from(*n.right, text, ends(*n.left, text, pos));
+    case Node::Alt: {
+        Ends a = ends(*n.left, text, pos), b = ends(*n.right, text, pos);
+        a.insert(b.begin(), b.end());
+        return a;
+    }
+    case Node::Star: return closure(*n.left, text, {pos});
+    case Node::Plus: return closure(*n.left, text, ends(*n.left, text, pos));
+    case Node::Opt: {
+        Ends a = ends(*n.left, text, pos);
+        a.insert(pos);
+        return a;
+    }
+    case Node::Repeat: {
+        Ends cur{pos};
+        for (int i = 0; i < n.lo; ++i)
+            cur = ends_from(*n.left, text, cur);
+        if (n.hi < 0)
+            return closure(*n.left, text, cur);
+        Ends all = cur;
+        for (int i = n.lo; i < n.hi; ++i) {
+            cur = ends_from(*n.left, text, cur);
+            all.insert(cur.begin(), cur.end());
+        }
+        return all;
+    }
+    }
+    return {};
+}
+
+// What the scanner must print for `text`: each token as "<rule,length>",
+// unmatched characters echoed.  Empty matches never count: a scanner
+// consumes at least one character per token.
+std::string reference_output(const std::vector<NodePtr>& rules, const std::string& text)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t best_len = 0;
+        int best_rule = 0;
+        for (size_t r = 0; r < rules.size(); ++r) {
+            Ends e = ends(*rules[r], text, pos);
+            if (!e.empty() && *e.rbegin() > pos && *e.rbegin() - pos > best_len) {
+                best_len = *e.rbegin() - pos;
+                best_rule = static_cast<int>(r) + 1;
+            }
+        }
+        if (best_rule == 0) {
+            out += text[pos];
+            ++pos;
+        } else {
+            out += "<" + std::to_string(best_rule) + "," + std::to_string(best_len) + ">";
+            pos += best_len;
+        }
+    }
+    return out;
+}
+
+// --- the generator -----------------------------------------------------------
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : rng_(seed) {}
+
+    NodePtr regex(int depth)
+    {
+        int choice = depth <= 0 ? pick(0, 2) : pick(0, 9);
+        auto n = std::make_unique<Node>();
+        switch (choice) {
+        case 0: case 1:
+            n->kind = Node::Char;
+            n->chars = {static_cast<unsigned char>("abc"[pick(0, 2)])};
+            return n;
+        case 2:
+            return char_class();
+        case 3: case 4:
+            n->kind = Node::Concat;
+            n->left = regex(depth - 1);
+            n->right = regex(depth - 1);
+            return n;
+        case 5:
+            n->kind = Node::Alt;
+            n->left = regex(depth - 1);
+            n->right = regex(depth - 1);
+            return n;
+        case 6: n->kind = Node::Star; break;
+        case 7: n->kind = Node::Plus; break;
+        case 8: n->kind = Node::Opt; break;
+        default:
+            n->kind = Node::Repeat;
+            n->lo = pick(0, 2);
+            n->hi = pick(0, 3) == 0 ? -1 : n->lo + pick(0, 2);
+            if (n->lo == 0 && n->hi == 0)
+                n->hi = 1;
+            break;
+        }
+        n->left = regex(depth - 1);
+        return n;
+    }
+
+    std::string input()
+    {
+        std::string s;
+        int len = pick(0, 24);
+        for (int i = 0; i < len; ++i)
+            s += "aabbcc\n."[pick(0, 7)];
+        return s;
+    }
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+private:
+    NodePtr char_class()
+    {
+        static const struct { const char* text; const char* members; } classes[] = {
+            {"[ab]", "ab"}, {"[a-c]", "abc"}, {"[^a]", "bc\n."}, {".", "abc."},
+            {"[b.]", "b."}, {"[^\\n]", "abc."}, {"\\.", "."}, {"[c\\n]", "c\n"},
+        };
+        const auto& c = classes[pick(0, 7)];
+        auto n = std::make_unique<Node>();
+        n->kind = Node::Class;
+        n->class_text = c.text;
+        for (const char* m = c.members; *m; ++m)
+            n->chars.insert(static_cast<unsigned char>(*m));
+        return n;
+    }
+
+    std::mt19937 rng_;
+};
+
+// The test alphabet is a, b, c, '.', and newline; the negated classes of the
+// generator are written relative to it, so every class means the same to the
+// reference and to the scanner on inputs drawn from that alphabet.
+
+const std::vector<std::vector<std::string>> kModes = {
+    {}, {"-Cf"}, {"-CF"}, {"-Cfe"}, {"-CFe"}, {"-C"}, {"-Ce"}, {"-Cm"}, {"-B"}, {"-I"}, {"-Ca"},
+};
+
+int env_int(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+void save_failure(const std::string& name, const std::string& spec, const std::string& input,
+                  const std::string& expected)
+{
+    const char* dir_env = std::getenv("SORN_DIFF_SAVE_DIR");
+    std::string dir = dir_env && *dir_env ? dir_env : "differential-failures";
+    ::mkdir(dir.c_str(), 0777);
+    write_file(dir + "/" + name + ".l", spec);
+    write_file(dir + "/" + name + ".in", input);
+    write_file(dir + "/" + name + ".out", expected);
+}
+
+TEST(Differential, RandomSpecificationsMatchTheReference)
+{
+    const int cases = env_int("SORN_DIFF_CASES", 40);
+    const int seed = env_int("SORN_DIFF_SEED", 1);
+    int failures = 0;
+    for (int i = 0; i < cases && failures < 5; ++i) {
+        Generator gen(static_cast<unsigned>(seed + i));
+        std::vector<NodePtr> rules;
+        const int nrules = gen.pick(1, 5);
+        std::string spec = "/* random specification, seed " + std::to_string(seed + i) + " */\n"
+                           "%option noyywrap nounput noinput\n%{\n#include <stdio.h>\n%}\n%%\n";
+        for (int r = 1; r <= nrules; ++r) {
+            rules.push_back(gen.regex(gen.pick(1, 4)));
+            spec += print(*rules.back()) + "\tprintf(\"<" + std::to_string(r) +
+                    ",%d>\", (int) yyleng);\n";
+        }
+        spec += "%%\n";   // the conformance harness appends its own driver
+        const std::string program = spec + "int main(void) { yylex(); return 0; }\n";
+        const std::vector<std::string>& mode = kModes[static_cast<size_t>(i) % kModes.size()];
+
+        // One scanner, several inputs.
+        std::vector<std::string> inputs;
+        for (int k = 0; k < 6; ++k)
+            inputs.push_back(gen.input());
+        std::string dir = make_temp_dir();
+        ScannerOptions opts;
+        opts.dir = dir;
+        ScannerRun r = build_and_run_scanner(program, mode, inputs[0], opts);
+        const std::string name = "random_" + std::to_string(seed + i);
+        if (r.gen.status != 0 || r.compile.status != 0) {
+            ADD_FAILURE() << "seed " << seed + i << ": could not build\n" << spec << r.describe();
+            save_failure(name, spec, inputs[0], reference_output(rules, inputs[0]));
+            ++failures;
+            continue;
+        }
+        for (const std::string& in : inputs) {
+            RunResult run = run_command({dir + "/scanner"}, in, dir);
+            const std::string want = reference_output(rules, in);
+            if (run.status != 0 || run.out != want) {
+                ADD_FAILURE() << "seed " << seed + i << " mode "
+                              << (mode.empty() ? "default" : mode[0]) << "\n"
+                              << spec << "input: [" << in << "]\nwant: [" << want << "]\ngot:  ["
+                              << run.out << "] status " << run.status << "\n" << run.err;
+                save_failure(name, spec, in, want);
+                ++failures;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
