@@ -5,7 +5,7 @@
 # packages to install and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc clang m4 bison libgtest-dev)
+packages=(cmake ninja-build g++ gcc clang m4 bison libgtest-dev make pkg-config autoconf man-db)
 have() { command -v "$1" >/dev/null 2>&1; }
 
 missing=()
@@ -13,6 +13,7 @@ for pkg in "${packages[@]}"; do
   case "$pkg" in
     ninja-build) have ninja || missing+=("$pkg") ;;
     libgtest-dev) [ -e /usr/include/gtest/gtest.h ] || missing+=("$pkg") ;;
+    man-db) have man || missing+=("$pkg") ;;
     *) have "$pkg" || missing+=("$pkg") ;;
   esac
 done
