@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Benchmarks of sorn: scanner throughput against re2c, a hand-written
+tokenizer and two floors, and generator scaling.  Runs are interleaved and
+medians reported; instruction counts per byte come from callgrind, which is
+noise-free.  See bench/run."""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SORN_VARIANTS = [
+    ("sorn", []), ("sorn -Cf", ["-Cf"]), ("sorn -CF", ["-CF"]), ("sorn -B", ["-B"]),
+    ("sorn -Cf -B", ["-Cf", "-B"]), ("sorn -R", ["-R"]), ("sorn -Cf -R", ["-Cf", "-R"]),
+]
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw)
+
+
+def cc(out, sources, extra=()):
+    run(["cc", "-O2", "-I", HERE, "-o", out, *sources, *extra])
+
+
+def build_engines(sorn, work):
+    engines = []
+    for name, opts in SORN_VARIANTS:
+        src = os.path.join(work, "ctok_%d.c" % len(engines))
+        run([sorn, *opts, "-o", src, os.path.join(HERE, "ctok.l")])
+        exe = src[:-2]
+        cc(exe, [src], ["-DBENCH_REENTRANT"] if "-R" in opts else [])
+        engines.append((name, exe, True))
+    re_src = os.path.join(work, "ctok_re2c.c")
+    run(["re2c", "-W", os.path.join(HERE, "ctok.re"), "-o", re_src])
+    cc(re_src[:-2], [re_src])
+    engines.append(("re2c", re_src[:-2], True))
+    cc(os.path.join(work, "hand"), [os.path.join(HERE, "hand.c")])
+    engines.append(("hand-written", os.path.join(work, "hand"), True))
+    for floor in ("floor_lookup", "floor_dfa"):
+        cc(os.path.join(work, floor), [os.path.join(HERE, floor + ".c")])
+        engines.append((floor.replace("_", " "), os.path.join(work, floor), False))
+    return engines
+
+
+def throughput(engines, data, rounds):
+    size = os.path.getsize(data)
+    # Every tokenizer must agree, token for token.
+    reference = None
+    for name, exe, counts in engines:
+        if not counts:
+            continue
+        out = run([exe, data]).stdout
+        if reference is None:
+            reference = (name, out)
+        elif out != reference[1]:
+            sys.exit("bench: %s and %s disagree:\n%s\n%s" % (reference[0], name, reference[1], out))
+    times = {name: [] for name, _, _ in engines}
+    for _ in range(rounds):
+        for name, exe, _ in engines:
+            t0 = time.perf_counter()
+            subprocess.run([exe, data], check=True, stdout=subprocess.DEVNULL)
+            times[name].append(time.perf_counter() - t0)
+    return {name: size / statistics.median(ts) / 2**20 for name, ts in times.items()}
+
+
+def instructions_per_byte(engines, small):
+    size = os.path.getsize(small)
+    result = {}
+    for name, exe, _ in engines:
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe, small],
+                           capture_output=True, text=True)
+        for line in p.stderr.splitlines():
+            if "Collected" in line:
+                result[name] = int(line.split()[-1]) / size
+    return result
+
+
+def measure(cmd, cwd):
+    """Wall time (s) and peak resident memory (MiB) of one command."""
+    p = subprocess.run(["/usr/bin/time", "-f", "%e %M", *cmd], cwd=cwd, capture_output=True, text=True)
+    if p.returncode != 0:
+        return None
+    secs, kib = p.stderr.strip().splitlines()[-1].split()
+    return float(secs), int(kib) / 1024
+
+
+def keyword_spec(n):
+    words = ["kw%05d%s" % (i, "abcdefghij"[i % 10] * (i % 3)) for i in range(n)]
+    return "%option noyywrap nounput noinput\n%%\n" + "".join(
+        '"%s"\treturn %d;\n' % (w, i + 1) for i, w in enumerate(words)) + \
+        "[a-z0-9]+\treturn -1;\n.|\\n\t;\n%%\nint main(void) { while (yylex()) ; return 0; }\n"
+
+
+def keyword_re2c(n):
+    words = ["kw%05d%s" % (i, "abcdefghij"[i % 10] * (i % 3)) for i in range(n)]
+    rules = "".join('"%s" { return %d; }\n' % (w, i + 1) for i, w in enumerate(words))
+    return ("int lex(const unsigned char *YYCURSOR) { const unsigned char *YYMARKER;\n/*!re2c\n"
+            're2c:define:YYCTYPE = "unsigned char"; re2c:yyfill:enable = 0;\n' + rules +
+            "[a-z0-9]+ { return -1; }\n* { return 0; }\n*/\n}\nint main(void) { return 0; }\n")
+
+
+def alternation_spec(n):
+    alts = "|".join("w%d" % i for i in range(n))
+    return "%option noyywrap nounput noinput\n%%\n" + alts + "\treturn 1;\n.|\\n\t;\n%%\n" \
+        "int main(void) { while (yylex()) ; return 0; }\n"
+
+
+def alternation_re2c(n):
+    alts = " | ".join('"w%d"' % i for i in range(n))
+    return ("int lex(const unsigned char *YYCURSOR) { const unsigned char *YYMARKER;\n/*!re2c\n"
+            're2c:define:YYCTYPE = "unsigned char"; re2c:yyfill:enable = 0;\n' + alts +
+            " { return 1; }\n* { return 0; }\n*/\n}\nint main(void) { return 0; }\n")
+
+
+def exponential_spec(k):
+    return "%option noyywrap nounput noinput\n%%\n(a|b)*a(a|b){" + str(k) + "}\treturn 1;\n.|\\n\t;\n%%\n" \
+        "int main(void) { while (yylex()) ; return 0; }\n"
+
+
+def exponential_re2c(k):
+    return ("int lex(const unsigned char *YYCURSOR) { const unsigned char *YYMARKER;\n/*!re2c\n"
+            're2c:define:YYCTYPE = "unsigned char"; re2c:yyfill:enable = 0;\n'
+            '("a"|"b")* "a" ("a"|"b"){' + str(k) + "} { return 1; }\n* { return 0; }\n*/\n}\n"
+            "int main(void) { return 0; }\n")
+
+
+def scaling(sorn, work, quick):
+    families = [
+        ("keywords", keyword_spec, keyword_re2c, [100, 1000] if quick else [100, 1000, 5000, 8000]),
+        ("alternatives", alternation_spec, alternation_re2c, [1000] if quick else [1000, 10000, 50000]),
+        ("(a|b)*a(a|b){k}", exponential_spec, exponential_re2c, [8, 12] if quick else [8, 12, 16, 18, 20]),
+    ]
+    rows = []
+    for family, spec_of, re2c_of, sizes in families:
+        for n in sizes:
+            d = tempfile.mkdtemp(dir=work)
+            with open(os.path.join(d, "s.l"), "w") as f:
+                f.write(spec_of(n))
+            opts = ["-Ca"] if family == "keywords" and n >= 5000 else []
+            gen = measure([sorn, *opts, "-o", "s.c", "s.l"], d)
+            comp = measure(["cc", "-O2", "-o", "s", "s.c"], d) if gen else None
+            with open(os.path.join(d, "s.re"), "w") as f:
+                f.write(re2c_of(n))
+            rgen = measure(["re2c", "-o", "r.c", "s.re"], d)
+            rows.append((family, n, gen, comp, rgen))
+            shutil.rmtree(d, ignore_errors=True)
+    return rows
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--sorn", required=True)
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--size", type=float, default=None, help="input size in MiB")
+    ap.add_argument("--rounds", type=int, default=None)
+    args = ap.parse_args()
+    size = args.size or (4 if args.quick else 64)
+    rounds = args.rounds or (3 if args.quick else 5)
+
+    work = tempfile.mkdtemp(prefix="sorn-bench-")
+    try:
+        data = os.path.join(work, "input.c")
+        small = os.path.join(work, "small.c")
+        with open(data, "w") as f:
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_input.py"), str(size)], stdout=f, check=True)
+        with open(small, "w") as f:
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_input.py"), "2", "2"], stdout=f, check=True)
+        engines = build_engines(args.sorn, work)
+        speed = throughput(engines, data, rounds)
+        ipb = instructions_per_byte(engines, small)
+        re2c_speed, re2c_ipb = speed["re2c"], ipb.get("re2c")
+        print("Scanner throughput: %.0f MiB input, median of %d interleaved rounds; instructions/byte on 2 MiB"
+              % (size, rounds))
+        print("%-14s %10s %12s %12s %14s" % ("engine", "MiB/s", "vs re2c", "instr/byte", "instr vs re2c"))
+        for name, _, _ in engines:
+            i = ipb.get(name)
+            print("%-14s %10.1f %12.2f %12s %14s" % (
+                name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
+                "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
+        print()
+        print("Generator scaling: seconds and peak MiB (sorn, then cc -O2 of its output, then re2c)")
+        print("%-18s %7s %16s %16s %16s" % ("family", "N", "sorn", "cc -O2", "re2c"))
+        fmt = lambda m: "%7.2fs %6.0fM" % m if m else "%16s" % "failed"
+        for family, n, gen, comp, rgen in scaling(args.sorn, work, args.quick):
+            print("%-18s %7d %16s %16s %16s" % (family, n, fmt(gen), fmt(comp), fmt(rgen)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
