@@ -1,0 +1,119 @@
+// errors_test.cpp: what a user sees for a bad specification.
+//
+// Each row is a specification (written to scan.l), the options, a line the
+// diagnostics must contain (file, line and text) and the exit status.  A run
+// that fails must leave no scanner, header or tables file behind; a warning
+// must not stop the scanner from being written.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string spec;
+    std::vector<std::string> args;
+    std::string expected;   // a line of standard error (without "\n")
+    int status;
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        // Definitions section.
+        {"UnknownDirective", "%frobnicate\n%%\na\n", {}, "scan.l:1: unrecognized '%' directive", 1},
+        {"IncompleteDefinition", "DIGIT\n%%\na\n", {}, "scan.l:1: incomplete name definition", 1},
+        {"NameDefinedTwice", "D [0-9]\nD [a-z]\n%%\n{D}\n", {}, "scan.l:2: name defined twice", 1},
+        {"UnknownOption", "%option frobnicate\n%%\na\n", {}, "scan.l:1: unrecognized %option: frobnicate", 1},
+        {"StartConditionTwice", "%s A\n%x A\n%%\na\n", {}, "scan.l:2: start condition A declared twice", 0},
+        {"UnmatchedTopBrace", "%top{\nint x;\n", {}, "scan.l:1: Unmatched '{'", 1},
+        {"PrematureEof", "%{\nint x;\n%}\n", {}, "scan.l:4: premature EOF", 1},
+        // Patterns.
+        {"UnclosedClass", "%%\n[abc\n", {}, "bad character class", 1},
+        {"MissingQuote", "%%\n\"abc\n", {}, "missing quote", 1},
+        {"UndefinedName", "%%\n{NOPE}x\n", {}, "scan.l:2: undefined definition {NOPE}", 1},
+        {"BadIteration", "%%\na{3,1}\n", {}, "scan.l:2: bad iteration values", 1},
+        {"ZeroIteration", "%%\na{0}\n", {}, "scan.l:2: iteration value must be positive", 1},
+        {"NegativeRange", "%%\n[z-a]\n", {}, "scan.l:2: negative range in character class", 1},
+        {"UnknownNamedClass", "%%\n[[:vowel:]]\n", {}, "scan.l:2: bad character class expression: [:vowel:]", 1},
+        {"TrailingContextTwice", "%%\na/b/c\n", {}, "scan.l:2: trailing context used twice", 1},
+        {"UndeclaredCondition", "%%\n<NOPE>a\n", {}, "scan.l:2: undeclared start condition NOPE", 1},
+        {"EofInAction", "%%\na { return 1;\n", {}, "EOF encountered inside an action", 1},
+        {"UnrecognizedRule", "%%\n)\n", {}, "scan.l:2: unrecognized rule", 1},
+        {"SeveralErrorsAllReported", "%%\na{3,1}\nb\n[z-a]\n", {}, "scan.l:4: negative range in character class", 1},
+        {"TwoEofRules", "%%\n<<EOF>> return 1;\n<<EOF>> return 2;\n", {},
+         "scan.l:3: multiple <<EOF>> rules for start condition INITIAL", 1},
+        // Warnings: the scanner is still written.
+        {"RuleCannotBeMatched", "%%\na\na\n", {}, "scan.l:3: warning, rule cannot be matched", 0},
+        {"DefaultRuleMatchable", "%%\na\n", {"-s"}, "scan.l:2: warning, -s option given but default rule can be matched", 0},
+        {"ConditionTwiceInPrefix", "%s A\n%%\n<A,A>a\n", {}, "scan.l:3: warning, <A> specified twice", 0},
+        {"AmbiguousCaseRange", "%%\n[A-z]\n", {"-i"},
+         "scan.l:2: warning, the character range [A-z] is ambiguous in a case-insensitive scanner", 0},
+        // Options and their combinations.
+        {"RejectWithFullTables", "%%\na REJECT;\n", {"-f"}, "sorn: REJECT cannot be used with -f or -F", 1},
+        {"YyclassInC", "%option yyclass=\"Foo\"\n%%\na\n", {}, "sorn: %option yyclass only meaningful for C++ scanners", 1},
+        {"UnknownCompressionLetter", "%%\na\n", {"-Cq"}, "sorn: unknown -C option 'q'", 1},
+        // Input that must end with a clear message, never a hang or a crash.
+        {"SelfReferentialDefinition", "A {A}x\n%%\n{A}\n", {}, "scan.l:3:", 1},
+        {"MutuallyReferentialDefinitions", "A {B}\nB {A}\n%%\n{A}\n", {}, "scan.l:4:", 1},
+    };
+    return all;
+}
+
+class Errors : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Errors, ReportsAndLeavesNoOutputBehind)
+{
+    const Case& c = GetParam();
+    std::string dir = make_temp_dir();
+    write_file(dir + "/scan.l", c.spec);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--header-file=scan.h", "--tables-file=scan.tables", "scan.l"});
+    if (c.name == std::string("RejectWithFullTables") || c.name == std::string("UnknownCompressionLetter"))
+        args.erase(args.end() - 3, args.end() - 1);   // no tables file in these runs
+    RunResult r = run_sorn(args, "", dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(("\n" + r.err).find("\n" + c.expected), std::string::npos)
+        << "wanted a line starting: " << c.expected << "\ngot:\n" << r.err;
+    if (c.status != 0) {
+        EXPECT_FALSE(file_exists(dir + "/lex.yy.c"));
+        EXPECT_FALSE(file_exists(dir + "/scan.h"));
+        EXPECT_FALSE(file_exists(dir + "/scan.tables"));
+    } else {
+        EXPECT_TRUE(file_exists(dir + "/lex.yy.c"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Hostile input shapes: each ends with status 0 or 1 and a message, within
+// the test's time, without a crash.
+TEST(Robustness, HostileInputsEndCleanly)
+{
+    struct Shape {
+        const char* name;
+        std::string spec;
+    };
+    const std::vector<Shape> shapes = {
+        {"empty file", ""},
+        {"no final newline", "%%\nabc  printf(\"x\");"},
+        {"deep parentheses", "%%\n" + std::string(5000, '(') + "a" + std::string(5000, ')') + "\n"},
+        {"huge repeat count", "%%\na{1000000000}\n"},
+        {"very long line", "%%\n" + std::string(200000, 'a') + "\n"},
+        {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe%%\n\x01\x02\0\x80", 22)},
+    };
+    for (const Shape& s : shapes) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/scan.l", s.spec);
+        RunResult r = run_command({"timeout", "60", SORN_BINARY, "scan.l"}, "", dir);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << s.name << ": status " << r.status << "\n" << r.err.substr(0, 2000);
+        if (r.status == 1) {
+            EXPECT_NE(r.err.find("scan.l"), std::string::npos) << s.name << ": " << r.err.substr(0, 2000);
+            EXPECT_FALSE(file_exists(dir + "/lex.yy.c")) << s.name;
+        }
+    }
+}
+
+}  // namespace
