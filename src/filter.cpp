@@ -1,0 +1,355 @@
+// filter.cpp: the output filter chain and its two internal stages.
+//
+// The chain is a linked list of stages.  filter_apply_chain forks the
+// stages from the last to the first, each child reading the pipe that the
+// next-upstream process writes, so that in the end the generator's own
+// standard output feeds the first stage and the last stage writes the real
+// output file.  A child never returns into the generator: whatever happens
+// in it, including a sorn_exit thrown by an error report, ends in _exit.
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sorndef.h"
+
+filter* output_chain = nullptr;
+
+const char check_4_gnu_m4[] =
+    "m4_dnl ifdef(`__gnu__', ,"
+    "`errprint(Sorn requires GNU M4. Set the PATH or set the M4 environment variable to its path name.)"
+    " m4exit(2)')\n";
+
+namespace {
+
+// Every filter record of the run; records are never freed before the end.
+std::vector<std::unique_ptr<filter>>& filter_pool()
+{
+    static std::vector<std::unique_ptr<filter>> pool;
+    return pool;
+}
+
+// Set by an internal stage once it has closed its standard output, so the
+// child wrapper does not touch the closed stream again.
+bool child_stdout_closed = false;
+
+filter* new_filter(filter* chain)
+{
+    filter_pool().push_back(std::make_unique<filter>());
+    filter* f = filter_pool().back().get();
+    f->filter_func = nullptr;
+    f->extra = nullptr;
+    f->argc = 0;
+    f->argv = nullptr;
+    f->next = nullptr;
+    if (chain) {
+        while (chain->next)
+            chain = chain->next;
+        chain->next = f;
+    }
+    return f;
+}
+
+// The child's side of one stage: attach the pipe to standard input, then
+// run the filter function or exec the program.  Never returns.
+[[noreturn]] void run_child(filter* chain, int pipes[2])
+{
+    int status = 0;
+    try {
+        close(pipes[1]);
+        std::clearerr(stdin);
+        if (dup2(pipes[0], 0) == -1)
+            sornfatal(_("dup2(pipes[0],0)"));
+        close(pipes[0]);
+        std::fseek(stdin, 0, SEEK_CUR);
+
+        if (chain->filter_func) {
+            if (chain->filter_func(chain) == -1)
+                sornfatal(_("filter_func failed"));
+            status = 0;
+        } else {
+            execvp(chain->argv[0], const_cast<char* const*>(chain->argv));
+            lerrsf_fatal(_("exec of %s failed"), chain->argv[0]);
+        }
+    } catch (const sorn_exit& e) {
+        status = e.value - 1;
+    } catch (...) {
+        status = 1;
+    }
+    if (!child_stdout_closed)
+        std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+// Flushes and closes an output stream of a stage, reporting a write or
+// close error against `name`.
+void close_stage_output(FILE* stream, const char* name)
+{
+    std::fflush(stream);
+    if (std::ferror(stream))
+        lerrsf(_("error writing output file %s"), name);
+    bool is_stdout = stream == stdout;
+    int rc = std::fclose(stream);
+    if (is_stdout)
+        child_stdout_closed = true;
+    if (rc != 0)
+        lerrsf(_("error closing output file %s"), name);
+}
+
+// The lines that open every m4 stream after the check line: comments off,
+// default quotes, then the [[ ]] quotes the generated text uses.
+void write_m4_prologue(FILE* stream)
+{
+    std::fputs(check_4_gnu_m4, stream);
+    std::fputs("m4_changecom`'m4_dnl\n", stream);
+    std::fputs("m4_changequote`'m4_dnl\n", stream);
+    std::fputs("m4_changequote([[,]])[[]]m4_dnl\n", stream);
+    std::fputs("m4_define([[M4_YY_NOOP]])[[]]m4_dnl\n", stream);
+}
+
+const char* scanner_stream_name()
+{
+    return outfilename ? outfilename : "<stdout>";
+}
+
+const char* header_stream_name()
+{
+    return headerfilename ? headerfilename : "<stdout>";
+}
+
+}  // namespace
+
+const char* m4_program()
+{
+    const char* m4 = std::getenv("M4");
+    return m4 ? m4 : SORN_M4_PATH;
+}
+
+filter* filter_create_ext(filter* chain, const char* cmd, ...)
+{
+    filter* f = new_filter(chain);
+    int max_args = 8;
+    f->argv_storage.assign(static_cast<std::size_t>(max_args) + 1, nullptr);
+    f->argv_storage[static_cast<std::size_t>(f->argc++)] = cmd;
+
+    va_list ap;
+    va_start(ap, cmd);
+    while (const char* s = va_arg(ap, const char*)) {
+        if (f->argc >= max_args) {
+            max_args += 8;
+            f->argv_storage.resize(static_cast<std::size_t>(max_args) + 1, nullptr);
+        }
+        f->argv_storage[static_cast<std::size_t>(f->argc++)] = s;
+    }
+    va_end(ap);
+    f->argv_storage[static_cast<std::size_t>(f->argc)] = nullptr;
+    f->argv = f->argv_storage.data();
+    return f;
+}
+
+filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extra)
+{
+    filter* f = new_filter(chain);
+    f->filter_func = filter_func;
+    f->extra = extra;
+    return f;
+}
+
+int filter_truncate(filter* chain, int max_len)
+{
+    if (!chain)
+        return 0;
+    int len = 1;
+    while (chain->next && len < max_len) {
+        chain = chain->next;
+        ++len;
+    }
+    chain->next = nullptr;
+    return len;
+}
+
+// Starts the stages from the last to the first; each finds its downstream
+// already running on the current standard output.  On return the caller's
+// standard output writes into `chain`.
+int filter_apply_chain(filter* chain)
+{
+    if (!chain)
+        return 1;
+    filter_apply_chain(chain->next);
+
+    // Nothing buffered may be duplicated into the child.
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    int pipes[2];
+    if (pipe(pipes) == -1)
+        sornerror(_("pipe failed"));
+    pid_t pid = fork();
+    if (pid == -1)
+        sornerror(_("fork failed"));
+    if (pid == 0)
+        run_child(chain, pipes);
+
+    close(pipes[0]);
+    if (dup2(pipes[1], 1) == -1)
+        sornfatal(_("dup2(pipes[1],1)"));
+    close(pipes[1]);
+    std::fseek(stdout, 0, SEEK_CUR);
+
+    // A stage that dies (m4 that cannot be started, say) must not kill the
+    // generator with SIGPIPE: the write fails instead, and the run ends
+    // with an error when the stages are reaped.
+    std::signal(SIGPIPE, SIG_IGN);
+    return 1;
+}
+
+// The first stage.  Opens the scanner's m4 stream (a copy of standard
+// output) with its prologue; with a header file wanted, also starts a
+// second m4 and #line repair writing the header, and feeds them the same
+// text behind a prologue that defines M4_YY_IN_HEADER.  It never returns:
+// once its input ends and its header stages are reaped, it ends the stage's
+// process by throwing sorn_exit (status 1 when a header stage failed).
+int filter_tee_header(filter* chain)
+{
+    const bool write_header = chain->extra != nullptr;
+
+    int to_cfd = dup(1);
+    if (to_cfd == -1)
+        sornfatal(_("dup(1) failed"));
+    FILE* to_c = fdopen(to_cfd, "w");
+    if (!to_c)
+        sornfatal(_("dup(1) failed"));
+    FILE* to_h = nullptr;
+
+    if (write_header) {
+        if (!std::freopen(static_cast<const char*>(chain->extra), "w", stdout))
+            sornfatal(_("freopen(headerfilename) failed"));
+        filter_apply_chain(chain->next);
+        to_h = stdout;
+
+        write_m4_prologue(to_h);
+        std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
+        std::fprintf(to_h, "#ifndef %sHEADER_H\n", prefix);
+        std::fprintf(to_h, "#define %sHEADER_H 1\n", prefix);
+        std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", prefix);
+        std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n", header_stream_name());
+    }
+
+    write_m4_prologue(to_c);
+    std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n", scanner_stream_name());
+
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf - 1, stdin)) > 0) {
+        std::fwrite(buf, 1, n, to_c);
+        if (write_header)
+            std::fwrite(buf, 1, n, to_h);
+    }
+
+    if (write_header) {
+        std::fputs("\n", to_h);
+        std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
+        std::fprintf(to_h, "#undef %sIN_HEADER\n", prefix);
+        std::fprintf(to_h, "#endif /* %sHEADER_H */\n", prefix);
+        std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
+        close_stage_output(to_h, static_cast<const char*>(chain->extra));
+    }
+    close_stage_output(to_c, scanner_stream_name());
+
+    // The header's m4 and repair stage are this process's children.  A
+    // failure there means a broken header, so it fails this stage too.
+    int status = 0;
+    int failed = 0;
+    while (wait(&status) > 0)
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failed = 1;
+    throw sorn_exit{failed + 1};
+}
+
+namespace {
+
+// The name in a rewritten directive: backslashes and double quotes escaped,
+// at most 2047 characters.
+std::string escape_directive_name(const char* name)
+{
+    std::string escaped;
+    for (const char* p = name; *p && escaped.size() < 2047; ++p) {
+        if (*p == '\\' || *p == '"') {
+            if (escaped.size() + 2 > 2047)
+                break;
+            escaped += '\\';
+        }
+        escaped += *p;
+    }
+    return escaped;
+}
+
+// Reads one whole input line (with its newline, if any) from stdin in
+// pieces of at most 511 characters; false at end of input.
+bool read_line(std::string& line)
+{
+    char buf[512];
+    line.clear();
+    while (std::fgets(buf, sizeof buf, stdin)) {
+        line += buf;
+        if (!line.empty() && line.back() == '\n')
+            return true;
+    }
+    return !line.empty();
+}
+
+}  // namespace
+
+// The last stage.  Gives every #line directive that names the output file
+// the number of the line that follows it in the written file, and squeezes
+// runs of blank lines in generated text (not in copied user code, which
+// begins at a directive into the specification).
+int filter_fix_linedirs(filter* chain)
+{
+    if (!chain)
+        return 0;
+
+    int lineno = 1;               // number of the next output line
+    bool in_gen = true;           // copying generated text
+    bool last_was_blank = false;
+    std::string line;
+    regmatch_t m[3];
+
+    while (read_line(line)) {
+        if (line[0] == '#' && regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0) {
+            std::unique_ptr<char[]> fname = regmatch_dup(&m[2], line.c_str());
+            if (fname && (std::strcmp(fname.get(), scanner_stream_name()) == 0 ||
+                          std::strcmp(fname.get(), header_stream_name()) == 0)) {
+                std::string escaped = escape_directive_name(fname.get());
+                char rewritten[512];
+                int n = std::snprintf(rewritten, sizeof rewritten, "#line %d \"%s\"\n", lineno + 1,
+                                      escaped.c_str());
+                if (n >= static_cast<int>(sizeof rewritten))
+                    rewritten[sizeof rewritten - 2] = '\n';   // a cut line still ends
+                line = rewritten;
+                in_gen = true;
+            } else {
+                in_gen = false;
+            }
+            last_was_blank = false;
+        } else if (in_gen && regexec(&regex_blank_line, line.c_str(), 0, nullptr, 0) == 0) {
+            if (last_was_blank)
+                continue;
+            last_was_blank = true;
+        } else {
+            last_was_blank = false;
+        }
+        std::fputs(line.c_str(), stdout);
+        ++lineno;
+    }
+
+    close_stage_output(stdout, scanner_stream_name());
+    return 0;
+}

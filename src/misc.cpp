@@ -1,0 +1,697 @@
+// misc.cpp: diagnostics, the action buffer, the output primitives, the
+// skeleton reader and the small string and character helpers.
+//
+// Everything here writes either to standard error (messages) or to
+// standard output (generated text).  Standard output is the head of the
+// output filter chain once check_options has started it; these functions
+// never open, flush or close it.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "sorndef.h"
+
+int num_reallocs = 0;
+int syntaxerror = 0;
+
+std::vector<char> action_array;
+int action_size = 0;
+int action_index = 0;
+int defs1_offset = 0;
+int prolog_offset = 0;
+int action_offset = 0;
+
+int datapos = 0;
+int dataline = 0;
+int indent_level = 0;
+int skel_ind = 0;
+
+namespace {
+
+constexpr std::size_t MAXLINE = 2048;   // size of every formatting buffer
+
+// The name shown for the input in located messages.
+const char* input_name()
+{
+    return infilename.c_str();
+}
+
+// Fresh strings that live until the process ends.
+std::vector<std::unique_ptr<char[]>>& string_pool()
+{
+    static std::vector<std::unique_ptr<char[]>> pool;
+    return pool;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+// ---------------------------------------------------------------------------
+
+void sornerror(const char* msg)
+{
+    std::fprintf(stderr, "%s: %s\n", program_name, msg);
+    sornend(1);
+}
+
+void sornfatal(const char* msg)
+{
+    std::fprintf(stderr, _("%s: fatal internal error, %s\n"), program_name, msg);
+    throw sorn_exit{2};
+}
+
+void lerrif(const char* msg, int arg)
+{
+    char errmsg[MAXLINE];
+    std::snprintf(errmsg, sizeof errmsg, msg, arg);
+    sornerror(errmsg);
+}
+
+void lerrsf(const char* msg, const char* arg)
+{
+    char errmsg[MAXLINE];
+    std::snprintf(errmsg, sizeof errmsg - 1, msg, arg);
+    sornerror(errmsg);
+}
+
+void lerrsf_fatal(const char* msg, const char* arg)
+{
+    char errmsg[MAXLINE];
+    std::snprintf(errmsg, sizeof errmsg - 1, msg, arg);
+    sornfatal(errmsg);
+}
+
+void internal_error_report(const char* file, int line, const char* msg)
+{
+    const char* module = std::strrchr(file, '/');
+    module = module ? module + 1 : file;
+    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), program_name, module, line, msg);
+    throw sorn_exit{2};
+}
+
+void line_pinpoint(const char* str, int line)
+{
+    std::fprintf(stderr, "%s:%d: %s\n", input_name(), line, str);
+}
+
+void pinpoint_message(const char* str)
+{
+    line_pinpoint(str, linenum);
+}
+
+void format_pinpoint_message(const char* msg, const char* arg)
+{
+    char errmsg[MAXLINE];
+    std::snprintf(errmsg, sizeof errmsg, msg, arg);
+    pinpoint_message(errmsg);
+}
+
+void synerr(const char* str)
+{
+    syntaxerror = 1;
+    pinpoint_message(str);
+}
+
+void format_synerr(const char* msg, const char* arg)
+{
+    char errmsg[MAXLINE];
+    std::snprintf(errmsg, sizeof errmsg, msg, arg);
+    synerr(errmsg);
+}
+
+void line_warning(const char* str, int line)
+{
+    if (nowarn)
+        return;
+    char warning[MAXLINE];
+    std::snprintf(warning, sizeof warning, "warning, %s", str);
+    line_pinpoint(warning, line);
+}
+
+void warn(const char* str)
+{
+    line_warning(str, linenum);
+}
+
+void format_warn(const char* msg, const char* arg)
+{
+    char warning[MAXLINE];
+    std::snprintf(warning, sizeof warning, msg, arg);
+    warn(warning);
+}
+
+// The grammar reports its syntax errors itself (synerr); the parser's own
+// message would only repeat them.
+void yyerror(const char*) {}
+
+void zero_out(char* region_ptr, std::size_t size_in_bytes)
+{
+    std::memset(region_ptr, 0, size_in_bytes);
+}
+
+// ---------------------------------------------------------------------------
+// The action buffer
+// ---------------------------------------------------------------------------
+
+// Appends new_text.  Growth keeps at least ten bytes free past the text, so
+// that mark_defs1 and mark_prolog can add their two bytes unchecked.
+void add_action(const char* new_text)
+{
+    int len = static_cast<int>(std::strlen(new_text));
+    if (action_size <= 0 || static_cast<int>(action_array.size()) < action_size) {
+        // Not yet set up by sorninit (only in isolated use): start as it does.
+        if (action_size <= 0)
+            action_size = 2048;
+        reallocate_array(action_array, action_size);
+    }
+    while (static_cast<long long>(len) + action_index >= action_size - 10) {
+        long long doubled = 2LL * action_size;
+        if (doubled > INT_MAX)
+            action_size += action_size / 8;
+        else
+            action_size = static_cast<int>(doubled);
+        reallocate_array(action_array, action_size);
+    }
+    std::memcpy(&action_array[static_cast<std::size_t>(action_index)], new_text,
+                static_cast<std::size_t>(len) + 1);
+    action_index += len;
+}
+
+void action_define(const char* defname, int value)
+{
+    if (std::strlen(defname) > MAXLINE / 2) {
+        format_pinpoint_message(_("name \"%s\" ridiculously long"), defname);
+        return;
+    }
+    char buf[MAXLINE];
+    std::snprintf(buf, sizeof buf, "#define %s %d\n", defname, value);
+    add_action(buf);
+}
+
+// Ends the definitions region: its NUL, then the prolog and the actions
+// both start (empty) right after it.
+void mark_defs1()
+{
+    defs1_offset = 0;
+    action_array[static_cast<std::size_t>(action_index++)] = '\0';
+    action_offset = prolog_offset = action_index;
+    action_array[static_cast<std::size_t>(action_index)] = '\0';
+}
+
+// Ends the prolog region; the actions start right after its NUL.
+void mark_prolog()
+{
+    action_array[static_cast<std::size_t>(action_index++)] = '\0';
+    action_offset = action_index;
+    action_array[static_cast<std::size_t>(action_index)] = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// Output primitives
+// ---------------------------------------------------------------------------
+
+void out(const char* str)
+{
+    std::fputs(str, stdout);
+}
+
+void outc(int c)
+{
+    std::fputc(c, stdout);
+}
+
+void outn(const char* str)
+{
+    std::fputs(str, stdout);
+    std::fputc('\n', stdout);
+}
+
+void out_dec(const char* fmt, int n)
+{
+    std::printf(fmt, n);
+}
+
+void out_dec2(const char* fmt, int n1, int n2)
+{
+    std::printf(fmt, n1, n2);
+}
+
+void out_hex(const char* fmt, unsigned int x)
+{
+    std::printf(fmt, x);
+}
+
+void out_str(const char* fmt, const char* str)
+{
+    std::printf(fmt, str);
+}
+
+void out_str_dec(const char* fmt, const char* str, int n)
+{
+    std::printf(fmt, str, n);
+}
+
+void out_m4_define(const char* def, const char* val)
+{
+    std::printf("m4_define( [[%s]], [[%s]])m4_dnl\n", def, val ? val : "");
+}
+
+// One value of a numeric array body: ten values to a line, each in five
+// columns, comma-separated; every line but the last ends with a comma.
+void mkdata(int value)
+{
+    if (!gentables)
+        return;
+    if (datapos >= 10) {
+        outc(',');
+        dataflush();
+    }
+    if (datapos == 0)
+        out("    ");
+    else
+        outc(',');
+    ++datapos;
+    out_dec("%5d", value);
+}
+
+void mk2data(int value)
+{
+    mkdata(value);
+}
+
+// Ends a body line; a blank line separates every ten lines.
+void dataflush()
+{
+    if (!gentables)
+        return;
+    outc('\n');
+    if (++dataline >= 10) {
+        outc('\n');
+        dataline = 0;
+    }
+    datapos = 0;
+}
+
+void dataend()
+{
+    if (gentables) {
+        if (datapos > 0)
+            dataflush();
+        out("    } ;\n");
+    }
+    dataline = 0;
+    datapos = 0;
+}
+
+// One element of a transition-structure body: 14 columns each, five to a
+// line; a blank line after every tenth line (dataline is not reset here).
+void transition_struct_out(int element_v, int element_n)
+{
+    if (!gentables)
+        return;
+    out_dec2(" {%4d,%4d },", element_v, element_n);
+    datapos += 14;
+    if (datapos >= 65) {
+        outc('\n');
+        if (++dataline % 10 == 0)
+            outc('\n');
+        datapos = 0;
+    }
+}
+
+// One tab per level: eight columns a level, a tab for each full eight.
+void do_indent()
+{
+    int i = indent_level * 8;
+    while (i >= 8) {
+        outc('\t');
+        i -= 8;
+    }
+}
+
+void indent_up()
+{
+    ++indent_level;
+}
+
+void indent_down()
+{
+    --indent_level;
+}
+
+void indent_puts(const char* str)
+{
+    do_indent();
+    outn(str);
+}
+
+void indent_put2s(const char* fmt, const char* arg)
+{
+    do_indent();
+    out_str(fmt, arg);
+    outc('\n');
+}
+
+// A #line directive for the input file at linenum (do_infile) or for the
+// output file at 0, the placeholder the #line repair stage fixes later.
+// Backslashes in the name are doubled so that the C compiler reads them back.
+void line_directive_out(FILE* output_file, int do_infile)
+{
+    if (!gen_line_dirs)
+        return;
+
+    const char* s1;
+    if (do_infile)
+        s1 = infilename.empty() ? "<stdin>" : infilename.c_str();
+    else
+        s1 = "M4_YY_OUTFILE_NAME";
+
+    char filename[MAXLINE];
+    char* s2 = filename;
+    char* const s3 = &filename[sizeof filename - 2];
+    while (s2 < s3 && *s1) {
+        if (*s1 == '\\')
+            *s2++ = '\\';
+        *s2++ = *s1++;
+    }
+    *s2 = '\0';
+
+    // The directive as a 2048-byte buffer would hold it: cut at 2047.
+    std::string directive = "#line " + std::to_string(do_infile ? linenum : 0) + " \"" + filename + "\"\n";
+    if (directive.size() > MAXLINE - 1)
+        directive.resize(MAXLINE - 1);
+
+    if (output_file)
+        std::fputs(directive.c_str(), output_file);
+    else
+        add_action(directive.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The skeleton reader
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One saved copy state of the directive stack.
+struct sko_state {
+    int dc;   // the copy state to restore
+};
+
+std::vector<sko_state> sko_stack;   // [0..sko_len-1]; created with capacity 1, doubles
+int sko_len = 0;                    // elements in use
+int sko_sz = 0;                     // capacity
+
+bool starts_with(const char* line, const char* prefix_text)
+{
+    return std::strncmp(line, prefix_text, std::strlen(prefix_text)) == 0;
+}
+
+bool ends_with_backslash(const char* line)
+{
+    std::size_t n = std::strlen(line);
+    return n > 0 && line[n - 1] == '\\';
+}
+
+// "%push"/"%pop" leave a placeholder line (a lone backslash inside a
+// multi-line macro), under -d with the new copy state.
+void write_push_pop_placeholder(const char* line, int do_copy)
+{
+    if (ddebug)
+        out_str("/*(state = (%s) */", do_copy ? "true" : "false");
+    out_str("%s\n", ends_with_backslash(line) ? "\\" : "");
+}
+
+// Reads the next skeleton line into `line`; false at the end.
+bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line)
+{
+    if (skelfile) {
+        if (!std::fgets(buf, sizeof buf, skelfile))
+            return false;
+        chomp(buf);
+        line = buf;
+        return true;
+    }
+    if (!skel[skel_ind])
+        return false;
+    line = skel[skel_ind++];
+    return true;
+}
+
+// Applies one control line (not a stop-point); false when it matches no
+// directive and is not a "%#" comment.
+bool do_directive(const char* line, int& do_copy)
+{
+    if (starts_with(line, "%push")) {
+        sko_push(do_copy);
+        write_push_pop_placeholder(line, do_copy);
+    } else if (starts_with(line, "%pop")) {
+        sko_pop(&do_copy);
+        write_push_pop_placeholder(line, do_copy);
+    } else if (starts_with(line, "%if-reentrant")) {
+        sko_push(do_copy);
+        do_copy = do_copy && reentrant;
+    } else if (starts_with(line, "%if-not-reentrant")) {
+        sko_push(do_copy);
+        do_copy = do_copy && !reentrant;
+    } else if (starts_with(line, "%if-bison-bridge")) {
+        sko_push(do_copy);
+        do_copy = do_copy && bison_bridge_lval;
+    } else if (starts_with(line, "%if-not-bison-bridge")) {
+        sko_push(do_copy);
+        do_copy = do_copy && !bison_bridge_lval;
+    } else if (starts_with(line, "%endif")) {
+        sko_pop(&do_copy);
+    } else if (starts_with(line, "%if-tables-serialization")) {
+        sko_push(do_copy);
+        do_copy = do_copy && tablesext;
+    } else if (starts_with(line, "%tables-yydmap")) {
+        if (tablesext && yydmap_buf.elts)
+            outn(yydmap_buf.text());
+    } else if (starts_with(line, "%define-yytables")) {
+        out_str("#define YYTABLES_NAME \"%s\"\n", tablesname ? tablesname : "yytables");
+    } else if (starts_with(line, "%if-c++-only")) {
+        sko_push(do_copy);
+        do_copy = C_plus_plus;
+    } else if (starts_with(line, "%if-c-only")) {
+        sko_push(do_copy);
+        do_copy = !C_plus_plus;
+    } else if (starts_with(line, "%if-c-or-c++")) {
+        sko_push(do_copy);
+        do_copy = 1;
+    } else if (starts_with(line, "%not-for-header")) {
+        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    } else if (starts_with(line, "%ok-for-header")) {
+        outn("]])");
+    } else if (!starts_with(line, "%#")) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void sko_push(int dc)
+{
+    if (sko_stack.empty()) {
+        sko_sz = 1;
+        try {
+            allocate_array(sko_stack, sko_sz);
+        } catch (const std::bad_alloc&) {
+            sornfatal(_("allocation of sko_stack failed"));
+        }
+        sko_len = 0;
+    }
+    if (sko_len >= sko_sz) {
+        sko_sz *= 2;
+        reallocate_array(sko_stack, sko_sz);
+    }
+    sko_stack[static_cast<std::size_t>(sko_len++)].dc = dc;
+}
+
+void sko_peek(int* dc)
+{
+    if (sko_len <= 0)
+        internal_error_at("peek attempt when sko stack is empty");
+    if (dc)
+        *dc = sko_stack[static_cast<std::size_t>(sko_len - 1)].dc;
+}
+
+void sko_pop(int* dc)
+{
+    if (sko_len <= 0)
+        internal_error_at("popped too many times in skeleton.");
+    sko_peek(dc);
+    --sko_len;
+}
+
+// Copies the next section of the skeleton (built-in, or skelfile when open)
+// to the output and returns at its stop-point line ("%%...") or at the end.
+// Invariant: the directive stack is empty at a section's start, holds the
+// section's own entry at the bottom, and conditions never span stop-points.
+void skelout()
+{
+    char buf[MAXLINE];
+    const char* line = nullptr;
+    int do_copy = 1;
+
+    sko_len = 0;
+    sko_push(do_copy);
+    while (next_skeleton_line(buf, line)) {
+        if (line[0] != '%') {
+            if (do_copy)
+                outn(line);
+            continue;
+        }
+        if (ddebug && line[1] != '#')
+            out_str(ends_with_backslash(line) ? "/* %s */\\\n" : "/* %s */\n", line);
+        if (line[1] == '%')
+            return;   // stop-point
+        if (!do_directive(line, do_copy))
+            sornfatal(_("bad line in skeleton file"));
+    }
+}
+
+void chomp(char* str)
+{
+    if (!str || !*str)
+        return;
+    char* p = str + std::strlen(str) - 1;
+    while (p >= str && (*p == '\r' || *p == '\n'))
+        *p-- = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// String and character helpers
+// ---------------------------------------------------------------------------
+
+char* copy_string(const char* str)
+{
+    std::size_t n = std::strlen(str) + 1;
+    try {
+        string_pool().push_back(std::make_unique<char[]>(n));
+    } catch (const std::bad_alloc&) {
+        sornfatal(_("dynamic memory failure in copy_string()"));
+    }
+    char* copy = string_pool().back().get();
+    std::memcpy(copy, str, n);
+    return copy;
+}
+
+unsigned char* copy_unsigned_string(const unsigned char* str)
+{
+    return reinterpret_cast<unsigned char*>(copy_string(reinterpret_cast<const char*>(str)));
+}
+
+int all_lower(const char* str)
+{
+    for (; *str; ++str)
+        if (static_cast<unsigned char>(*str) >= 128 || !(*str >= 'a' && *str <= 'z'))
+            return 0;
+    return 1;
+}
+
+int all_upper(const char* str)
+{
+    for (; *str; ++str)
+        if (static_cast<unsigned char>(*str) >= 128 || !(*str >= 'A' && *str <= 'Z'))
+            return 0;
+    return 1;
+}
+
+void check_char(int c)
+{
+    if (c >= 256)
+        lerrsf(_("bad character '%s' detected in check_char()"), readable_form(c));
+    if (c >= csize)
+        lerrsf(_("scanner requires -8 flag to use the character %s"), readable_form(c));
+}
+
+namespace {
+
+bool is_octal_digit(unsigned char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+bool is_hex_digit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+// The character an escape sequence stands for; array[0] is the backslash.
+// Octal takes up to three digits and hexadecimal up to two, both reduced
+// to eight bits.
+unsigned char myesc(const unsigned char* array)
+{
+    unsigned char c = array[1];
+    switch (c) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    case '0': case '1': case '2': case '3':
+    case '4': case '5': case '6': case '7': {
+        unsigned char digits[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 3 && is_octal_digit(array[1 + i]); ++i)
+            digits[i] = array[1 + i];
+        return static_cast<unsigned char>(otoi(digits) & 0xff);
+    }
+    case 'x': {
+        unsigned char digits[3] = {0, 0, 0};
+        for (int i = 0; i < 2 && is_hex_digit(array[2 + i]); ++i)
+            digits[i] = array[2 + i];
+        return static_cast<unsigned char>(htoi(digits) & 0xff);
+    }
+    default:
+        return c;
+    }
+}
+
+int otoi(const unsigned char* str)
+{
+    unsigned int result = 0;
+    if (std::sscanf(reinterpret_cast<const char*>(str), "%o", &result) != 1)
+        return 0;
+    return static_cast<int>(result);
+}
+
+int htoi(const unsigned char* str)
+{
+    unsigned int result = 0;
+    if (std::sscanf(reinterpret_cast<const char*>(str), "%x", &result) != 1)
+        return 0;
+    return static_cast<int>(result);
+}
+
+int myctoi(const char* array)
+{
+    int val = 0;
+    if (std::sscanf(array, "%d", &val) != 1)
+        return 0;
+    return val;
+}
+
+void* sorn_alloc(std::size_t size)
+{
+    return std::malloc(size);
+}
+
+void* sorn_realloc(void* ptr, std::size_t size)
+{
+    return std::realloc(ptr, size);
+}
+
+void sorn_free(void* ptr)
+{
+    if (ptr)
+        std::free(ptr);
+}

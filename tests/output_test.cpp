@@ -1,0 +1,436 @@
+// Output primitives, buffers and the skeleton reader, called directly with
+// standard output captured in a temporary file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sorndef.h"
+#include "test_support.h"
+
+namespace {
+
+// Runs fn with file descriptor `fd` (1 or 2) redirected to a temporary
+// file and returns what was written there.
+std::string capture_fd(int fd, const std::function<void()>& fn)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string path = make_temp_dir() + "/captured";
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int saved = dup(fd);
+    dup2(file, fd);
+    close(file);
+    try {
+        fn();
+    } catch (...) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved, fd);
+        close(saved);
+        throw;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved, fd);
+    close(saved);
+    return read_file(path);
+}
+
+std::string capture_stdout(const std::function<void()>& fn)
+{
+    return capture_fd(1, fn);
+}
+
+// Fresh output state for each test.
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gentables = 1;
+        gen_line_dirs = 1;
+        datapos = dataline = 0;
+        indent_level = 0;
+        infilename = "rules.l";
+        linenum = 1;
+        program_name = "sorn";
+        action_size = 2048;
+        allocate_array(action_array, action_size);
+        action_index = action_offset = prolog_offset = defs1_offset = 0;
+        action_array[0] = '\0';
+    }
+};
+
+std::string values(int n)
+{
+    return capture_stdout([n] {
+        for (int i = 1; i <= n; ++i)
+            mkdata(i);
+        dataend();
+    });
+}
+
+TEST_F(OutputTest, ArrayBodyLayout)
+{
+    struct Case {
+        int count;
+        const char* expected;
+    } cases[] = {
+        {0, "    } ;\n"},
+        {3, "        1,    2,    3\n    } ;\n"},
+        {10, "        1,    2,    3,    4,    5,    6,    7,    8,    9,   10\n    } ;\n"},
+        {25,
+         "        1,    2,    3,    4,    5,    6,    7,    8,    9,   10,\n"
+         "       11,   12,   13,   14,   15,   16,   17,   18,   19,   20,\n"
+         "       21,   22,   23,   24,   25\n"
+         "    } ;\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(values(c.count), c.expected) << c.count << " values";
+}
+
+TEST_F(OutputTest, BlankLineAfterEveryTenBodyLines)
+{
+    std::string text = values(201);
+    EXPECT_NE(text.find("  100,\n\n      101,"), std::string::npos) << text;
+    EXPECT_NE(text.find("  200,\n\n      201\n    } ;\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos);
+    EXPECT_EQ(datapos, 0);
+    EXPECT_EQ(dataline, 0);
+}
+
+TEST_F(OutputTest, GentablesOffWritesNothingButResets)
+{
+    gentables = 0;
+    datapos = 7;
+    dataline = 3;
+    std::string text = capture_stdout([] {
+        mkdata(1);
+        mk2data(2);
+        dataflush();
+        transition_struct_out(1, 2);
+        dataend();
+    });
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(datapos, 0);
+    EXPECT_EQ(dataline, 0);
+}
+
+TEST_F(OutputTest, TransitionStructsFiveToALineBlankAfterTen)
+{
+    std::string text = capture_stdout([] {
+        for (int i = 1; i <= 51; ++i)
+            transition_struct_out(i, -i);
+    });
+    EXPECT_EQ(text.substr(0, 71), " {   1,  -1 }, {   2,  -2 }, {   3,  -3 }, {   4,  -4 }, {   5,  -5 },\n");
+    EXPECT_NE(text.find("{  50, -50 },\n\n {  51, -51 },"), std::string::npos) << text;
+}
+
+TEST_F(OutputTest, LineDirectives)
+{
+    struct Case {
+        const char* infile;
+        int line;
+        int do_infile;
+        const char* expected;
+    } cases[] = {
+        {"rules.l", 12, 1, "#line 12 \"rules.l\"\n"},
+        {"dir\\sub\\r.l", 3, 1, "#line 3 \"dir\\\\sub\\\\r.l\"\n"},
+        {"<stdin>", 7, 1, "#line 7 \"<stdin>\"\n"},
+        {"", 7, 1, "#line 7 \"<stdin>\"\n"},
+        {"rules.l", 12, 0, "#line 0 \"M4_YY_OUTFILE_NAME\"\n"},
+    };
+    for (const Case& c : cases) {
+        infilename = c.infile;
+        linenum = c.line;
+        EXPECT_EQ(capture_stdout([&] { line_directive_out(stdout, c.do_infile); }), c.expected);
+    }
+
+    // Without a stream the directive goes into the action buffer.
+    infilename = "rules.l";
+    linenum = 4;
+    line_directive_out(nullptr, 1);
+    EXPECT_STREQ(&action_array[0], "#line 4 \"rules.l\"\n");
+
+    gen_line_dirs = 0;
+    EXPECT_EQ(capture_stdout([] { line_directive_out(stdout, 1); }), "");
+    line_directive_out(nullptr, 1);
+    EXPECT_STREQ(&action_array[0], "#line 4 \"rules.l\"\n");
+}
+
+TEST_F(OutputTest, SmallPrimitives)
+{
+    EXPECT_EQ(capture_stdout([] { out_m4_define("M4_YY_NAME", nullptr); }),
+              "m4_define( [[M4_YY_NAME]], [[]])m4_dnl\n");
+    EXPECT_EQ(capture_stdout([] { out_m4_define("M4_YY_PREFIX", "yy"); }),
+              "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n");
+    EXPECT_EQ(capture_stdout([] {
+                  indent_level = 3;
+                  indent_puts("x;");
+                  indent_down();
+                  indent_put2s("f(%s);", "a");
+                  indent_level = -1;
+                  indent_puts("y;");
+              }),
+              "\t\t\tx;\n\t\tf(a);\ny;\n");
+}
+
+TEST(BufTest, CharacterBufferGrowsInWholeBlocks)
+{
+    Buf buf;
+    buf_init(&buf, 1);
+    for (int i = 0; i < 511; ++i)
+        buf_strappend(&buf, "x");
+    EXPECT_EQ(buf.nelts, 511);
+    EXPECT_EQ(buf.nmax, 512);
+    buf_strappend(&buf, "x");   // needs room for 512 characters and the NUL
+    EXPECT_EQ(buf.nmax, 1024);
+    EXPECT_EQ(std::string(buf.text()), std::string(512, 'x'));
+
+    Buf list;
+    buf_init(&list, sizeof(char*));
+    buf_m4_define(&list, "A", nullptr);
+    EXPECT_EQ(list.nmax, 512 / static_cast<int>(sizeof(char*)));
+}
+
+TEST(BufTest, StringOperations)
+{
+    Buf buf;
+    buf_init(&buf, 1);
+    buf_strnappend(&buf, "abcdef", 3);
+    EXPECT_STREQ(buf.text(), "abc");
+    buf_strappend(&buf, "XYZ");
+    EXPECT_STREQ(buf.text(), "abcXYZ");
+    EXPECT_EQ(buf.nelts, 6);
+
+    buf_init(&buf, 1);
+    buf_strdefine(&buf, "YY_INT_ALIGNED", "short int");
+    buf_linedir(&buf, "a\\b.l", 12);
+    buf_prints(&buf, "[%s]\n", "p");
+    EXPECT_STREQ(buf.text(), "#define  YY_INT_ALIGNED short int\n#line 12 \"a\\\\b.l\"\n[p]\n");
+}
+
+TEST(BufTest, M4DefinitionsKeepTheirOrder)
+{
+    Buf list;
+    buf_init(&list, sizeof(char*));
+    buf_m4_define(&list, "M4_A", nullptr);
+    buf_m4_undefine(&list, "M4_A");
+    buf_m4_define(&list, "M4_B", "1");
+    std::string text = capture_stdout([&] { buf_print_strings(&list, stdout); });
+    EXPECT_EQ(text,
+              "m4_define( [[M4_A]], [[]])m4_dnl\n"
+              "m4_undefine( [[M4_A]])m4_dnl\n"
+              "m4_define( [[M4_B]], [[1]])m4_dnl\n");
+}
+
+TEST_F(OutputTest, ActionBufferRegions)
+{
+    add_action("defs");
+    mark_defs1();
+    add_action("prolog");
+    mark_prolog();
+    add_action("act1");
+    add_action("act2");
+    EXPECT_STREQ(&action_array[static_cast<size_t>(defs1_offset)], "defs");
+    EXPECT_STREQ(&action_array[static_cast<size_t>(prolog_offset)], "prolog");
+    EXPECT_STREQ(&action_array[static_cast<size_t>(action_offset)], "act1act2");
+
+    // Empty regions stay empty strings.
+    SetUp();
+    mark_defs1();
+    mark_prolog();
+    add_action("a");
+    EXPECT_STREQ(&action_array[static_cast<size_t>(prolog_offset)], "");
+    EXPECT_STREQ(&action_array[static_cast<size_t>(action_offset)], "a");
+}
+
+TEST_F(OutputTest, ActionBufferGrowsBeforeTheLastTenBytes)
+{
+    std::string text(2048 - 10, 'a');
+    add_action(text.c_str());
+    EXPECT_EQ(action_size, 4096);
+    EXPECT_EQ(action_index, 2038);
+    EXPECT_EQ(std::string(&action_array[0]), text);
+
+    SetUp();
+    add_action(std::string(2048 - 11, 'a').c_str());
+    EXPECT_EQ(action_size, 2048);
+}
+
+TEST_F(OutputTest, ActionDefineNameLimit)
+{
+    std::string ok(1024, 'n');
+    std::string too_long(1025, 'n');
+    std::string err = capture_fd(2, [&] {
+        action_define(ok.c_str(), 3);
+        action_define(too_long.c_str(), 4);
+    });
+    EXPECT_EQ(std::string(&action_array[0]), "#define " + ok + " 3\n");
+    EXPECT_EQ(err, "rules.l:1: name \"" + too_long + "\" ridiculously long\n");
+}
+
+// The skeleton reader over an external skeleton file.
+class SkeletonTest : public OutputTest {
+protected:
+    void TearDown() override
+    {
+        if (skelfile)
+            std::fclose(skelfile);
+        skelfile = nullptr;
+        ddebug = reentrant = C_plus_plus = bison_bridge_lval = tablesext = 0;
+        tablesname = nullptr;
+    }
+    // Opens `text` as the skeleton and returns the output of `sections`
+    // calls of skelout.
+    std::string run(const std::string& text, int sections = 1)
+    {
+        std::string path = make_temp_dir() + "/skel";
+        write_file(path, text);
+        skelfile = std::fopen(path.c_str(), "r");
+        return capture_stdout([&] {
+            for (int i = 0; i < sections; ++i)
+                skelout();
+        });
+    }
+};
+
+const char* const kSkeleton =
+    "%# a comment line\r\n"
+    "head\r\n"
+    "%if-c-only Standard (non-C++) definition\n"
+    "c-text\n"
+    "%if-reentrant\n"
+    "c-reentrant\n"
+    "%endif\n"
+    "%endif\n"
+    "%if-c++-only\n"
+    "cxx-text\n"
+    "%not-for-header\n"
+    "cxx-impl\n"
+    "%ok-for-header\n"
+    "%endif\n"
+    "%define-yytables\n"
+    "%tables-yydmap\n"
+    "%%  [1.0] stop here\n"
+    "second\n";
+
+TEST_F(SkeletonTest, DirectivesSelectTheLanguageAndReentrancy)
+{
+    struct Case {
+        int cplusplus, reent;
+        const char* expected;
+    } cases[] = {
+        {0, 0,
+         "head\nc-text\nm4_ifdef( [[M4_YY_IN_HEADER]],,[[\n]])\n#define YYTABLES_NAME \"yytables\"\n"},
+        {0, 1,
+         "head\nc-text\nc-reentrant\nm4_ifdef( [[M4_YY_IN_HEADER]],,[[\n]])\n"
+         "#define YYTABLES_NAME \"yytables\"\n"},
+        {1, 0,
+         "head\ncxx-text\nm4_ifdef( [[M4_YY_IN_HEADER]],,[[\ncxx-impl\n]])\n"
+         "#define YYTABLES_NAME \"yytables\"\n"},
+    };
+    for (const Case& c : cases) {
+        C_plus_plus = c.cplusplus;
+        reentrant = c.reent;
+        EXPECT_EQ(run(kSkeleton), c.expected) << "c++ " << c.cplusplus << " reentrant " << c.reent;
+        TearDown();
+    }
+}
+
+TEST_F(SkeletonTest, SectionsContinueAfterTheStopPoint)
+{
+    EXPECT_EQ(run(kSkeleton, 2).substr(0, 5), "head\n");
+    TearDown();
+    std::string both = run(kSkeleton, 2);
+    EXPECT_EQ(both.substr(both.size() - 7), "second\n");
+}
+
+TEST_F(SkeletonTest, LanguageDirectivesIgnoreTheEnclosingCondition)
+{
+    C_plus_plus = 1;
+    EXPECT_EQ(run("%if-reentrant\n%if-c++-only\nkept\n%endif\ndropped\n%endif\nafter\n"), "kept\nafter\n");
+}
+
+TEST_F(SkeletonTest, TablesDirectives)
+{
+    buf_init(&yydmap_buf, 1);
+    buf_strappend(&yydmap_buf, "{YYTD_ID_EC, (void**)&yy_ec, sizeof(YY_CHAR)},");
+    std::string skel = "%if-tables-serialization\nser\n%endif\n%tables-yydmap\n%define-yytables\n";
+    EXPECT_EQ(run(skel), "#define YYTABLES_NAME \"yytables\"\n");
+    TearDown();
+    tablesext = 1;
+    tablesname = "footables";
+    EXPECT_EQ(run(skel),
+              "ser\n{YYTD_ID_EC, (void**)&yy_ec, sizeof(YY_CHAR)},\n#define YYTABLES_NAME \"footables\"\n");
+    buf_init(&yydmap_buf, 1);
+}
+
+TEST_F(SkeletonTest, DebugModeEchoesControlLines)
+{
+    ddebug = 1;
+    EXPECT_EQ(run("%# silent\n%push\nx \\\n%pop \\\n%if-c-only\n%endif\n%% [2.0] stop \\\n"),
+              "/* %push */\n/*(state = (true) */\n"
+              "x \\\n"
+              "/* %pop \\ */\\\n/*(state = (true) */\\\n"
+              "/* %if-c-only */\n/* %endif */\n"
+              "/* %% [2.0] stop \\ */\\\n");
+}
+
+TEST_F(SkeletonTest, OverlongLinesArriveInPieces)
+{
+    std::string line(3000, 'a');
+    EXPECT_EQ(run(line + "\n"), std::string(2047, 'a') + "\n" + std::string(953, 'a') + "\n");
+}
+
+TEST_F(SkeletonTest, Errors)
+{
+    struct Case {
+        const char* skel;
+        const char* message;
+    } cases[] = {
+        {"%bogus directive\n", "sorn: fatal internal error, bad line in skeleton file\n"},
+        {"%endif\n%endif\n", "popped too many times in skeleton.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        int value = 0;
+        err = capture_fd(2, [&] {
+            try {
+                run(c.skel);
+            } catch (const sorn_exit& e) {
+                value = e.value;
+            }
+        });
+        EXPECT_EQ(value, 2) << c.skel;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        TearDown();
+    }
+}
+
+TEST(StringHelpers, EscapesAndConversions)
+{
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"\\n", '\n'}, {"\\t", '\t'}, {"\\a", 7}, {"\\v", 11}, {"\\101", 'A'}, {"\\0", 0},
+        {"\\777", 255}, {"\\x41", 'A'}, {"\\x4", 4}, {"\\x", 0}, {"\\X", 'X'}, {"\\N", 'N'},
+        {"\\\\", '\\'}, {"\\.", '.'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(myesc(reinterpret_cast<const unsigned char*>(c.text)), c.value) << c.text;
+
+    EXPECT_EQ(myctoi("42abc"), 42);
+    EXPECT_EQ(myctoi("x"), 0);
+    EXPECT_EQ(htoi(reinterpret_cast<const unsigned char*>("ff")), 255);
+    EXPECT_EQ(otoi(reinterpret_cast<const unsigned char*>("17")), 15);
+    EXPECT_TRUE(all_lower("yymore") && all_upper("REJECT") && all_lower("") && all_upper(""));
+    EXPECT_FALSE(all_lower("yyMore") || all_upper("REJECt") || all_lower("a\xe9"));
+}
+
+}  // namespace
