@@ -1,0 +1,901 @@
+/* parse.y: the rule parser.
+ *
+ * An LALR(1) grammar over the tokens of the input scanner.  While it
+ * reduces, it declares the start conditions, stores the value options,
+ * builds one NFA machine per rule through the constructors of nfa.cpp and
+ * ccl.cpp, hangs each rule from the start conditions it belongs to, keeps
+ * the trailing-context bookkeeping of the rule, turns <<EOF>> rules into
+ * case labels and, at the very end, adds the default rule.
+ *
+ * Entry point: yyparse(), called once by readin.  Everything else here is
+ * private to the grammar, except the parse state that sorndef.h exports
+ * (trlcontxt, in_rule, scon_stk, ...).
+ *
+ * The order in which actions run matters and follows from the grammar:
+ *  - rule_start (an empty rule) is reduced only once the first token of a
+ *    pattern is the lookahead, so new_rule records the line of that token;
+ *  - a rule is finished (accepting state, case label, line directive) when
+ *    its '\n' token is read, before the scanner copies the action text;
+ *  - reductions that read nmstr or the scanner flags happen in states with
+ *    a single reduction, without a lookahead that could have changed them.
+ *
+ * The value of every grammar symbol is an int: a machine (NFA state), a
+ * class number, a character, a number or a stack height.
+ */
+
+/* bison's own names carry this prefix, so its globals (the lookahead's
+ * value in particular) do not clash with the scanner's yylval; the few
+ * names the rest of the program uses are mapped back below. */
+%define api.prefix {rp_yy}
+%define api.pure false
+%define api.value.type {int}
+
+%code top {
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+/* bison's enum declares the token names; sorndef.h checks and shares them. */
+#define PARSE_TOKENS_FROM_BISON 1
+#include "sorndef.h"
+
+#define rp_yyparse yyparse
+#define rp_yyerror yyerror
+#define rp_yylex next_token
+
+/* Parser stack: 200 entries at first, doubled as needed, never beyond
+ * 10000 (yyparse then returns 2). */
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
+static int next_token();
+}
+
+%token TOK_CHAR 258
+%token TOK_NUMBER 259
+%token TOK_SECTION_END 260
+%token TOK_DECL_INCL 261
+%token TOK_DECL_EXCL 262
+%token TOK_NAME 263
+%token TOK_EOF_RULE 265
+%token TOK_OPTION 266
+%token TOK_OUTFILE 267
+%token TOK_PREFIX 268
+%token TOK_YYCLASS 269
+%token TOK_HEADER 270
+%token TOK_EXTRA_TYPE 271
+%token TOK_TABLES_FILE 272
+%token TOK_CLASS_ALNUM 273
+%token TOK_CLASS_ALPHA 274
+%token TOK_CLASS_BLANK 275
+%token TOK_CLASS_CNTRL 276
+%token TOK_CLASS_DIGIT 277
+%token TOK_CLASS_GRAPH 278
+%token TOK_CLASS_LOWER 279
+%token TOK_CLASS_PRINT 280
+%token TOK_CLASS_PUNCT 281
+%token TOK_CLASS_SPACE 282
+%token TOK_CLASS_UPPER 283
+%token TOK_CLASS_XDIGIT 284
+%token TOK_CLASS_NOT_ALNUM 285
+%token TOK_CLASS_NOT_ALPHA 286
+%token TOK_CLASS_NOT_BLANK 287
+%token TOK_CLASS_NOT_CNTRL 288
+%token TOK_CLASS_NOT_DIGIT 289
+%token TOK_CLASS_NOT_GRAPH 290
+%token TOK_CLASS_NOT_LOWER 291
+%token TOK_CLASS_NOT_PRINT 292
+%token TOK_CLASS_NOT_PUNCT 293
+%token TOK_CLASS_NOT_SPACE 294
+%token TOK_CLASS_NOT_UPPER 295
+%token TOK_CLASS_NOT_XDIGIT 296
+%token TOK_CLASS_UNION 297
+%token TOK_CLASS_DIFF 298
+%token TOK_SEQ_REPEAT_OPEN 299
+%token TOK_SEQ_REPEAT_CLOSE 300
+%token TOK_REPEAT_OPEN 301
+%token TOK_REPEAT_CLOSE 302
+
+%code {
+/* The grammar's numbers and the shared list must agree. */
+#define SORN_CHECK_TOKEN(name, code, text) \
+    static_assert(name == code, #name " has the code the scanner uses");
+SORN_TOKENS(SORN_CHECK_TOKEN)
+#undef SORN_CHECK_TOKEN
+
+/* Parse state shared with the scanner and the NFA code (sorndef.h). */
+int trlcontxt = 0;
+int in_rule = 0;
+int xcluflg = 0;
+int previous_continued_action = 0;
+int pat = 0, scnum = 0, eps = 0;
+int rulelen = 0;
+int headcnt = 0, trailcnt = 0;
+int varlength = 0;
+int variable_trail_rule = 0;
+int current_state_type = KIND_NORMAL;
+int currccl = 0;
+int madeany = 0, ccldot = 0, cclany = 0;
+std::vector<int> scon_stk;
+int scon_stk_ptr = 0;
+
+namespace {
+
+void begin_rule();
+void finish_anchored_rule(int mach, bool bol);
+int trailing_context(int head, int trail);
+int end_of_line_anchor(int mach);
+void plain_rule_end();
+void trail_head_seen();
+int repeat_bounded(int mach, int lb, int ub);
+int repeat_open(int mach, int lb);
+int repeat_exact(int mach, int n);
+int char_machine(int c);
+int any_char_machine();
+int class_machine(int cclp);
+void add_class_char(int cclp, int c);
+void add_class_range(int cclp, int a, int b);
+void add_named_class(int token);
+void cond_name_seen();
+int push_all_conditions();
+void eof_rule();
+void add_default_rule();
+
+}   // namespace
+}
+
+%%
+
+spec            : begin_initial defs_section defs_end rules_section rule_start
+                        { add_default_rule(); }
+                ;
+
+begin_initial   : %empty
+                        { scinstal("INITIAL", 0); }
+                ;
+
+defs_section    : defs_section decl_kind decl_names
+                | defs_section option_line
+                | %empty
+                | error
+                        { synerr(_("unknown error processing section 1")); }
+                ;
+
+defs_end        : TOK_SECTION_END
+                        {
+                        check_options();
+                        allocate_array(scon_stk, scs.lastsc + 1);
+                        scon_stk_ptr = 0;
+                        }
+                ;
+
+decl_kind       : TOK_DECL_INCL         { xcluflg = 0; }
+                | TOK_DECL_EXCL         { xcluflg = 1; }
+                ;
+
+decl_names      : decl_names TOK_NAME   { scinstal(nmstr, xcluflg); }
+                | TOK_NAME              { scinstal(nmstr, xcluflg); }
+                | error                 { synerr(_("bad start condition list")); }
+                ;
+
+option_line     : TOK_OPTION option_items
+                ;
+
+option_items    : option_items option_item
+                | %empty
+                ;
+
+option_item     : TOK_OUTFILE '=' TOK_NAME
+                        {
+                        outfilename = copy_string(nmstr);
+                        did_outfilename = 1;
+                        }
+                | TOK_EXTRA_TYPE '=' TOK_NAME
+                        { extra_type = copy_string(nmstr); }
+                | TOK_PREFIX '=' TOK_NAME
+                        { prefix = copy_string(nmstr); }
+                | TOK_YYCLASS '=' TOK_NAME
+                        { yyclass = copy_string(nmstr); }
+                | TOK_HEADER '=' TOK_NAME
+                        { headerfilename = copy_string(nmstr); }
+                | TOK_TABLES_FILE '=' TOK_NAME
+                        {
+                        tablesext = 1;
+                        tablesfilename = copy_string(nmstr);
+                        }
+                ;
+
+rules_section   : rules_section cond_prefix rule_start rule_body '\n'
+                        { scon_stk_ptr = $2; }
+                | rules_section cond_prefix '{' rules_section '}'
+                        { scon_stk_ptr = $2; }
+                | %empty
+                ;
+
+rule_start      : %empty
+                        { begin_rule(); }
+                ;
+
+rule_body       : '^' anchored
+                        { finish_anchored_rule($2, true); }
+                | anchored
+                        { finish_anchored_rule($1, false); }
+                | TOK_EOF_RULE
+                        { eof_rule(); }
+                | error
+                        { synerr(_("unrecognized rule")); }
+                ;
+
+cond_mark       : %empty
+                        { $$ = scon_stk_ptr; }
+                ;
+
+cond_prefix     : '<' cond_mark cond_names '>'
+                        { $$ = $2; }
+                | '<' '*' '>'
+                        { $$ = push_all_conditions(); }
+                | %empty
+                        { $$ = scon_stk_ptr; }
+                ;
+
+cond_names      : cond_names ',' cond_name
+                | cond_name
+                | error
+                        { synerr(_("bad start condition list")); }
+                ;
+
+cond_name       : TOK_NAME
+                        { cond_name_seen(); }
+                ;
+
+anchored        : trail_head pattern
+                        { $$ = trailing_context($1, $2); }
+                | trail_head pattern '$'
+                        {
+                        synerr(_("trailing context used twice"));
+                        $$ = $1;
+                        }
+                | pattern '$'
+                        { $$ = end_of_line_anchor($1); }
+                | pattern
+                        {
+                        $$ = $1;
+                        plain_rule_end();
+                        }
+                ;
+
+pattern         : pattern '|' sequence
+                        {
+                        varlength = true;
+                        $$ = mkor($1, $3);
+                        }
+                | sequence
+                ;
+
+trail_head      : pattern '/'
+                        {
+                        trail_head_seen();
+                        $$ = $1;
+                        }
+                ;
+
+sequence        : sequence unit
+                        { $$ = link_machines($1, $2); }
+                | unit
+                | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
+                        { $$ = repeat_bounded($1, $3, $5); }
+                | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_SEQ_REPEAT_CLOSE
+                        { $$ = repeat_open($1, $3); }
+                | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
+                        { $$ = repeat_exact($1, $3); }
+                ;
+
+unit            : unit '*'
+                        {
+                        varlength = true;
+                        $$ = mkclos($1);
+                        }
+                | unit '+'
+                        {
+                        varlength = true;
+                        $$ = mkposcl($1);
+                        }
+                | unit '?'
+                        {
+                        varlength = true;
+                        $$ = mkopt($1);
+                        }
+                | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_REPEAT_CLOSE
+                        { $$ = repeat_bounded($1, $3, $5); }
+                | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_REPEAT_CLOSE
+                        { $$ = repeat_open($1, $3); }
+                | unit TOK_REPEAT_OPEN TOK_NUMBER TOK_REPEAT_CLOSE
+                        { $$ = repeat_exact($1, $3); }
+                | '.'
+                        { $$ = any_char_machine(); }
+                | class_expr
+                        { $$ = class_machine($1); }
+                | '"' quoted '"'
+                        { $$ = $2; }
+                | '(' pattern ')'
+                        { $$ = $2; }
+                | TOK_CHAR
+                        { $$ = char_machine($1); }
+                ;
+
+class_expr      : class_expr TOK_CLASS_DIFF bracket
+                        { $$ = ccl_set_diff($1, $3); }
+                | class_expr TOK_CLASS_UNION bracket
+                        { $$ = ccl_set_union($1, $3); }
+                | bracket
+                ;
+
+bracket         : '[' bracket_items ']'
+                        { $$ = $2; }
+                | '[' '^' bracket_items ']'
+                        {
+                        cclnegate($3);
+                        $$ = $3;
+                        }
+                ;
+
+bracket_items   : %empty
+                        { $$ = currccl = cclinit(); }
+                | bracket_items TOK_CHAR
+                        {
+                        add_class_char($1, $2);
+                        $$ = $1;
+                        }
+                | bracket_items TOK_CHAR '-' TOK_CHAR
+                        {
+                        add_class_range($1, $2, $4);
+                        $$ = $1;
+                        }
+                | bracket_items named_class
+                        { $$ = $1; }
+                ;
+
+named_class     : TOK_CLASS_ALNUM       { add_named_class(TOK_CLASS_ALNUM); }
+                | TOK_CLASS_ALPHA       { add_named_class(TOK_CLASS_ALPHA); }
+                | TOK_CLASS_BLANK       { add_named_class(TOK_CLASS_BLANK); }
+                | TOK_CLASS_CNTRL       { add_named_class(TOK_CLASS_CNTRL); }
+                | TOK_CLASS_DIGIT       { add_named_class(TOK_CLASS_DIGIT); }
+                | TOK_CLASS_GRAPH       { add_named_class(TOK_CLASS_GRAPH); }
+                | TOK_CLASS_LOWER       { add_named_class(TOK_CLASS_LOWER); }
+                | TOK_CLASS_PRINT       { add_named_class(TOK_CLASS_PRINT); }
+                | TOK_CLASS_PUNCT       { add_named_class(TOK_CLASS_PUNCT); }
+                | TOK_CLASS_SPACE       { add_named_class(TOK_CLASS_SPACE); }
+                | TOK_CLASS_UPPER       { add_named_class(TOK_CLASS_UPPER); }
+                | TOK_CLASS_XDIGIT      { add_named_class(TOK_CLASS_XDIGIT); }
+                | TOK_CLASS_NOT_ALNUM   { add_named_class(TOK_CLASS_NOT_ALNUM); }
+                | TOK_CLASS_NOT_ALPHA   { add_named_class(TOK_CLASS_NOT_ALPHA); }
+                | TOK_CLASS_NOT_BLANK   { add_named_class(TOK_CLASS_NOT_BLANK); }
+                | TOK_CLASS_NOT_CNTRL   { add_named_class(TOK_CLASS_NOT_CNTRL); }
+                | TOK_CLASS_NOT_DIGIT   { add_named_class(TOK_CLASS_NOT_DIGIT); }
+                | TOK_CLASS_NOT_GRAPH   { add_named_class(TOK_CLASS_NOT_GRAPH); }
+                | TOK_CLASS_NOT_LOWER   { add_named_class(TOK_CLASS_NOT_LOWER); }
+                | TOK_CLASS_NOT_PRINT   { add_named_class(TOK_CLASS_NOT_PRINT); }
+                | TOK_CLASS_NOT_PUNCT   { add_named_class(TOK_CLASS_NOT_PUNCT); }
+                | TOK_CLASS_NOT_SPACE   { add_named_class(TOK_CLASS_NOT_SPACE); }
+                | TOK_CLASS_NOT_UPPER   { add_named_class(TOK_CLASS_NOT_UPPER); }
+                | TOK_CLASS_NOT_XDIGIT  { add_named_class(TOK_CLASS_NOT_XDIGIT); }
+                ;
+
+quoted          : %empty
+                        { $$ = mkstate(EPS_SYMBOL); }
+                | quoted TOK_CHAR
+                        { $$ = link_machines($1, char_machine($2)); }
+                ;
+
+%%
+
+namespace {
+
+/* The 2048-byte buffer messages and generated lines are formatted into. */
+struct message_buffer {
+    char text[2048];
+};
+
+/* The members of class cclp, packed in ccltbl. */
+ccl_member* class_members(int cclp)
+{
+    return ccls.ccltbl.data() + ccls.cclmap[cclp];
+}
+
+/* Splits the equivalence classes so that the members of cclp never share
+ * a class with non-members.  The members must be in ascending order. */
+void class_to_ecs(int cclp)
+{
+    if (useecs)
+        mkeccl(class_members(cclp), ccls.ccllen[cclp], ecs.nextecm, ecs.ecgroup,
+               csize, csize);
+}
+
+/* Pushes start condition sc on the rule's condition stack.  The stack was
+ * sized for every declared condition, and no condition is pushed twice, so
+ * growing is only a guard. */
+void push_condition(int sc)
+{
+    if (scon_stk_ptr + 1 >= static_cast<int>(scon_stk.size()))
+        reallocate_array(scon_stk, scon_stk_ptr + 2);
+    scon_stk[++scon_stk_ptr] = sc;
+}
+
+/* The condition is on the stack already, pushed by this prefix or by an
+ * enclosing scope. */
+bool condition_stacked(int sc)
+{
+    for (int i = 1; i <= scon_stk_ptr; ++i)
+        if (scon_stk[i] == sc)
+            return true;
+    return false;
+}
+
+/* rule_start: fresh per-rule state and a new rule number.  Reduced with the
+ * pattern's first token as lookahead, so the rule's line is that token's. */
+void begin_rule()
+{
+    varlength = false;
+    variable_trail_rule = false;
+    trlcontxt = false;
+    rulelen = 0;
+    headcnt = 0;
+    trailcnt = 0;
+    current_state_type = KIND_NORMAL;
+    previous_continued_action = continued_action;
+    in_rule = true;
+    new_rule();
+}
+
+/* rule_body -> ['^'] anchored: give the machine its accepting state and
+ * action prologue, then hang it from the entry (line-start or ordinary) of
+ * each condition it belongs to: the stacked ones, or else every inclusive
+ * one. */
+void finish_anchored_rule(int mach, bool bol)
+{
+    pat = mach;
+    finish_rule(pat, variable_trail_rule, headcnt, trailcnt,
+                previous_continued_action);
+
+    std::vector<int>& entry = bol ? scs.scbol : scs.scset;
+    if (scon_stk_ptr > 0) {
+        for (int i = 1; i <= scon_stk_ptr; ++i)
+            entry[scon_stk[i]] = mkbranch(entry[scon_stk[i]], pat);
+    } else {
+        for (int i = 1; i <= scs.lastsc; ++i)
+            if (!scs.scxclu[i])
+                entry[i] = mkbranch(entry[i], pat);
+    }
+
+    if (bol && !rules.bol_needed) {
+        rules.bol_needed = true;
+        if (performance_report > 1)
+            pinpoint_message(_("'^' operator results in sub-optimal performance"));
+    }
+}
+
+/* The rule before this one ended with '|': its action is this rule's, so
+ * the trailing context cannot be cut back by a fixed count. */
+void continued_action_makes_variable()
+{
+    warn(_("trailing context made variable due to preceding '|' action"));
+}
+
+/* trail_head -> pattern '/': from here on the states belong to the trailing
+ * context.  headcnt keeps the head's length if it was fixed; rulelen starts
+ * counting the trail. */
+void trail_head_seen()
+{
+    if (trlcontxt) {
+        synerr(_("trailing context used twice"));
+    } else {
+        trlcontxt = true;
+    }
+
+    if (varlength)
+        varlength = false;
+    else
+        headcnt = rulelen;
+
+    rulelen = 0;
+    current_state_type = KIND_TRAILING;
+}
+
+/* anchored -> trail_head pattern: joins head and trail.  The rule has fixed
+ * trailing context when the head or the trail has a fixed length (trailcnt
+ * records the trail's), and variable trailing context when both vary, when
+ * the previous rule ended with '|', or always in lex-compatible mode; then
+ * the end of the head is marked so the scanner can find it at run time. */
+int trailing_context(int head, int trail)
+{
+    if (nfa.transchar[nfa.lastst[trail]] != EPS_SYMBOL)
+        trail = link_machines(trail, mkstate(EPS_SYMBOL));
+
+    mark_beginning_as_normal(trail);
+    current_state_type = KIND_NORMAL;
+
+    if (previous_continued_action) {
+        if (!varlength || headcnt != 0)
+            continued_action_makes_variable();
+        varlength = true;
+        headcnt = 0;
+    }
+
+    if (lex_compat || (varlength && headcnt == 0)) {
+        add_accept(head, rules.num_rules + YY_TRAILING_HEAD_MASK);
+        variable_trail_rule = true;
+    } else {
+        trailcnt = rulelen;
+    }
+
+    return link_machines(head, trail);
+}
+
+/* anchored -> pattern '$': the anchor is trailing context of one newline. */
+int end_of_line_anchor(int mach)
+{
+    headcnt = 0;
+    trailcnt = 1;
+    rulelen = 1;
+    varlength = false;
+    current_state_type = KIND_TRAILING;
+
+    if (trlcontxt) {
+        synerr(_("trailing context used twice"));
+        return mach;
+    }
+
+    if (previous_continued_action) {
+        continued_action_makes_variable();
+        varlength = true;
+    }
+
+    if (lex_compat || varlength) {
+        add_accept(mach, rules.num_rules + YY_TRAILING_HEAD_MASK);
+        variable_trail_rule = true;
+    }
+
+    trlcontxt = true;
+    eps = mkstate(EPS_SYMBOL);
+    return link_machines(mach, link_machines(eps, mkstate('\n')));
+}
+
+/* anchored -> pattern: a rule whose trailing context was noted elsewhere
+ * is classified here like a '/' rule. */
+void plain_rule_end()
+{
+    if (trlcontxt) {
+        if (!lex_compat && (!varlength || headcnt != 0))
+            trailcnt = rulelen;
+        else
+            variable_trail_rule = true;
+    }
+}
+
+/* {lb,ub}: lb copies then up to ub - lb optional ones; {0,ub} is an
+ * optional {1,ub}.  On an error the machine stays unrepeated. */
+int repeat_bounded(int mach, int lb, int ub)
+{
+    varlength = true;
+    if (ub < lb || lb < 0) {
+        synerr(_("bad iteration values"));
+        return mach;
+    }
+    if (lb == 0) {
+        if (ub <= 0) {
+            synerr(_("bad iteration values"));
+            return mach;
+        }
+        return mkopt(mkrep(mach, 1, ub));
+    }
+    return mkrep(mach, lb, ub);
+}
+
+/* {lb,}: lb copies, then any number more. */
+int repeat_open(int mach, int lb)
+{
+    varlength = true;
+    if (lb <= 0) {
+        synerr(_("iteration value must be positive"));
+        return mach;
+    }
+    return mkrep(mach, lb, REPEAT_UNBOUNDED);
+}
+
+/* {n}: the machine followed by n - 1 copies of itself. */
+int repeat_exact(int mach, int n)
+{
+    varlength = true;
+    if (n <= 0) {
+        synerr(_("iteration value must be positive"));
+        return mach;
+    }
+    return link_machines(mach, copysingl(mach, n - 1));
+}
+
+/* One literal character, in either case when the i flag is on. */
+int char_machine(int c)
+{
+    ++rulelen;
+    if (c == '\n')
+        rules.rule_has_nl[rules.num_rules] = true;
+
+    if (sf_case_ins() && has_case(c))
+        return mkor(mkstate(c), mkstate(reverse_case(c)));
+    return mkstate(c);
+}
+
+/* '.': every character but the newline, or every character with the s
+ * flag.  Both classes are made on first use and shared by every rule. */
+int any_char_machine()
+{
+    if (!madeany) {
+        ccldot = cclinit();
+        ccladd(ccldot, '\n');
+        cclnegate(ccldot);
+        class_to_ecs(ccldot);
+
+        cclany = cclinit();
+        cclnegate(cclany);
+        class_to_ecs(cclany);
+
+        madeany = true;
+    }
+
+    ++rulelen;
+    if (sf_dot_all()) {
+        rules.rule_has_nl[rules.num_rules] = true;
+        return mkstate(-cclany);
+    }
+    return mkstate(-ccldot);
+}
+
+/* A bracket expression used as a unit: its members sorted (NUL last), the
+ * equivalence classes split by it, one state on the negated class number. */
+int class_machine(int cclp)
+{
+    if (ccls.ccllen[cclp] > 1)
+        std::qsort(class_members(cclp), static_cast<std::size_t>(ccls.ccllen[cclp]),
+                   sizeof(ccl_member), cclcmp);
+    class_to_ecs(cclp);
+
+    ++rulelen;
+    if (ccls.ccl_has_nl[cclp])
+        rules.rule_has_nl[rules.num_rules] = true;
+
+    return mkstate(-cclp);
+}
+
+/* A character inside brackets, with its other case under the i flag. */
+void add_class_char(int cclp, int c)
+{
+    ccladd(cclp, c);
+    if (sf_case_ins() && has_case(c))
+        ccladd(cclp, reverse_case(c));
+}
+
+/* Under the i flag a range is ambiguous when its ends are not letters of
+ * the same case, or when it holds letters but not their other case. */
+bool range_is_ambiguous(int a, int b)
+{
+    bool case_a = has_case(a) != 0;
+    bool case_b = has_case(b) != 0;
+    if (case_a != case_b)
+        return true;
+    if (case_a && case_b) {
+        bool lower_a = std::islower(a) != 0, lower_b = std::islower(b) != 0;
+        bool upper_a = std::isupper(a) != 0, upper_b = std::isupper(b) != 0;
+        return lower_a != lower_b || upper_a != upper_b;
+    }
+    return !range_covers_case(a, b);
+}
+
+/* A range a-b inside brackets; under the i flag, the range of the other
+ * case too when both ends are letters. */
+void add_class_range(int cclp, int a, int b)
+{
+    if (sf_case_ins() && range_is_ambiguous(a, b)) {
+        message_buffer msg;
+        std::snprintf(msg.text, sizeof msg.text,
+                      _("the character range [%c-%c] is ambiguous in a case-insensitive scanner"),
+                      a, b);
+        warn(msg.text);
+    }
+
+    if (a > b) {
+        synerr(_("negative range in character class"));
+        return;
+    }
+
+    for (int c = a; c <= b; ++c)
+        ccladd(cclp, c);
+
+    if (sf_case_ins() && has_case(a) && has_case(b)) {
+        int ra = reverse_case(a), rb = reverse_case(b);
+        for (int c = ra; c <= rb; ++c)
+            ccladd(cclp, c);
+    }
+}
+
+/* Adds to currccl every code below csize that passes the test: only ASCII
+ * codes for a positive class, every code for a negated one. */
+template <typename Test>
+void add_codes(bool ascii_only, Test test)
+{
+    for (int c = 0; c < csize; ++c)
+        if ((!ascii_only || c < 128) && test(c))
+            ccladd(currccl, c);
+}
+
+bool is_blank(int c)
+{
+    return c == ' ' || c == '\t';
+}
+
+/* [:name:] and [:^name:] inside brackets. */
+void add_named_class(int token)
+{
+    const bool ci = sf_case_ins();
+    auto pos = [](int (*f)(int)) { add_codes(true, [f](int c) { return f(c) != 0; }); };
+    auto neg = [](int (*f)(int)) { add_codes(false, [f](int c) { return f(c) == 0; }); };
+
+    switch (token) {
+    case TOK_CLASS_ALNUM:  pos(isalnum);  break;
+    case TOK_CLASS_ALPHA:  pos(isalpha);  break;
+    case TOK_CLASS_BLANK:  add_codes(true, is_blank);  break;
+    case TOK_CLASS_CNTRL:  pos(iscntrl);  break;
+    case TOK_CLASS_DIGIT:  pos(isdigit);  break;
+    case TOK_CLASS_GRAPH:  pos(isgraph);  break;
+    case TOK_CLASS_LOWER:
+        pos(islower);
+        if (ci)
+            pos(isupper);
+        break;
+    case TOK_CLASS_PRINT:  pos(isprint);  break;
+    case TOK_CLASS_PUNCT:  pos(ispunct);  break;
+    case TOK_CLASS_SPACE:  pos(isspace);  break;
+    case TOK_CLASS_UPPER:
+        pos(isupper);
+        if (ci)
+            pos(islower);
+        break;
+    case TOK_CLASS_XDIGIT: pos(isxdigit); break;
+
+    case TOK_CLASS_NOT_ALNUM:  neg(isalnum);  break;
+    case TOK_CLASS_NOT_ALPHA:  neg(isalpha);  break;
+    case TOK_CLASS_NOT_BLANK:
+        add_codes(false, [](int c) { return !is_blank(c); });
+        break;
+    case TOK_CLASS_NOT_CNTRL:  neg(iscntrl);  break;
+    case TOK_CLASS_NOT_DIGIT:  neg(isdigit);  break;
+    case TOK_CLASS_NOT_GRAPH:  neg(isgraph);  break;
+    case TOK_CLASS_NOT_LOWER:
+        if (ci)
+            warn(_("[:^lower:] is ambiguous in case insensitive scanner"));
+        else
+            neg(islower);
+        break;
+    case TOK_CLASS_NOT_PRINT:  neg(isprint);  break;
+    case TOK_CLASS_NOT_PUNCT:  neg(ispunct);  break;
+    case TOK_CLASS_NOT_SPACE:  neg(isspace);  break;
+    case TOK_CLASS_NOT_UPPER:
+        if (ci)
+            warn(_("[:^upper:] ambiguous in case insensitive scanner"));
+        else
+            neg(isupper);
+        break;
+    case TOK_CLASS_NOT_XDIGIT: neg(isxdigit); break;
+    default:
+        internal_error_at("unknown named class token");
+    }
+}
+
+/* cond_name -> TOK_NAME: push the named condition unless it is undeclared
+ * (reported, the run goes on) or already on the stack (a warning). */
+void cond_name_seen()
+{
+    scnum = sclookup(nmstr);
+    if (scnum == 0) {
+        format_pinpoint_message(_("undeclared start condition %s"), nmstr);
+        return;
+    }
+    if (condition_stacked(scnum)) {
+        format_warn(_("<%s> specified twice"), scs.scname[scnum]);
+        return;
+    }
+    push_condition(scnum);
+}
+
+/* cond_prefix -> '<' '*' '>': every condition, exclusive ones included.
+ * The value is the stack height before the push. */
+int push_all_conditions()
+{
+    int height = scon_stk_ptr;
+    for (int i = 1; i <= scs.lastsc; ++i)
+        if (!condition_stacked(i))
+            push_condition(i);
+    return height;
+}
+
+/* rule_body -> TOK_EOF_RULE: the action serves the stacked conditions, or
+ * without a prefix every condition that has no <<EOF>> rule yet. */
+void eof_rule()
+{
+    if (scon_stk_ptr > 0) {
+        build_eof_action();
+        return;
+    }
+    for (int i = 1; i <= scs.lastsc; ++i)
+        if (!scs.sceof[i])
+            push_condition(i);
+
+    if (scon_stk_ptr == 0)
+        warn(_("all start conditions already have <<EOF>> rules"));
+    else
+        build_eof_action();
+}
+
+/* spec: the default rule, matching any one character, in every condition;
+ * it echoes the character, or with -s ends the scanner. */
+void add_default_rule()
+{
+    pat = cclinit();
+    cclnegate(pat);
+
+    int def_rule = mkstate(-pat);
+    rules.default_rule = rules.num_rules;
+    finish_rule(def_rule, false, 0, 0, false);
+
+    for (int i = 1; i <= scs.lastsc; ++i)
+        scs.scset[i] = mkbranch(scs.scset[i], def_rule);
+
+    if (spprdflt)
+        add_action("YY_FATAL_ERROR( \"sorn scanner jammed\" )");
+    else
+        add_action("ECHO");
+    add_action(";\n\tYY_BREAK\n");
+}
+
+}   // namespace
+
+/* Case labels YY_STATE_EOF(name) for the stacked conditions that have no
+ * <<EOF>> rule yet; the action text the scanner copies next follows them.
+ * The rule number new_rule took is given back: <<EOF>> rules are not
+ * numbered. */
+void build_eof_action()
+{
+    for (int i = 1; i <= scon_stk_ptr; ++i) {
+        int k = scon_stk[i];
+        if (scs.sceof[k]) {
+            format_pinpoint_message(_("multiple <<EOF>> rules for start condition %s"),
+                                    scs.scname[k]);
+            continue;
+        }
+        scs.sceof[k] = true;
+        if (previous_continued_action)
+            add_action("YY_RULE_SETUP\n");
+
+        message_buffer label;
+        std::snprintf(label.text, sizeof label.text, "case YY_STATE_EOF(%s):\n",
+                      scs.scname[k]);
+        add_action(label.text);
+    }
+
+    line_directive_out(nullptr, 1);
+
+    --rules.num_rules;
+    ++rules.num_eof_rules;
+}
+
+/* The parser's token source: the token wrapper, with the scanner's value of
+ * the token handed to the parser's own lookahead value.  Inside this file
+ * bison maps yylex and yylval to its prefixed names; the real ones are
+ * meant here. */
+#undef yylex
+#undef yylval
+static int next_token()
+{
+    int tok = yylex();
+    rp_yylval = yylval;
+    return tok;
+}
