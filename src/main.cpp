@@ -1,0 +1,1326 @@
+// main.cpp: the run of the generator, from process entry to exit status.
+//
+// sorn_main reads like the pipeline: settings and command line (sorninit),
+// the specification (readin, during which the parser calls check_options to
+// open the output and start the filter chain), the DFA (ntod), the
+// unmatchable-rule warnings, the scanner text (make_tables), and the
+// closing duties (sornend).  Every way out of the run, normal or not, is a
+// thrown sorn_exit carrying the exit status plus 1; sorn_main catches it,
+// closes standard output so that the filter chain sees its end, reaps the
+// filter processes and returns the status.
+//
+// This file also owns every generator setting (declared in sorndef.h), the
+// command-line effects of each option, the option checks and output set-up
+// of check_options, and the -p, -b and -v reports.
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdarg>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sorndef.h"
+#include "options.h"
+#include "tables.h"
+
+#ifndef SORN_VERSION
+#define SORN_VERSION "2.5.37"
+#endif
+#ifndef SORN_LOCALEDIR
+#define SORN_LOCALEDIR "/usr/share/locale"
+#endif
+
+// ---------------------------------------------------------------------------
+// The settings, at their static initial values.  set_default_settings gives
+// every one its default again at the start of a run.
+// ---------------------------------------------------------------------------
+int fulltbl = 0;
+int fullspd = 0;
+int useecs = 1;
+int usemecs = 1;
+int long_align = 0;
+int use_read = 0;
+int csize = -1;
+int interactive = -1;
+
+int C_plus_plus = 0;
+int reentrant = 0;
+int bison_bridge_lval = 0;
+int bison_bridge_lloc = 0;
+int lex_compat = 0;
+int posix_compat = 0;
+int do_yylineno = 0;
+int do_yywrap = 1;
+int do_stdinit = 0;
+int yytext_is_array = 0;
+int ansi_func_defs = 1;
+int ansi_func_protos = 1;
+int spprdflt = 0;
+int reject_really_used = -1;
+int yymore_really_used = -1;
+const char* prefix = "yy";
+const char* yyclass = nullptr;
+const char* extra_type = nullptr;
+
+int ddebug = 0;
+int trace = 0;
+int nowarn = 0;
+int printstats = 0;
+int performance_report = 0;
+int backing_up_report = 0;
+int gen_line_dirs = 1;
+
+int use_stdout = 0;
+int did_outfilename = 0;
+const char* outfilename = nullptr;
+const char* headerfilename = nullptr;
+int tablesext = 0;
+const char* tablesfilename = nullptr;
+int tablesverify = 0;
+const char* tablesname = nullptr;
+int gentables = 1;
+const char* skelname = nullptr;
+int preproc_level = 1000;
+const char* backing_name = "lex.backup";
+
+int yymore_used = 0;
+int reject = 0;
+int real_reject = 0;
+
+const char* program_name = "sorn";
+int outfile_created = 0;
+int _stdout_closed = 0;
+FILE* backing_up_file = nullptr;
+char** input_files = nullptr;
+int num_input_files = 0;
+FILE* skelfile = nullptr;
+
+FILE* yyout = nullptr;
+yytbl_writer tableswr;           // the tables-file writer (one per run)
+
+namespace {
+
+constexpr const char* sorn_version = SORN_VERSION;
+constexpr const char* outfile_template = "lex.%s.%s";         // prefix, "c" or "cc"
+constexpr const char* tablesfile_template = "lex.%s.tables";  // prefix
+
+char outfile_path[2048];          // holds the default output file name
+
+// sornend's "called before" count: -1 until the first call, so only the
+// call that brings it to 0 does the closing duties.  Reset per run.
+int sornend_called_before = -1;
+
+// The other files a run writes besides the scanner.  A failed run removes
+// them like the scanner file: a header or a tables set cut short would
+// otherwise look usable.  The header is written by the tee filter, so it is
+// removed only after that process has been reaped.
+FILE* tables_file = nullptr;          // open tables file (--tables-file)
+std::string tables_file_path;         // its name (tablesfilename is reset once it is open)
+bool header_started = false;          // the tee filter runs and writes headerfilename
+bool remove_header_after_reaping = false;
+
+// Options whose only effect is a skeleton macro without a value.
+struct macro_option {
+    int id;
+    const char* macro;
+};
+constexpr macro_option macro_options[] = {
+    {OPT_ALWAYS_INTERACTIVE, "M4_YY_ALWAYS_INTERACTIVE"},
+    {OPT_NEVER_INTERACTIVE, "M4_YY_NEVER_INTERACTIVE"},
+    {OPT_STACK, "M4_YY_STACK_USED"},
+    {OPT_NO_UNISTD_H, "M4_YY_NO_UNISTD_H"},
+    {OPT_NO_UNPUT, "M4_YY_NO_UNPUT"},
+    {OPT_NO_YY_PUSH_STATE, "M4_YY_NO_PUSH_STATE"},
+    {OPT_NO_YY_POP_STATE, "M4_YY_NO_POP_STATE"},
+    {OPT_NO_YY_TOP_STATE, "M4_YY_NO_TOP_STATE"},
+    {OPT_NO_YY_SCAN_BUFFER, "M4_YY_NO_SCAN_BUFFER"},
+    {OPT_NO_YY_SCAN_BYTES, "M4_YY_NO_SCAN_BYTES"},
+    {OPT_NO_YY_SCAN_STRING, "M4_YY_NO_SCAN_STRING"},
+    {OPT_NO_YYGET_EXTRA, "M4_YY_NO_GET_EXTRA"},
+    {OPT_NO_YYSET_EXTRA, "M4_YY_NO_SET_EXTRA"},
+    {OPT_NO_YYGET_LENG, "M4_YY_NO_GET_LENG"},
+    {OPT_NO_YYGET_TEXT, "M4_YY_NO_GET_TEXT"},
+    {OPT_NO_YYGET_LINENO, "M4_YY_NO_GET_LINENO"},
+    {OPT_NO_YYSET_LINENO, "M4_YY_NO_SET_LINENO"},
+    {OPT_NO_YYGET_IN, "M4_YY_NO_GET_IN"},
+    {OPT_NO_YYSET_IN, "M4_YY_NO_SET_IN"},
+    {OPT_NO_YYGET_OUT, "M4_YY_NO_GET_OUT"},
+    {OPT_NO_YYSET_OUT, "M4_YY_NO_SET_OUT"},
+    {OPT_NO_YYGET_LVAL, "M4_YY_NO_GET_LVAL"},
+    {OPT_NO_YYSET_LVAL, "M4_YY_NO_SET_LVAL"},
+    {OPT_NO_YYGET_LLOC, "M4_YY_NO_GET_LLOC"},
+    {OPT_NO_YYSET_LLOC, "M4_YY_NO_SET_LLOC"},
+};
+static_assert(sizeof macro_options / sizeof macro_options[0] == 25,
+              "five skeleton-macro options and twenty --noyy... options");
+
+// The usage text after its first line; the four %s are the backing-up file
+// name, the program name, the output file name in effect and the program
+// name again.
+constexpr const char* usage_text =
+    "Generates programs that perform pattern-matching on text.\n"
+    "\n"
+    "Table Compression:\n"
+    "  -Ca, --align      trade off larger tables for better memory alignment\n"
+    "  -Ce, --ecs        construct equivalence classes\n"
+    "  -Cf               do not compress tables; use -f representation\n"
+    "  -CF               do not compress tables; use -F representation\n"
+    "  -Cm, --meta-ecs   construct meta-equivalence classes\n"
+    "  -Cr, --read       use read() instead of stdio for scanner input\n"
+    "  -f, --full        generate fast, large scanner. Same as -Cfr\n"
+    "  -F, --fast        use alternate table representation. Same as -CFr\n"
+    "  -Cem              default compression (same as --ecs --meta-ecs)\n"
+    "\n"
+    "Debugging:\n"
+    "  -d, --debug             enable debug mode in scanner\n"
+    "  -b, --backup            write backing-up information to %s\n"
+    "  -p, --perf-report       write performance report to stderr\n"
+    "  -s, --nodefault         suppress default rule to ECHO unmatched text\n"
+    "  -T, --trace             %s should run in trace mode\n"
+    "  -w, --nowarn            do not generate warnings\n"
+    "  -v, --verbose           write summary of scanner statistics to stdout\n"
+    "\n"
+    "Files:\n"
+    "  -o, --outfile=FILE      specify output filename\n"
+    "  -S, --skel=FILE         specify skeleton file\n"
+    "  -t, --stdout            write scanner on stdout instead of %s\n"
+    "      --yyclass=NAME      name of C++ class\n"
+    "      --header-file=FILE   create a C header file in addition to the scanner\n"
+    "      --tables-file[=FILE] write tables to FILE\n"
+    "\n"
+    "Scanner behavior:\n"
+    "  -7, --7bit              generate 7-bit scanner\n"
+    "  -8, --8bit              generate 8-bit scanner\n"
+    "  -B, --batch             generate batch scanner (opposite of -I)\n"
+    "  -i, --case-insensitive  ignore case in patterns\n"
+    "  -l, --lex-compat        maximal compatibility with original lex\n"
+    "  -X, --posix-compat      maximal compatibility with POSIX lex\n"
+    "  -I, --interactive       generate interactive scanner (opposite of -B)\n"
+    "      --yylineno          track line count in yylineno\n"
+    "\n"
+    "Generated code:\n"
+    "  -+,  --c++               generate C++ scanner class\n"
+    "  -Dmacro[=defn]           #define macro defn  (default defn is '1')\n"
+    "  -L,  --noline            suppress #line directives in scanner\n"
+    "  -P,  --prefix=STRING     use STRING as prefix instead of \"yy\"\n"
+    "  -R,  --reentrant         generate a reentrant C scanner\n"
+    "       --bison-bridge      scanner for bison pure parser.\n"
+    "       --bison-locations   include yylloc support.\n"
+    "       --stdinit           initialize yyin/yyout to stdin/stdout\n"
+    "       --noansi-definitions old-style function definitions\n"
+    "       --noansi-prototypes  empty parameter list in prototypes\n"
+    "       --nounistd          do not include <unistd.h>\n"
+    "       --noFUNCTION        do not generate a particular FUNCTION\n"
+    "\n"
+    "Miscellaneous:\n"
+    "  -c                      do-nothing POSIX option\n"
+    "  -n                      do-nothing POSIX option\n"
+    "  -?\n"
+    "  -h, --help              produce this help message\n"
+    "  -V, --version           report %s version\n";
+
+// ===========================================================================
+// Settings
+// ===========================================================================
+
+// Every setting to its default, before the command line is read.
+void set_default_settings()
+{
+    fulltbl = 0;
+    fullspd = 0;
+    useecs = 1;
+    usemecs = 1;
+    long_align = 0;
+    use_read = 0;
+    csize = -1;
+    interactive = -1;
+
+    C_plus_plus = 0;
+    reentrant = 0;
+    bison_bridge_lval = 0;
+    bison_bridge_lloc = 0;
+    lex_compat = 0;
+    posix_compat = 0;
+    do_yylineno = 0;
+    do_yywrap = 1;
+    do_stdinit = 0;
+    yytext_is_array = 0;
+    ansi_func_defs = 1;
+    ansi_func_protos = 1;
+    spprdflt = 0;
+    reject_really_used = -1;
+    yymore_really_used = -1;
+    prefix = "yy";
+    yyclass = nullptr;
+    extra_type = nullptr;
+
+    ddebug = 0;
+    trace = 0;
+    nowarn = 0;
+    printstats = 0;
+    performance_report = 0;
+    backing_up_report = 0;
+    gen_line_dirs = 1;
+
+    use_stdout = 0;
+    did_outfilename = 0;
+    outfilename = nullptr;
+    headerfilename = nullptr;
+    tablesext = 0;
+    tablesfilename = nullptr;
+    tablesverify = 0;
+    tablesname = nullptr;
+    gentables = 1;
+    skelname = nullptr;
+    preproc_level = 1000;
+    backing_name = "lex.backup";
+
+    yymore_used = 0;
+    reject = 0;
+    real_reject = 0;
+
+    outfile_created = 0;
+    _stdout_closed = 0;
+    backing_up_file = nullptr;
+    skelfile = nullptr;
+}
+
+// The default output name "lex.PREFIX.c" (".cc" for C++), kept in
+// outfile_path.
+const char* default_outfile_name()
+{
+    std::snprintf(outfile_path, sizeof outfile_path, outfile_template, prefix,
+                  C_plus_plus ? "cc" : "c");
+    return outfile_path;
+}
+
+// ===========================================================================
+// Command line
+// ===========================================================================
+
+// -C[aefFmr]: the first -C of the command line clears the table options,
+// so that its letters (and those of later -C options) turn features on
+// from nothing.
+void apply_compression_letters(const char* letters, bool& saw_compression_flag)
+{
+    if (!saw_compression_flag) {
+        useecs = 0;
+        usemecs = 0;
+        fulltbl = 0;
+        saw_compression_flag = true;
+    }
+    for (const char* p = letters ? letters : ""; *p; ++p) {
+        switch (*p) {
+        case 'a': long_align = 1; break;
+        case 'e': useecs = 1; break;
+        case 'F': fullspd = 1; break;
+        case 'f': fulltbl = 1; break;
+        case 'm': usemecs = 1; break;
+        case 'r': use_read = 1; break;
+        default:
+            lerrif(_("unknown -C option '%c'"), static_cast<unsigned char>(*p));
+        }
+    }
+}
+
+// -Dname[=value]: one "#define name value" line in userdef_buf; the value
+// is 1 when no '=' is given.
+void define_user_macro(const char* arg)
+{
+    std::string def = arg ? arg : "";
+    buf_strappend(&userdef_buf, "#define ");
+    std::size_t eq = def.find('=');
+    if (eq == std::string::npos) {
+        buf_strappend(&userdef_buf, def.c_str());
+        buf_strappend(&userdef_buf, " 1\n");
+    } else {
+        def[eq] = ' ';
+        buf_strappend(&userdef_buf, def.c_str());
+        buf_strappend(&userdef_buf, "\n");
+    }
+}
+
+// --help: the usage text on standard output, then the run ends with 0.
+[[noreturn]] void show_usage()
+{
+    if (!did_outfilename)
+        outfilename = default_outfile_name();
+    std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), program_name);
+    std::printf(_(usage_text), backing_name, program_name, outfilename, program_name);
+    throw sorn_exit{1};
+}
+
+// --version: "sorn 2.5.37" on standard output, then the run ends with 0.
+[[noreturn]] void show_version()
+{
+    std::printf(_("%s %s\n"), program_name, sorn_version);
+    throw sorn_exit{1};
+}
+
+// Applies one option found by the option scanner; `arg` is its argument or
+// null.
+void apply_option(int id, char* arg, bool& saw_compression_flag)
+{
+    for (const macro_option& m : macro_options) {
+        if (m.id == id) {
+            buf_m4_define(&m4defs_buf, m.macro, nullptr);
+            return;
+        }
+    }
+    switch (id) {
+    case OPT_7BIT: csize = 128; break;
+    case OPT_8BIT: csize = 256; break;
+    case OPT_ALIGN: long_align = 1; break;
+    case OPT_NO_ALIGN: long_align = 0; break;
+    case OPT_ARRAY: yytext_is_array = 1; break;
+    case OPT_POINTER: yytext_is_array = 0; break;
+    case OPT_BACKUP: backing_up_report = 1; break;
+    case OPT_BATCH: interactive = 0; break;
+    case OPT_INTERACTIVE: interactive = 1; break;
+    case OPT_BISON_BRIDGE: bison_bridge_lval = 1; break;
+    case OPT_BISON_BRIDGE_LOCATIONS: bison_bridge_lval = bison_bridge_lloc = 1; break;
+    case OPT_CASE_INSENSITIVE: sf_set_case_ins(true); break;
+    case OPT_COMPRESSION: apply_compression_letters(arg, saw_compression_flag); break;
+    case OPT_CPLUSPLUS: C_plus_plus = 1; break;
+    case OPT_DEBUG: ddebug = 1; break;
+    case OPT_NO_DEBUG: ddebug = 0; break;
+    case OPT_NO_DEFAULT: spprdflt = 1; break;
+    case OPT_DEFAULT: spprdflt = 0; break;
+    case OPT_DONOTHING: break;
+    case OPT_ECS: useecs = 1; break;
+    case OPT_NO_ECS: useecs = 0; break;
+    case OPT_FAST: useecs = usemecs = 0; fullspd = use_read = 1; break;
+    case OPT_FULL: useecs = usemecs = 0; fulltbl = use_read = 1; break;
+    case OPT_HEADER_FILE: headerfilename = arg; break;
+    case OPT_HELP: show_usage();
+    case OPT_LEX_COMPAT: lex_compat = 1; break;
+    case OPT_POSIX_COMPAT: posix_compat = 1; break;
+    case OPT_PREPROC_LEVEL: preproc_level = static_cast<int>(std::strtol(arg, nullptr, 0)); break;
+    case OPT_NO_LINE: gen_line_dirs = 0; break;
+    case OPT_MAIN:
+        buf_strdefine(&userdef_buf, "YY_MAIN", "1");
+        do_yywrap = 0;
+        break;
+    case OPT_NO_MAIN: buf_strdefine(&userdef_buf, "YY_MAIN", "0"); break;
+    case OPT_META_ECS: usemecs = 1; break;
+    case OPT_NO_META_ECS: usemecs = 0; break;
+    case OPT_OUTFILE: outfilename = arg; did_outfilename = 1; break;
+    case OPT_PERF_REPORT: ++performance_report; break;
+    case OPT_PREFIX: prefix = arg; break;
+    case OPT_PREPROCDEFINE: define_user_macro(arg); break;
+    case OPT_READ: use_read = 1; break;
+    case OPT_REENTRANT: reentrant = 1; break;
+    case OPT_NO_REENTRANT: reentrant = 0; break;
+    case OPT_REJECT: reject_really_used = 1; break;
+    case OPT_NO_REJECT: reject_really_used = 0; break;
+    case OPT_SKEL: skelname = arg; break;
+    case OPT_STDINIT: do_stdinit = 1; break;
+    case OPT_NO_STDINIT: do_stdinit = 0; break;
+    case OPT_STDOUT: use_stdout = 1; break;
+    case OPT_TRACE: trace = 1; break;
+    case OPT_TABLES_FILE: tablesext = 1; tablesfilename = arg; break;
+    case OPT_TABLES_VERIFY: tablesverify = 1; break;
+    case OPT_VERBOSE: printstats = 1; break;
+    case OPT_VERSION: show_version();
+    case OPT_WARN: nowarn = 0; break;
+    case OPT_NO_WARN: nowarn = 1; break;
+    case OPT_NO_ANSI_FUNC_DEFS: ansi_func_defs = 0; break;
+    case OPT_NO_ANSI_FUNC_PROTOS: ansi_func_protos = 0; break;
+    case OPT_YYCLASS: yyclass = arg; break;
+    case OPT_YYLINENO: do_yylineno = 1; break;
+    case OPT_NO_YYLINENO: do_yylineno = 0; break;
+    case OPT_YYMORE: yymore_really_used = 1; break;
+    case OPT_NO_YYMORE: yymore_really_used = 0; break;
+    case OPT_YYWRAP: do_yywrap = 1; break;
+    case OPT_NO_YYWRAP: do_yywrap = 0; break;
+    default: break;
+    }
+}
+
+// The option loop: applies every option in command-line order and returns
+// the index of the first operand.  An option error has already been
+// reported by the option scanner; the run ends with status 1.
+int parse_command_line(int argc, char* argv[])
+{
+    std::unique_ptr<scanopt_t> sopt = scanopt_init(sornopts, argc, argv, 0);
+    if (!sopt) {
+        std::fprintf(stderr, "%s", _("Internal error. sornopts are malformed.\n"));
+        throw sorn_exit{2};
+    }
+
+    bool saw_compression_flag = false;
+    int first_operand = 1;
+    for (;;) {
+        char* arg = nullptr;
+        int rv = scanopt(sopt.get(), &arg, &first_operand);
+        if (rv == 0)
+            break;
+        if (rv < 0) {
+            std::fprintf(stderr, _("Try `%s --help' for more information.\n"), program_name);
+            throw sorn_exit{2};
+        }
+        apply_option(rv, arg, saw_compression_flag);
+    }
+    scanopt_destroy(sopt);
+    return first_operand;
+}
+
+// ===========================================================================
+// Start-up
+// ===========================================================================
+
+// The action buffer and the Bufs, empty; m4defs_buf starts with the two
+// lines that switch m4's quotes to [[ and ]].
+void init_buffers()
+{
+    action_size = 2048;
+    allocate_array(action_array, action_size);
+    action_index = action_offset = prolog_offset = defs1_offset = 0;
+    action_array[0] = '\0';
+
+    static const char* const m4defs_init_str[] = {
+        "m4_changequote\n",
+        "m4_changequote([[, ]])\n",
+    };
+    buf_init(&userdef_buf, sizeof(char));
+    buf_init(&defs_buf, sizeof(char*));
+    buf_init(&yydmap_buf, sizeof(char));
+    buf_init(&top_buf, sizeof(char));
+    buf_init(&m4defs_buf, sizeof(char*));
+    for (const char* s : m4defs_init_str) {
+        char* copy = copy_string(s);
+        buf_append(&m4defs_buf, &copy, 1);
+    }
+}
+
+// The work counters of every area back to their start values.  Each
+// record's member initialisers hold those values (every counter 0, the
+// prototype queue empty with lastprot 1), so a record is reset whole.
+void reset_counters()
+{
+    nfa = NfaStore{};
+    rules = RuleTable{};
+    scs = ScTable{};
+    ccls = CclStore{};
+    ecs = EcsStore{};
+    dfa = DfaStore{};
+    tbl = CompressedTables{};
+
+    tmpuses = nummt = 0;
+    num_reallocs = 0;
+    dataline = datapos = 0;
+    eofseen = 0;
+    syntaxerror = 0;
+    sectnum = linenum = 1;
+}
+
+}   // namespace
+
+// Start-up: defaults, buffers, scan flags, the command line, the first input
+// file, the counters and the initial allocations, in this order.
+void sorninit(int argc, char* argv[])
+{
+    sornend_called_before = -1;
+    tables_file = nullptr;
+    header_started = remove_header_after_reaping = false;
+    set_default_settings();
+    init_buffers();
+    sf_init();
+    sorn_init_regex();
+
+    program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
+    std::size_t name_len = std::strlen(program_name);
+    if (name_len > 0 && program_name[name_len - 1] == '+')
+        C_plus_plus = 1;
+
+    int first_operand = parse_command_line(argc, argv);
+    num_input_files = argc - first_operand;
+    input_files = argv + first_operand;
+    set_input_file(num_input_files > 0 ? input_files[0] : nullptr);
+
+    reset_counters();
+    set_up_initial_allocations();
+}
+
+// Every growable array at its initial capacity; the owners grow them in
+// their own steps afterwards.
+void set_up_initial_allocations()
+{
+    nfa.maximum_mns = long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
+
+    nfa.current_mns = 2000;
+    allocate_array(nfa.firstst, nfa.current_mns);
+    allocate_array(nfa.lastst, nfa.current_mns);
+    allocate_array(nfa.finalst, nfa.current_mns);
+    allocate_array(nfa.transchar, nfa.current_mns);
+    allocate_array(nfa.trans1, nfa.current_mns);
+    allocate_array(nfa.trans2, nfa.current_mns);
+    allocate_array(nfa.accptnum, nfa.current_mns);
+    allocate_array(nfa.assoc_rule, nfa.current_mns);
+    allocate_array(nfa.state_type, nfa.current_mns);
+
+    rules.current_max_rules = 100;
+    allocate_array(rules.rule_type, rules.current_max_rules);
+    allocate_array(rules.rule_linenum, rules.current_max_rules);
+    allocate_array(rules.rule_useful, rules.current_max_rules);
+    allocate_array(rules.rule_has_nl, rules.current_max_rules);
+
+    scs.current_max_scs = 40;
+    allocate_array(scs.scset, scs.current_max_scs);
+    allocate_array(scs.scbol, scs.current_max_scs);
+    allocate_array(scs.scxclu, scs.current_max_scs);
+    allocate_array(scs.sceof, scs.current_max_scs);
+    allocate_array(scs.scname, scs.current_max_scs);
+
+    ccls.current_maxccls = 100;
+    allocate_array(ccls.cclmap, ccls.current_maxccls);
+    allocate_array(ccls.ccllen, ccls.current_maxccls);
+    allocate_array(ccls.cclng, ccls.current_maxccls);
+    allocate_array(ccls.ccl_has_nl, ccls.current_maxccls);
+
+    ccls.current_max_ccl_tbl_size = 500;
+    allocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
+
+    dfa.current_max_dfa_size = 750;
+
+    tbl.current_max_xpairs = 2000;
+    allocate_array(tbl.nxt, tbl.current_max_xpairs);
+    allocate_array(tbl.chk, tbl.current_max_xpairs);
+
+    tbl.current_max_template_xpairs = 2500;
+    allocate_array(tbl.tnxt, tbl.current_max_template_xpairs);
+
+    dfa.current_max_dfas = 1000;
+    allocate_array(tbl.base, dfa.current_max_dfas);
+    allocate_array(tbl.def, dfa.current_max_dfas);
+    allocate_array(dfa.dfasiz, dfa.current_max_dfas);
+    allocate_array(dfa.accsiz, dfa.current_max_dfas);
+    allocate_array(dfa.dhash, dfa.current_max_dfas);
+    allocate_array(dfa.dss, dfa.current_max_dfas);
+    allocate_array(dfa.dfaacc, dfa.current_max_dfas);
+
+    dfa.nultrans.clear();   // allocated by ntod only when a NUL table is used
+}
+
+char* basename2(char* path, int strip_ext)
+{
+    char* last_slash = nullptr;
+    char* last_dot = nullptr;
+    for (char* t = path; *t; ++t) {
+        if (*t == '/')
+            last_slash = t;
+        else if (*t == '.')
+            last_dot = t;
+    }
+    char* base = last_slash ? last_slash + 1 : path;
+    if (strip_ext && last_dot && last_dot > base)
+        *last_dot = '\0';
+    return base;
+}
+
+// ===========================================================================
+// Reports
+// ===========================================================================
+
+namespace {
+
+// -p: the features of the specification that slow the scanner down.
+// Written after the REJECT and yymore overrides are resolved and before
+// variable trailing context is folded into `reject`.
+void write_performance_notes()
+{
+    if (lex_compat) {
+        std::fprintf(stderr, "%s", _("-l AT&T lex compatibility option entails a large performance penalty\n"));
+        std::fprintf(stderr, "%s", _(" and may be the actual source of other reported performance penalties\n"));
+    } else if (do_yylineno) {
+        std::fprintf(stderr, _("%%option yylineno entails a performance penalty ONLY on rules that can match newline characters\n"));
+    }
+    if (performance_report > 1) {
+        if (interactive == 1)
+            std::fprintf(stderr, "%s", _("-I (interactive) entails a minor performance penalty\n"));
+        if (yymore_used)
+            std::fprintf(stderr, "%s", _("yymore() entails a minor performance penalty\n"));
+    }
+    if (reject)
+        std::fprintf(stderr, "%s", _("REJECT entails a large performance penalty\n"));
+    if (rules.variable_trailing_context_rules)
+        std::fprintf(stderr, "%s", _("Variable trailing context rules entail a large performance penalty\n"));
+}
+
+// -b: the closing line of the backing-up report.
+void write_backing_up_summary(FILE* file)
+{
+    if (dfa.num_backing_up == 0)
+        std::fprintf(file, "%s", _("No backing up.\n"));
+    else if (fullspd || fulltbl)
+        std::fprintf(file, _("%d backing up (non-accepting) states.\n"), dfa.num_backing_up);
+    else
+        std::fprintf(file, "%s", _("Compressed tables always back up.\n"));
+}
+
+// The "scanner options: -..." line of the statistics: one letter or word
+// per setting in effect.
+void write_options_line(FILE* file)
+{
+    std::fprintf(file, "%s", _("  scanner options: -"));
+    auto flag = [file](bool on, const char* text) {
+        if (on)
+            std::fputs(text, file);
+    };
+    flag(C_plus_plus, "+");
+    flag(backing_up_report, "b");
+    flag(ddebug, "d");
+    flag(!_sf_stk.empty() && sf_case_ins(), "i");
+    flag(lex_compat, "l");
+    flag(posix_compat, "X");
+    flag(performance_report > 0, "p");
+    flag(performance_report > 1, "p");
+    flag(spprdflt, "s");
+    flag(reentrant, "--reentrant");
+    flag(bison_bridge_lval, "--bison-bridge");
+    flag(bison_bridge_lloc, "--bison-locations");
+    flag(use_stdout, "t");
+    flag(printstats, "v");
+    flag(nowarn, "w");
+    flag(interactive == 0, "B");
+    flag(interactive == 1, "I");
+    flag(!gen_line_dirs, "L");
+    flag(trace, "T");
+    if (csize == -1)
+        csize = 256;
+    flag(true, csize == 128 ? "7" : "8");
+
+    std::fputs(" -C", file);
+    flag(long_align, "a");
+    flag(fulltbl, "f");
+    flag(fullspd, "F");
+    flag(useecs, "e");
+    flag(usemecs, "m");
+    flag(use_read, "r");
+
+    if (did_outfilename)
+        std::fprintf(file, " -o%s", outfilename);
+    if (skelname)
+        std::fprintf(file, " -S%s", skelname);
+    if (std::strcmp(prefix, "yy") != 0)
+        std::fprintf(file, " -P%s", prefix);
+    std::fputc('\n', file);
+}
+
+// -v: the options in effect and the sizes every table reached, with
+// whatever the counters hold when the run ends.
+void write_statistics(FILE* file)
+{
+    std::fprintf(file, _("%s version %s usage statistics:\n"), program_name, sorn_version);
+    write_options_line(file);
+
+    std::fprintf(file, _("  %d/%d NFA states\n"), nfa.lastnfa, nfa.current_mns);
+    std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), dfa.lastdfa, dfa.current_max_dfas,
+                 dfa.totnst);
+    std::fprintf(file, _("  %d rules\n"), rules.num_rules + rules.num_eof_rules - 1);
+
+    if (dfa.num_backing_up == 0)
+        std::fprintf(file, "%s", _("  No backing up\n"));
+    else if (fullspd || fulltbl)
+        std::fprintf(file, _("  %d backing-up (non-accepting) states\n"), dfa.num_backing_up);
+    else
+        std::fprintf(file, "%s", _("  Compressed tables always back-up\n"));
+
+    if (rules.bol_needed)
+        std::fprintf(file, "%s", _("  Beginning-of-line patterns used\n"));
+
+    std::fprintf(file, _("  %d/%d start conditions\n"), scs.lastsc, scs.current_max_scs);
+    std::fprintf(file, _("  %d epsilon states, %d double epsilon states\n"), nfa.numeps, nfa.eps2);
+
+    if (ccls.lastccl == 0) {
+        std::fprintf(file, "%s", _("  no character classes\n"));
+    } else {
+        int last = ccls.lastccl;
+        std::fprintf(file, _("  %d/%d character classes needed %d/%d words of storage, %d reused\n"),
+                     last, ccls.current_maxccls, ccls.cclmap[last] + ccls.ccllen[last],
+                     ccls.current_max_ccl_tbl_size, ccls.cclreuse);
+    }
+
+    std::fprintf(file, _("  %d state/nextstate pairs created\n"), dfa.numsnpairs);
+    std::fprintf(file, _("  %d/%d unique/duplicate transitions\n"), dfa.numuniq, dfa.numdup);
+
+    int tblsiz;
+    if (fulltbl) {
+        tblsiz = dfa.lastdfa * ecs.numecs;
+        std::fprintf(file, _("  %d table entries\n"), tblsiz);
+    } else {
+        tblsiz = 2 * (dfa.lastdfa + tbl.numtemps) + 2 * tbl.tblend;
+        std::fprintf(file, _("  %d/%d base-def entries created\n"), dfa.lastdfa + tbl.numtemps,
+                     dfa.current_max_dfas);
+        std::fprintf(file, _("  %d/%d (peak %d) nxt-chk entries created\n"), tbl.tblend,
+                     tbl.current_max_xpairs, tbl.peakpairs);
+        std::fprintf(file, _("  %d/%d (peak %d) template nxt-chk entries created\n"),
+                     tbl.numtemps * ecs.nummecs, tbl.current_max_template_xpairs,
+                     tbl.numtemps * ecs.numecs);
+        std::fprintf(file, _("  %d empty table entries\n"), nummt);
+        std::fprintf(file, _("  %d protos created\n"), tbl.numprots);
+        std::fprintf(file, _("  %d templates created, %d uses\n"), tbl.numtemps, tmpuses);
+    }
+
+    if (useecs) {
+        tblsiz += csize;
+        std::fprintf(file, _("  %d/%d equivalence classes created\n"), ecs.numecs, csize);
+    }
+    if (usemecs) {
+        tblsiz += ecs.numecs;
+        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), ecs.nummecs, csize);
+    }
+
+    std::fprintf(file, _("  %d (%d saved) hash collisions, %d DFAs equal\n"), dfa.hshcol,
+                 dfa.hshsave, dfa.dfaeql);
+    std::fprintf(file, _("  %d sets of reallocations needed\n"), num_reallocs);
+    std::fprintf(file, _("  %d total table entries needed\n"), tblsiz);
+}
+
+// ===========================================================================
+// After the parse
+// ===========================================================================
+
+// The section-1 declarations that depend on the resolved settings: yywrap
+// stubs, YY_CHAR, yyin/yyout, yy_state_type, yylineno, and yytext or the
+// C++ class pieces.
+void write_section1_declarations()
+{
+    if (!do_yywrap) {
+        if (!C_plus_plus)
+            outn(reentrant ? "\n#define yywrap(yyscanner) 1" : "\n#define yywrap() 1");
+        outn("#define YY_SKIP_YYWRAP");
+    }
+
+    if (ddebug)
+        outn("\n#define SORN_DEBUG");
+
+    outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    outn(csize == 256 ? "typedef unsigned char YY_CHAR;" : "typedef char YY_CHAR;");
+    outn("]])");
+
+    if (C_plus_plus) {
+        outn("#define yytext_ptr yytext");
+        if (interactive)
+            outn("#define YY_INTERACTIVE");
+    } else {
+        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        if (do_stdinit) {
+            if (reentrant) {
+                outn("#ifdef VMS");
+                outn("#ifdef __VMS_POSIX");
+                outn("#define YY_STDINIT");
+                outn("#endif");
+                outn("#else");
+                outn("#define YY_STDINIT");
+                outn("#endif");
+            }
+            outn("#ifdef VMS");
+            outn("#ifndef __VMS_POSIX");
+            outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
+            outn("#else");
+            outn("FILE *yyin = stdin, *yyout = stdout;");
+            outn("#endif");
+            outn("#else");
+            outn("FILE *yyin = stdin, *yyout = stdout;");
+            outn("#endif");
+        } else if (!reentrant) {
+            outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
+        }
+        outn("]])");
+    }
+
+    outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    if (fullspd)
+        outn("typedef yyconst struct yy_trans_info *yy_state_type;");
+    else if (!C_plus_plus)
+        outn("typedef int yy_state_type;");
+    outn("]])");
+
+    if (lex_compat)
+        outn("#define YY_SORN_LEX_COMPAT");
+
+    if (!C_plus_plus && !reentrant) {
+        outn("extern int yylineno;");
+        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        outn("int yylineno = 1;");
+        outn("]])");
+    }
+
+    if (C_plus_plus) {
+        outn("\n#include <SornLexer.h>");
+        if (!do_yywrap)
+            outn("\nint yySornLexer::yywrap() { return 1; }");
+        if (yyclass) {
+            outn("int yySornLexer::yylex()");
+            outn("\t{");
+            outn("\tLexerError( \"yySornLexer::yylex invoked but %option yyclass used\" );");
+            outn("\treturn 0;");
+            outn("\t}");
+            out_str("\n#define YY_DECL int %s::yylex()\n", yyclass);
+        }
+    } else {
+        if (yytext_is_array) {
+            if (!reentrant)
+                outn("extern char yytext[];\n");
+        } else if (reentrant) {
+            outn("#define yytext_ptr yytext_r");
+        } else {
+            outn("extern char *yytext;");
+            outn("#define yytext_ptr yytext");
+        }
+        if (yyclass)
+            sornerror(_("%option yyclass only meaningful for C++ scanners"));
+    }
+}
+
+// Numbers the equivalence classes (or gives every character its own) and
+// records the class of NUL, which stands at index csize during the build.
+void number_equivalence_classes()
+{
+    if (useecs)
+        ecs.numecs = cre8ecs(ecs.nextecm, ecs.ecgroup, csize);
+    else
+        ecs.numecs = csize;
+
+    ecs.ecgroup[0] = ecs.ecgroup[csize];
+    ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
+
+    if (useecs)
+        ccl2ecl();
+}
+
+}   // namespace
+
+// The parse, and everything that must follow it and precede the DFA: the
+// last settings resolved, the section-1 declarations written, the
+// equivalence classes numbered.
+void readin()
+{
+    line_directive_out(nullptr, 1);
+
+    if (yyparse()) {
+        pinpoint_message(_("fatal parse error"));
+        sornend(1);
+    }
+    if (syntaxerror)
+        sornend(1);
+
+    if (std::getenv("POSIXLY_CORRECT"))
+        posix_compat = 1;
+
+    if (backing_up_report) {
+        backing_up_file = std::fopen(backing_name, "w");
+        if (!backing_up_file)
+            lerrsf(_("could not create backing-up info file %s"), backing_name);
+    } else {
+        backing_up_file = nullptr;
+    }
+
+    if (yymore_really_used == 1)
+        yymore_used = 1;
+    else if (yymore_really_used == 0)
+        yymore_used = 0;
+    if (reject_really_used == 1)
+        reject = 1;
+    else if (reject_really_used == 0)
+        reject = 0;
+
+    if (performance_report > 0)
+        write_performance_notes();
+
+    if (reject)
+        real_reject = 1;
+    if (rules.variable_trailing_context_rules)
+        reject = 1;
+
+    if ((fulltbl || fullspd) && reject) {
+        if (real_reject)
+            sornerror(_("REJECT cannot be used with -f or -F"));
+        else if (do_yylineno)
+            sornerror(_("%option yylineno cannot be used with REJECT"));
+        else
+            sornerror(_("variable trailing context rules cannot be used with -f or -F"));
+    }
+
+    if (reject)
+        out_m4_define("M4_YY_USES_REJECT", nullptr);
+
+    write_section1_declarations();
+    number_equivalence_classes();
+}
+
+// ===========================================================================
+// Option validation and output set-up
+// ===========================================================================
+
+namespace {
+
+// Contradictory combinations, in the order that decides which message a
+// user sees: -l first, then full tables, then C++.  Resolves csize and
+// interactive on the way.
+void check_option_conflicts()
+{
+    if (lex_compat) {
+        if (C_plus_plus)
+            sornerror(_("Can't use -+ with -l option"));
+        if (fulltbl || fullspd)
+            sornerror(_("Can't use -f or -F with -l option"));
+        if (reentrant || bison_bridge_lval)
+            sornerror(_("Can't use --reentrant or --bison-bridge with -l option"));
+        reject_really_used = 1;
+        yymore_really_used = 1;
+        yytext_is_array = 1;
+        do_yylineno = 1;
+        use_read = 0;
+    }
+
+    if (csize == -1)
+        csize = (!(fulltbl || fullspd) || useecs) ? 256 : 128;
+    if (interactive == -1)
+        interactive = (fulltbl || fullspd) ? 0 : 1;
+
+    if (fulltbl || fullspd) {
+        if (usemecs)
+            sornerror(_("-Cf/-CF and -Cm don't make sense together"));
+        if (interactive)
+            sornerror(_("-Cf/-CF and -I are incompatible"));
+        if (lex_compat)
+            sornerror(_("-Cf/-CF are incompatible with lex-compatibility mode"));
+        if (fulltbl && fullspd)
+            sornerror(_("-Cf and -CF are mutually exclusive"));
+    }
+
+    if (C_plus_plus && fullspd)
+        sornerror(_("Can't use -+ with -CF option"));
+    if (C_plus_plus && yytext_is_array) {
+        warn(_("%array incompatible with -+ option"));
+        yytext_is_array = 0;
+    }
+    if (C_plus_plus && reentrant)
+        sornerror(_("Options -+ and --reentrant are mutually exclusive."));
+    if (C_plus_plus && bison_bridge_lval)
+        sornerror(_("bison bridge not supported for the C++ scanner."));
+}
+
+// The starting partition of the characters 1..csize: one class holding all
+// of them (equivalence classes on) or a class per character.
+void init_equivalence_lists()
+{
+    if (useecs) {
+        ecs.ecgroup[1] = NO_TRANS;
+        for (int c = 2; c <= csize; ++c) {
+            ecs.ecgroup[c] = c - 1;
+            ecs.nextecm[c - 1] = c;
+        }
+        ecs.nextecm[csize] = NO_TRANS;
+    } else {
+        for (int c = 1; c <= csize; ++c) {
+            ecs.ecgroup[c] = c;
+            ecs.nextecm[c] = NO_SUBSCRIPT;
+        }
+    }
+}
+
+// Reopens standard output onto the scanner file (unless -t) and starts the
+// filter chain: header tee, m4, #line repair.
+void open_output()
+{
+    if (!use_stdout) {
+        if (!did_outfilename)
+            outfilename = default_outfile_name();
+        if (!std::freopen(outfilename, "w+", stdout))
+            lerrsf(_("could not create %s"), outfilename);
+        outfile_created = 1;
+    }
+
+    const char* m4 = m4_program();
+    output_chain = filter_create_int(nullptr, filter_tee_header,
+                                     const_cast<char*>(headerfilename));
+    filter_create_ext(output_chain, m4, "-P", static_cast<const char*>(nullptr));
+    filter_create_int(output_chain, filter_fix_linedirs, nullptr);
+    if (preproc_level > 0) {
+        filter_truncate(output_chain, preproc_level);
+        filter_apply_chain(output_chain);
+        header_started = headerfilename != nullptr;
+    }
+    yyout = stdout;
+}
+
+// --tables-file: opens the tables file and writes its header.
+void open_tables_file()
+{
+    buf_m4_define(&m4defs_buf, "M4_YY_TABLES_EXTERNAL", nullptr);
+
+    std::string built_name;
+    if (!tablesfilename) {
+        built_name.resize(std::strlen(prefix) + std::strlen(tablesfile_template) + 2);
+        std::snprintf(&built_name[0], built_name.size(), tablesfile_template, prefix);
+        built_name.resize(std::strlen(built_name.c_str()));
+        tablesfilename = built_name.c_str();
+    }
+
+    FILE* tablesout = std::fopen(tablesfilename, "w");
+    if (!tablesout)
+        lerrsf(_("could not create %s"), tablesfilename);
+    tables_file = tablesout;
+    tables_file_path = tablesfilename;
+    tablesfilename = nullptr;
+
+    yytbl_writer_init(&tableswr, tablesout);
+
+    static std::string tables_set_name;   // lives for the run: tablesname points into it
+    tables_set_name = std::string(prefix) + "tables";
+    tablesname = tables_set_name.c_str();
+
+    yytbl_hdr hdr{};
+    yytbl_hdr_init(&hdr, sorn_version, tablesname);
+    if (yytbl_hdr_fwrite(&tableswr, &hdr) <= 0)
+        sornerror(_("could not write tables header"));
+}
+
+// "#define NAME N" for every start condition, N counting from 0.
+std::string start_condition_defines()
+{
+    std::string defs;
+    try {
+        for (int i = 1; i <= scs.lastsc; ++i) {
+            const char* name = scs.scname[i] ? scs.scname[i] : "";
+            std::string line(std::strlen("#define %s %d\n") + std::strlen(name) + 16, '\0');
+            int n = std::snprintf(&line[0], line.size(), "#define %s %d\n", name, i - 1);
+            line.resize(static_cast<std::size_t>(n));
+            defs += line;
+        }
+    } catch (const std::bad_alloc&) {
+        sornfatal(_("allocation of macro definition failed"));
+    }
+    return defs;
+}
+
+// The head of the generated text: %top, the m4 definitions, the output
+// file's line directive, the user's #defines and skeleton section 0.
+void write_output_head()
+{
+    if (top_buf.nelts > 0)
+        outn(top_buf.text());
+
+    buf_print_strings(&m4defs_buf, stdout);
+    m4defs_buf.nelts = 0;
+
+    outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
+
+    if (userdef_buf.nelts > 0)
+        outn(userdef_buf.text());
+
+    skelout();
+}
+
+}   // namespace
+
+// Called by the parser at the end of the definitions section, when every
+// setting from the command line and %option is known: rejects contradictory
+// settings, resolves the undecided ones, opens the outputs and writes the
+// head of the scanner.
+void check_options()
+{
+    check_option_conflicts();
+    init_equivalence_lists();
+
+    if (!ansi_func_defs)
+        buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
+    if (!ansi_func_protos)
+        buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
+    if (extra_type)
+        buf_m4_define(&m4defs_buf, "M4_EXTRA_TYPE_DEFS", extra_type);
+
+    open_output();
+
+    buf_m4_define(&m4defs_buf, "M4_YY_TABLES_VERIFY", tablesverify ? "1" : "0");
+    if (tablesext)
+        gentables = 0;
+    if (tablesverify)
+        gentables = 1;
+
+    if (tablesext)
+        open_tables_file();
+
+    if (skelname) {
+        skelfile = std::fopen(skelname, "r");
+        if (!skelfile)
+            lerrsf(_("can't open skeleton file %s"), skelname);
+    }
+
+    if (reentrant) {
+        buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
+        if (yytext_is_array)
+            buf_m4_define(&m4defs_buf, "M4_YY_TEXT_IS_ARRAY", nullptr);
+    }
+    if (bison_bridge_lval)
+        buf_m4_define(&m4defs_buf, "M4_YY_BISON_LVAL", nullptr);
+    if (bison_bridge_lloc)
+        buf_m4_define(&m4defs_buf, "<M4_YY_BISON_LLOC>", nullptr);
+    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", prefix);
+
+    if (did_outfilename)
+        line_directive_out(stdout, 0);
+
+    if (do_yylineno)
+        buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
+    buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", long_align ? "long int" : "short int");
+
+    std::string sc_defs = start_condition_defines();
+    buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", sc_defs.c_str());
+
+    write_output_head();
+}
+
+// ===========================================================================
+// Termination
+// ===========================================================================
+
+namespace {
+
+// A failed run's tables file is closed and removed at once; its header file
+// once the tee that writes it has ended.
+void remove_side_files()
+{
+    if (tables_file) {
+        std::fclose(tables_file);
+        tables_file = nullptr;
+        unlink(tables_file_path.c_str());
+    }
+    remove_header_after_reaping = header_started;
+}
+
+}   // namespace
+
+// The closing duties, once: the skeleton file, the output file of a failed
+// run (deleted), the backing-up report, the statistics; then the run ends.
+// An error reported from here calls sornend again, which then ends the run
+// at once.
+void sornend(int exit_status)
+{
+    if (++sornend_called_before)
+        throw sorn_exit{exit_status + 1};
+
+    if (skelfile) {
+        if (std::ferror(skelfile))
+            lerrsf(_("input error reading skeleton file %s"), skelname);
+        FILE* f = skelfile;
+        skelfile = nullptr;
+        if (std::fclose(f))
+            lerrsf(_("error closing skeleton file %s"), skelname);
+    }
+
+    if (exit_status != 0)
+        remove_side_files();
+
+    if (exit_status != 0 && outfile_created) {
+        if (std::ferror(stdout))
+            lerrsf(_("error writing output file %s"), outfilename);
+        _stdout_closed = 1;
+        if (std::fclose(stdout))
+            lerrsf(_("error closing output file %s"), outfilename);
+        if (unlink(outfilename))
+            lerrsf(_("error deleting output file %s"), outfilename);
+    }
+
+    if (backing_up_report && backing_up_file) {
+        write_backing_up_summary(backing_up_file);
+        FILE* f = backing_up_file;
+        backing_up_file = nullptr;
+        if (std::ferror(f)) {
+            std::fclose(f);
+            lerrsf(_("error writing backup file %s"), backing_name);
+        }
+        if (std::fclose(f))
+            lerrsf(_("error closing backup file %s"), backing_name);
+    }
+
+    if (printstats)
+        write_statistics(stderr);
+
+    throw sorn_exit{exit_status + 1};
+}
+
+namespace {
+
+// The warnings after the DFA is built: rules that no input can reach, and
+// -s with a default rule that can still be matched.
+void warn_unmatchable_rules()
+{
+    for (int i = 1; i <= rules.num_rules; ++i)
+        if (!rules.rule_useful[i] && i != rules.default_rule)
+            line_warning(_("rule cannot be matched"), rules.rule_linenum[i]);
+
+    if (spprdflt && !reject && rules.rule_useful[rules.default_rule])
+        line_warning(_("-s option given but default rule can be matched"),
+                     rules.rule_linenum[rules.default_rule]);
+}
+
+// A growable array that could not grow: exhausted memory is reported as a
+// fatal error, like every other allocation failure.
+int report_exhausted_memory()
+{
+    try {
+        sornfatal(_("memory allocation failed in allocate_array()"));
+    } catch (const sorn_exit& e) {
+        return e.value;
+    }
+}
+
+// After the run: ends the filter chain's input by closing standard output,
+// waits for every filter process, and fails the run if any of them failed.
+int finish_run(int exit_value)
+{
+    if (!_stdout_closed && !std::ferror(stdout)) {
+        std::fflush(stdout);
+        std::fclose(stdout);
+    }
+
+    int status;
+    while (wait(&status) > 0) {
+        bool failed = (status & 0xff) != 0 || ((status >> 8) & 0xff) != 0;
+        if (failed && exit_value <= 1)
+            exit_value = 2;
+    }
+    if (remove_header_after_reaping)
+        unlink(headerfilename);
+    return exit_value - 1;
+}
+
+}   // namespace
+
+int sorn_main(int argc, char* argv[])
+{
+    int exit_value = 1;
+    try {
+        sorninit(argc, argv);
+        readin();
+        ntod();
+        warn_unmatchable_rules();
+        make_tables();
+        sornend(0);
+    } catch (const sorn_exit& e) {
+        exit_value = e.value;
+    } catch (const std::bad_alloc&) {
+        exit_value = report_exhausted_memory();
+    }
+    return finish_run(exit_value);
+}
+
+#ifndef SORN_NO_PROCESS_ENTRY
+int main(int argc, char* argv[])
+{
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    textdomain("sorn");
+    bindtextdomain("sorn", SORN_LOCALEDIR);
+    return sorn_main(argc, argv);
+}
+#endif
