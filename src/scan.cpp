@@ -1,0 +1,2086 @@
+// scan.cpp: the input scanner.
+//
+// sornscan() reads the specification and hands the rule parser one token
+// per call.  It is a scanner with 24 start states of its own; in each state
+// a fixed list of rules is tried against the input, the longest match wins
+// and, among rules matching the same length, the one listed first.  The
+// rules are written below exactly as patterns, one table per state, next to
+// the function that runs their actions, so that each state reads as its
+// rule table.  A small pattern compiler turns the patterns into Thompson
+// NFAs once; matching simulates the NFA over the input (linear in the match
+// length).  Letters in every pattern match either case: the keywords are
+// recognised without regard to case and the actions test the exact case
+// where it matters (REJECT, yymore).
+//
+// The input of one file is read whole into a buffer; text is pushed back in
+// front of the unread part ({name} expansion, "keep n").  At the end of a
+// file yywrap() moves on to the next input file, and scanning goes on in
+// the same state, so the files form one continuous text.
+//
+// Entry points: sornscan, set_input_file, yywrap, scan_reset.  Escape
+// sequences are evaluated by myesc (misc.cpp).
+// Everything else in this file is private.
+#include "sorndef.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern FILE* yyout;   // the generator's output stream (main.cpp): standard output
+
+std::string infilename;
+FILE* yyin = nullptr;
+int linenum = 0;
+int sectnum = 0;
+char nmstr[2048];
+int yylval = 0;
+std::string yytext;
+int continued_action = 0;
+
+namespace {
+
+// ===========================================================================
+// Scanner states.  The number is the state's start-condition number.
+// ===========================================================================
+enum ScanState : int {
+    S_DEFS = 0,              // definitions section, between constructs
+    S_RULES = 1,             // rules section, patterns
+    S_RULES_PROLOG = 2,      // rules section before the first rule
+    S_USER_CODE = 3,         // user-code section
+    S_DEFS_CODE = 4,         // copied definitions-section code
+    S_DEF_TEXT = 5,          // text of a name definition
+    S_COND_LIST = 6,         // inside a start-condition list
+    S_AFTER_COND_LIST = 7,   // after a list that is followed by '^'
+    S_REPEAT = 8,            // inside a repeat count
+    S_PAT_STRING = 9,        // inside a quoted string of a pattern
+    S_CCL_START = 10,        // first position of a bracket expression
+    S_CCL_BODY = 11,         // rest of a bracket expression
+    S_BRACE_ACTION = 12,     // action of a rule
+    S_SKIP_LINE = 13,        // rest of a bad option line
+    S_COPY_COMMENT = 14,     // C comment being copied
+    S_ACTION_QUOTE = 15,     // string inside an action
+    S_CODE_ACTION = 16,      // %{ %} code inside the rules section
+    S_OPTIONS = 17,          // rest of an %option line
+    S_LINE_DIR = 18,         // rest of a #line line
+    S_TOP_BLOCK = 19,        // body of a %top block
+    S_FLAGS_ON = 20,         // flag letters of a (? group
+    S_FLAGS_OFF = 21,        // flag letters after '-' in a (? group
+    S_GROUP_COMMENT = 22,    // inside (?# )
+    S_PAT_COMMENT = 23,      // comment inside an extended-syntax pattern
+    NUM_SCAN_STATES = 24
+};
+
+// The texts that stand for the m4 quote strings in copied code: m4 turns
+// each back into "[[" or "]]" without taking it as a quote.
+constexpr const char* escaped_qstart = "[[]]M4_YY_NOOP[M4_YY_NOOP[M4_YY_NOOP[[]]";
+constexpr const char* escaped_qend = "[[]]M4_YY_NOOP]M4_YY_NOOP]M4_YY_NOOP[[]]";
+
+constexpr int SCAN_ON = -1;         // an action's result: no token, go on scanning
+constexpr int MAX_NAME = 2048;      // size of nmstr and of the definition text buffer
+constexpr const char* YY_BREAK = "\tYY_BREAK\n";
+
+// ===========================================================================
+// Input: the unread text of the current file, with push-back in front.
+// ===========================================================================
+class Input {
+public:
+    // Forgets everything: the next read loads the current yyin.
+    void reset()
+    {
+        buf_.clear();
+        pos_ = 0;
+        loaded_ = false;
+    }
+
+    // The unread text of the current file.  Loads yyin on first use;
+    // empty when the file is exhausted.
+    std::string_view rest()
+    {
+        if (!loaded_)
+            load();
+        return std::string_view(buf_).substr(pos_);
+    }
+
+    void consume(std::size_t n) { pos_ += n; }
+
+    // Gives back the last n consumed characters ("keep").
+    void unconsume(std::size_t n) { pos_ -= n; }
+
+    // Puts text in front of the unread input.
+    void push_back(std::string_view text)
+    {
+        if (!loaded_)
+            load();
+        if (pos_ >= text.size()) {
+            pos_ -= text.size();
+            buf_.replace(pos_, text.size(), text);
+        } else {
+            buf_.replace(0, pos_, text);
+            pos_ = 0;
+        }
+    }
+
+private:
+    // Reads the whole of yyin.  Specifications are small, and a whole
+    // file in memory lets every rule look as far ahead as it needs.
+    void load()
+    {
+        buf_.erase(0, pos_);
+        pos_ = 0;
+        loaded_ = true;
+        if (!yyin)
+            return;
+        char chunk[8192];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, yyin)) > 0)
+            buf_.append(chunk, n);
+    }
+
+    std::string buf_;        // text of the current file from some point on
+    std::size_t pos_ = 0;    // first unread character of buf_
+    bool loaded_ = false;    // yyin has been read into buf_
+};
+
+// ===========================================================================
+// Patterns.
+//
+// The notation of the rule tables: "..." literal text, \c an escaped
+// character (\n, \r, \t, or the character itself), [...] a class with
+// ranges, [:name:] classes and a leading ^ for the complement, . any
+// character but newline, ( ) | * + ?, {name} one of the named sub-patterns
+// below, and one top-level / for trailing context (x/y matches x only when
+// y follows; y counts towards the match length but is not consumed).
+// Every other character stands for itself.  All letters match both cases;
+// a class is completed with the other case of its letters before it is
+// complemented.
+// ===========================================================================
+using CharSet = std::bitset<256>;
+
+struct NamedPattern {
+    const char* name;
+    const char* pattern;
+};
+
+// The named sub-patterns of the rule tables.
+constexpr NamedPattern named_patterns[] = {
+    {"ident", R"P([[:alpha:]_][[:alnum:]_\-]*)P"},
+    {"blanks", R"P([[:blank:]]+)P"},
+    {"optblanks", R"P([[:blank:]]*)P"},
+    {"eol", R"P(\r?\n)P"},
+    // An escape sequence: one to three octal digits, x and one or two
+    // hexadecimal digits, or any one character but a line end.
+    {"escseq", R"P(\\([0-7]([0-7][0-7]?)?|x[[:xdigit:]][[:xdigit:]]?|[^\n]))P"},
+    // An unrecognised %option word: a letter followed by letters, dashes
+    // and plus signs, never starting with "no"; or any one character.
+    {"badword", R"P([a-mo-z][a-z+\-]*|n[a-np-z][a-z+\-]*|[^\n])P"},
+};
+
+bool ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(int c) { return c >= '0' && c <= '9'; }
+
+// The members of [:name:] (the "C" locale's classification).
+bool named_class(std::string_view name, CharSet& set)
+{
+    for (int c = 0; c < 128; ++c) {
+        bool in;
+        if (name == "alpha") in = ascii_alpha(c);
+        else if (name == "digit") in = ascii_digit(c);
+        else if (name == "alnum") in = ascii_alpha(c) || ascii_digit(c);
+        else if (name == "blank") in = c == ' ' || c == '\t';
+        else if (name == "space") in = c == ' ' || (c >= '\t' && c <= '\r');
+        else if (name == "xdigit") in = ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        else return false;
+        if (in)
+            set.set(static_cast<std::size_t>(c));
+    }
+    return true;
+}
+
+// Adds the other case of every ASCII letter in the set.
+void fold_case(CharSet& set)
+{
+    for (int c = 'a'; c <= 'z'; ++c) {
+        const auto lower = static_cast<std::size_t>(c);
+        const auto upper = static_cast<std::size_t>(c - 'a' + 'A');
+        if (set[lower] || set[upper]) {
+            set.set(lower);
+            set.set(upper);
+        }
+    }
+}
+
+class Pattern {
+public:
+    explicit Pattern(std::string_view source);
+
+    struct Match {
+        int total = -1;   // length including trailing context; -1: no match
+        int head = -1;    // length to consume
+    };
+
+    // The longest match at the start of text.
+    Match match(std::string_view text) const;
+
+    // Whether a non-empty match can begin with c (a quick filter).
+    bool may_start_with(unsigned char c) const { return first_[c]; }
+
+private:
+    struct Node {
+        enum Kind : unsigned char { CHAR, SPLIT, EPS, ACCEPT } kind;
+        CharSet set;    // CHAR: the characters it consumes
+        int out = -1;   // CHAR, EPS: next node; SPLIT: first choice
+        int out1 = -1;  // SPLIT: second choice
+    };
+    struct Frag {
+        int start;
+        int end;        // an EPS node whose out is still open
+    };
+
+    class Parser;
+
+    int add(Node::Kind kind, const CharSet& set = CharSet())
+    {
+        nodes_.push_back(Node{kind, set, -1, -1});
+        return static_cast<int>(nodes_.size()) - 1;
+    }
+    Frag eps_frag()
+    {
+        const int n = add(Node::EPS);
+        return {n, n};
+    }
+    Frag char_frag(const CharSet& set)
+    {
+        const int c = add(Node::CHAR, set);
+        const int e = add(Node::EPS);
+        nodes_[static_cast<std::size_t>(c)].out = e;
+        return {c, e};
+    }
+    void link(const Frag& a, int to) { nodes_[static_cast<std::size_t>(a.end)].out = to; }
+    int finish(const Frag& f)
+    {
+        const int acc = add(Node::ACCEPT);
+        link(f, acc);
+        return f.start;
+    }
+
+    void compute_closures();
+    void first_chars(int start);
+    void add_closure(int s, std::vector<int>& list) const;
+    int longest(int start, std::string_view text, std::size_t from, std::vector<int>* ends) const;
+
+    std::vector<Node> nodes_;
+    std::vector<std::vector<int>> closure_;   // [node] the CHAR and ACCEPT nodes reachable by epsilon moves
+    int head_ = -1;     // start of the pattern (or of the part before '/')
+    int trail_ = -1;    // start of the trailing context, -1 without one
+    CharSet first_;
+
+    // Scratch state of the simulation, kept to avoid allocating per match.
+    mutable std::vector<int> cur_, next_;
+    mutable std::vector<unsigned> mark_;   // [node] generation in which it was added
+    mutable unsigned gen_ = 0;
+};
+
+// Recursive-descent reader of the pattern notation, building NFA fragments.
+class Pattern::Parser {
+public:
+    Parser(Pattern& p, std::string_view src) : p_(p), src_(src) {}
+
+    // alternatives: sequence ('|' sequence)*
+    Frag alternatives()
+    {
+        Frag f = sequence();
+        while (peek() == '|') {
+            ++i_;
+            Frag g = sequence();
+            const int split = p_.add(Node::SPLIT);
+            const int join = p_.add(Node::EPS);
+            p_.nodes_[static_cast<std::size_t>(split)].out = f.start;
+            p_.nodes_[static_cast<std::size_t>(split)].out1 = g.start;
+            p_.link(f, join);
+            p_.link(g, join);
+            f = {split, join};
+        }
+        return f;
+    }
+
+    bool at_end() const { return i_ >= src_.size(); }
+    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(src_[i_]); }
+    void expect(char c)
+    {
+        if (peek() != static_cast<unsigned char>(c))
+            bad();
+        ++i_;
+    }
+
+private:
+    [[noreturn]] void bad() const { internal_error_at("malformed input-scanner pattern"); }
+
+    // sequence: piece*, up to '|', ')', '/' or the end
+    Frag sequence()
+    {
+        Frag f = p_.eps_frag();
+        while (!at_end() && peek() != '|' && peek() != ')' && peek() != '/') {
+            Frag g = piece();
+            p_.link(f, g.start);
+            f.end = g.end;
+        }
+        return f;
+    }
+
+    // piece: atom ('*' | '+' | '?')*
+    Frag piece()
+    {
+        Frag f = atom();
+        for (;;) {
+            const int op = peek();
+            if (op != '*' && op != '+' && op != '?')
+                return f;
+            ++i_;
+            const int split = p_.add(Node::SPLIT);
+            const int out = p_.add(Node::EPS);
+            p_.nodes_[static_cast<std::size_t>(split)].out = f.start;
+            p_.nodes_[static_cast<std::size_t>(split)].out1 = out;
+            if (op == '?') {
+                p_.link(f, out);
+                f = {split, out};
+            } else {
+                p_.link(f, split);
+                f = {op == '*' ? split : f.start, out};
+            }
+        }
+    }
+
+    Frag atom()
+    {
+        const int c = peek();
+        ++i_;
+        switch (c) {
+        case '(': {
+            Frag f = alternatives();
+            expect(')');
+            return f;
+        }
+        case '"': {
+            Frag f = p_.eps_frag();
+            while (peek() != '"') {
+                if (at_end())
+                    bad();
+                const int ch = peek() == '\\' ? (++i_, escaped()) : src_[i_++];
+                Frag g = p_.char_frag(one_char(ch));
+                p_.link(f, g.start);
+                f.end = g.end;
+            }
+            ++i_;
+            return f;
+        }
+        case '[':
+            return p_.char_frag(char_class());
+        case '.': {
+            CharSet set;
+            set.set();
+            set.reset('\n');
+            return p_.char_frag(set);
+        }
+        case '{': {
+            const std::size_t close = src_.find('}', i_);
+            if (close == std::string_view::npos)
+                bad();
+            const std::string_view name = src_.substr(i_, close - i_);
+            i_ = close + 1;
+            for (const NamedPattern& np : named_patterns)
+                if (name == np.name) {
+                    Parser sub(p_, np.pattern);
+                    Frag f = sub.alternatives();
+                    if (!sub.at_end())
+                        bad();
+                    return f;
+                }
+            bad();
+        }
+        case '\\':
+            return p_.char_frag(one_char(escaped()));
+        default:
+            return p_.char_frag(one_char(c));
+        }
+    }
+
+    // The character after a backslash (i_ is on it).
+    int escaped()
+    {
+        if (at_end())
+            bad();
+        const int c = static_cast<unsigned char>(src_[i_++]);
+        switch (c) {
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        default: return c;
+        }
+    }
+
+    static CharSet one_char(int c)
+    {
+        CharSet set;
+        set.set(static_cast<std::size_t>(static_cast<unsigned char>(c)));
+        fold_case(set);
+        return set;
+    }
+
+    // [...] after the '['.
+    CharSet char_class()
+    {
+        CharSet set;
+        const bool negated = peek() == '^';
+        if (negated)
+            ++i_;
+        while (peek() != ']') {
+            if (at_end())
+                bad();
+            if (src_.compare(i_, 2, "[:") == 0) {
+                const std::size_t close = src_.find(":]", i_ + 2);
+                if (close == std::string_view::npos ||
+                    !named_class(src_.substr(i_ + 2, close - i_ - 2), set))
+                    bad();
+                i_ = close + 2;
+                continue;
+            }
+            const int lo = peek() == '\\' ? (++i_, escaped()) : static_cast<unsigned char>(src_[i_++]);
+            int hi = lo;
+            if (peek() == '-' && i_ + 1 < src_.size() && src_[i_ + 1] != ']') {
+                ++i_;
+                hi = peek() == '\\' ? (++i_, escaped()) : static_cast<unsigned char>(src_[i_++]);
+            }
+            for (int ch = lo; ch <= hi; ++ch)
+                set.set(static_cast<std::size_t>(ch));
+        }
+        ++i_;
+        fold_case(set);
+        if (negated)
+            set.flip();
+        return set;
+    }
+
+    Pattern& p_;
+    std::string_view src_;
+    std::size_t i_ = 0;
+};
+
+Pattern::Pattern(std::string_view source)
+{
+    Parser parser(*this, source);
+    head_ = finish(parser.alternatives());
+    if (parser.peek() == '/') {
+        parser.expect('/');
+        trail_ = finish(parser.alternatives());
+    }
+    if (!parser.at_end())
+        internal_error_at("malformed input-scanner pattern");
+    compute_closures();
+    first_chars(head_);
+    mark_.assign(nodes_.size(), 0);
+}
+
+// For every node, the nodes that consume a character or accept and that
+// are reachable from it without consuming one.
+void Pattern::compute_closures()
+{
+    closure_.assign(nodes_.size(), {});
+    std::vector<unsigned> seen(nodes_.size(), 0);
+    std::vector<int> stack;
+    for (std::size_t s = 0; s < nodes_.size(); ++s) {
+        const auto gen = static_cast<unsigned>(s + 1);
+        stack.assign(1, static_cast<int>(s));
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            if (n < 0 || seen[static_cast<std::size_t>(n)] == gen)
+                continue;
+            seen[static_cast<std::size_t>(n)] = gen;
+            const Node& node = nodes_[static_cast<std::size_t>(n)];
+            if (node.kind == Node::SPLIT) {
+                stack.push_back(node.out1);
+                stack.push_back(node.out);
+            } else if (node.kind == Node::EPS) {
+                stack.push_back(node.out);
+            } else {
+                closure_[s].push_back(n);
+            }
+        }
+    }
+}
+
+// The characters a match can begin with; an empty head lets the trailing
+// context's first characters in too.
+void Pattern::first_chars(int start)
+{
+    for (int n : closure_[static_cast<std::size_t>(start)]) {
+        const Node& node = nodes_[static_cast<std::size_t>(n)];
+        if (node.kind == Node::CHAR)
+            first_ |= node.set;
+        else if (start == head_ && trail_ >= 0)
+            first_chars(trail_);
+    }
+}
+
+// Adds the closure of s to list, each node once per step.
+void Pattern::add_closure(int s, std::vector<int>& list) const
+{
+    for (int n : closure_[static_cast<std::size_t>(s)])
+        if (mark_[static_cast<std::size_t>(n)] != gen_) {
+            mark_[static_cast<std::size_t>(n)] = gen_;
+            list.push_back(n);
+        }
+}
+
+// Simulates the NFA from `start` on text[from...]; returns the length of
+// the longest match, -1 if none.  With `ends`, every match length is
+// recorded (shortest first).  The set of live nodes is carried one
+// character at a time, so the cost is linear in the text examined.
+int Pattern::longest(int start, std::string_view text, std::size_t from, std::vector<int>* ends) const
+{
+    int best = -1;
+    auto note_accepts = [&](int len) {
+        for (int n : cur_)
+            if (nodes_[static_cast<std::size_t>(n)].kind == Node::ACCEPT) {
+                best = len;
+                if (ends)
+                    ends->push_back(len);
+                return;
+            }
+    };
+    auto next_generation = [&] {
+        if (++gen_ == 0) {   // wrapped: forget every old mark
+            std::fill(mark_.begin(), mark_.end(), 0u);
+            gen_ = 1;
+        }
+    };
+    next_generation();
+    cur_.clear();
+    add_closure(start, cur_);
+    note_accepts(0);
+    for (std::size_t i = from; i < text.size() && !cur_.empty(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        next_generation();
+        next_.clear();
+        for (int n : cur_) {
+            const Node& node = nodes_[static_cast<std::size_t>(n)];
+            if (node.kind == Node::CHAR && node.set[c])
+                add_closure(node.out, next_);
+        }
+        cur_.swap(next_);
+        note_accepts(static_cast<int>(i + 1 - from));
+    }
+    return best;
+}
+
+Pattern::Match Pattern::match(std::string_view text) const
+{
+    Match m;
+    if (trail_ < 0) {
+        m.total = m.head = longest(head_, text, 0, nullptr);
+        return m;
+    }
+    std::vector<int> heads;
+    longest(head_, text, 0, &heads);
+    for (int h : heads) {
+        const int t = longest(trail_, text, static_cast<std::size_t>(h), nullptr);
+        if (t >= 0 && h + t > m.total) {
+            m.total = h + t;
+            m.head = h;
+        }
+    }
+    return m;
+}
+
+// ===========================================================================
+// Scanner state kept between calls.
+// ===========================================================================
+Input input;
+int yy_start = S_DEFS;                 // current state
+std::vector<int> yy_state_stack;       // states to return to (push/pop)
+bool at_bol = true;                    // the next match begins a line
+bool first_call = true;                // POSIXLY_CORRECT not yet looked at
+bool yyin_is_ours = false;             // yyin was opened by set_input_file
+
+bool indented_code = false;            // the code block came from an indented line
+int bracelevel = 0;                    // brace depth of the code being copied
+bool didadef = false;                  // a definition text was seen on this line
+bool option_sense = false;             // sense of the next option keyword
+bool doing_rule_action = false;        // the action being copied belongs to a rule
+bool doing_codeblock = false;          // a %{ %} block between rules is being copied
+int brace_depth = 0;                   // brace depth inside %top
+int brace_start_line = 0;              // line of the %top that opened the block
+
+void BEGIN(int state) { yy_start = state; }
+
+void yy_push_state(int state)
+{
+    yy_state_stack.push_back(yy_start);
+    yy_start = state;
+}
+
+void yy_pop_state()
+{
+    if (yy_state_stack.empty())
+        internal_error_at("input scanner state stack underflow");
+    yy_start = yy_state_stack.back();
+    yy_state_stack.pop_back();
+}
+
+// "Keep n": only the first n characters of the match are consumed; the
+// rest is scanned again.
+void keep(std::size_t n)
+{
+    input.unconsume(yytext.size() - n);
+    yytext.resize(n);
+}
+
+void unput(char c) { input.push_back(std::string_view(&c, 1)); }
+
+bool compat_mode() { return lex_compat || posix_compat; }
+
+// Action-buffer copies.
+void copy(const std::string& text) { add_action(text.c_str()); }
+void copy(const char* text) { add_action(text); }
+
+// text with the m4 quote strings replaced by their escape texts.
+std::string m4_escaped(std::string_view text)
+{
+    std::string r;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size() && text[i] == text[i + 1] && (text[i] == '[' || text[i] == ']')) {
+            r += text[i] == '[' ? escaped_qstart : escaped_qend;
+            ++i;
+        } else {
+            r += text[i];
+        }
+    }
+    return r;
+}
+
+const char* input_name() { return infilename.empty() ? "<stdin>" : infilename.c_str(); }
+
+// Reports a name or text that does not fit its 2048-byte buffer; the run
+// ends at once.
+[[noreturn]] void too_long(const char* msg, const char* arg = nullptr)
+{
+    if (arg)
+        format_synerr(msg, arg);
+    else
+        synerr(msg);
+    throw sorn_exit{2};
+}
+
+// The REJECT and yymore checks: the scanner finds the words without regard
+// to case; only the exact spelling counts.
+void check_action_word(int rule)
+{
+    copy(yytext);
+    if (rule == 223 && all_upper(yytext.c_str()))
+        reject = true;
+    else if (rule == 224 && all_lower(yytext.c_str()))
+        yymore_used = true;
+}
+
+// ===========================================================================
+// The rule tables.  Each state lists its rules in priority order: rule
+// number, whether the rule matches only at the beginning of a line, and
+// its pattern.  The state's action function runs the chosen rule.
+// ===========================================================================
+constexpr bool BOL = true;    // line-start rule
+constexpr bool ANY = false;   // applies anywhere
+
+struct RuleRow {
+    int number;
+    bool bol;
+    std::string pattern;
+};
+
+// ---------------------------------------------------------------------------
+// S_DEFS: the definitions section between constructs.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> defs_rules = {
+    {1, BOL, R"P({blanks})P"},
+    {2, BOL, R"P("/*")P"},
+    {3, BOL, R"P("#"{optblanks}"line"{blanks})P"},
+    {4, BOL, R"P("%s"{ident}?)P"},
+    {5, BOL, R"P("%x"{ident}?)P"},
+    {6, BOL, R"P("%{".*{eol})P"},
+    {7, BOL, R"P("%top"{optblanks}"{"{optblanks}{eol})P"},
+    {8, BOL, R"P("%top".*)P"},
+    {9, ANY, R"P({blanks})P"},
+    {10, BOL, R"P("%%".*)P"},
+    {11, BOL, R"P("%pointer".*{eol})P"},
+    {12, BOL, R"P("%array".*{eol})P"},
+    {13, BOL, R"P("%option")P"},
+    {14, BOL, R"P("%"[aceknopr]{optblanks}[[:digit:]]*{optblanks}{eol})P"},
+    {15, BOL, R"P("%"[aceknopr]{blanks}.*{eol})P"},
+    {16, BOL, R"P("%"[^sxaceknopr{}].*)P"},
+    {17, BOL, R"P({ident})P"},
+    {18, ANY, R"P({ident})P"},
+    {19, BOL, R"P({optblanks}{eol})P"},
+    {20, ANY, R"P({optblanks}{eol})P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+// The end of the definitions section: close the definitions region, put a
+// line directive for the %% line at the head of the prolog.
+int end_of_definitions()
+{
+    sectnum = 2;
+    bracelevel = 0;
+    mark_defs1();
+    line_directive_out(nullptr, 1);
+    BEGIN(S_RULES_PROLOG);
+    return TOK_SECTION_END;
+}
+
+int bad_character()
+{
+    format_synerr(_("bad character: %s"), yytext.c_str());
+    return SCAN_ON;
+}
+
+int defs_action(int rule)
+{
+    switch (rule) {
+    case 1:   // indented code: one line, without its leading blanks
+        indented_code = true;
+        BEGIN(S_DEFS_CODE);
+        return SCAN_ON;
+    case 2:
+        copy("/*");
+        yy_push_state(S_COPY_COMMENT);
+        return SCAN_ON;
+    case 3:
+        yy_push_state(S_LINE_DIR);
+        return SCAN_ON;
+    case 4:
+        return TOK_DECL_INCL;
+    case 5:
+        return TOK_DECL_EXCL;
+    case 6:   // %{ : the rest of its line is dropped
+        ++linenum;
+        line_directive_out(nullptr, 1);
+        indented_code = false;
+        BEGIN(S_DEFS_CODE);
+        return SCAN_ON;
+    case 7:   // %top{
+        brace_start_line = linenum;
+        ++linenum;
+        buf_linedir(&top_buf, input_name(), linenum);
+        brace_depth = 1;
+        yy_push_state(S_TOP_BLOCK);
+        return SCAN_ON;
+    case 8:
+        synerr(_("malformed '%top' directive"));
+        return SCAN_ON;
+    case 9:
+        return SCAN_ON;
+    case 10:
+        return end_of_definitions();
+    case 11:
+        yytext_is_array = false;
+        ++linenum;
+        return SCAN_ON;
+    case 12:
+        yytext_is_array = true;
+        ++linenum;
+        return SCAN_ON;
+    case 13:
+        BEGIN(S_OPTIONS);
+        return TOK_OPTION;
+    case 14:   // old table-size directives: ignored
+    case 15:
+        ++linenum;
+        return SCAN_ON;
+    case 16:
+        synerr(_("unrecognized '%' directive"));
+        return SCAN_ON;
+    case 17:   // a definition name; its text follows on the line
+        if (yytext.size() >= MAX_NAME)
+            too_long(_("Definition name too long\n"));
+        std::strcpy(nmstr, yytext.c_str());
+        didadef = false;
+        BEGIN(S_DEF_TEXT);
+        return SCAN_ON;
+    case 18:   // a name of a start-condition declaration
+        if (yytext.size() >= MAX_NAME)
+            too_long(_("Input line too long\n"));
+        std::strcpy(nmstr, yytext.c_str());
+        return TOK_NAME;
+    case 19:
+        ++linenum;
+        return SCAN_ON;
+    case 20:
+        copy(yytext);
+        ++linenum;
+        return SCAN_ON;
+    default:
+        return bad_character();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_DEFS_CODE: a %{ %} block or one indented line, copied escaped.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> defs_code_rules = {
+    {38, BOL, R"P("%}".*{eol})P"},
+    {39, ANY, R"P("[[")P"},
+    {40, ANY, R"P("]]")P"},
+    {41, ANY, R"P(.)P"},
+    {42, ANY, R"P({eol})P"},
+    {223, ANY, R"P(REJECT)P"},
+    {224, ANY, R"P(yymore)P"},
+};
+
+int defs_code_action(int rule)
+{
+    switch (rule) {
+    case 38:
+        ++linenum;
+        BEGIN(S_DEFS);
+        break;
+    case 39: copy(escaped_qstart); break;
+    case 40: copy(escaped_qend); break;
+    case 41: copy(yytext); break;
+    case 42:
+        ++linenum;
+        copy(yytext);
+        if (indented_code)
+            BEGIN(S_DEFS);
+        break;
+    default:
+        check_action_word(rule);
+    }
+    return SCAN_ON;
+}
+
+// ---------------------------------------------------------------------------
+// S_COPY_COMMENT: a C comment copied into the action buffer.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> copy_comment_rules = {
+    {21, ANY, R"P("*/")P"},
+    {22, ANY, R"P("*")P"},
+    {23, ANY, R"P("[[")P"},
+    {24, ANY, R"P("]]")P"},
+    {25, ANY, R"P(.)P"},
+    {26, ANY, R"P({eol})P"},
+};
+
+int copy_comment_action(int rule)
+{
+    switch (rule) {
+    case 21:
+        copy(yytext);
+        yy_pop_state();
+        break;
+    case 23: copy(escaped_qstart); break;
+    case 24: copy(escaped_qend); break;
+    case 26:
+        ++linenum;
+        copy(yytext);
+        break;
+    default:   // 22, 25
+        copy(yytext);
+    }
+    return SCAN_ON;
+}
+
+// ---------------------------------------------------------------------------
+// S_LINE_DIR: the rest of a #line line.  Its own line end is not counted,
+// so the next line gets the number the directive gave.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> line_dir_rules = {
+    {34, ANY, R"P(\n)P"},
+    {35, ANY, R"P([[:digit:]]+)P"},
+    {36, ANY, R"P(\"[^"\n]*\")P"},
+    {37, ANY, R"P(.)P"},
+};
+
+int line_dir_action(int rule)
+{
+    switch (rule) {
+    case 34: yy_pop_state(); break;
+    case 35: linenum = myctoi(yytext.c_str()); break;
+    case 36: infilename = yytext.substr(1, yytext.size() - 2); break;
+    default: break;
+    }
+    return SCAN_ON;
+}
+
+// ---------------------------------------------------------------------------
+// S_TOP_BLOCK: the body of %top{ ... }, collected into top_buf.  Braces are
+// counted without regard to strings or comments.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> top_block_rules = {
+    {43, ANY, R"P("}")P"},
+    {44, ANY, R"P("{")P"},
+    {45, ANY, R"P({eol})P"},
+    {46, ANY, R"P("[[")P"},
+    {47, ANY, R"P("]]")P"},
+    {48, ANY, R"P([^\r\n])P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+void collect(const char* text) { buf_strnappend(&top_buf, text, static_cast<int>(std::strlen(text))); }
+
+int top_block_action(int rule)
+{
+    switch (rule) {
+    case 43:
+        if (--brace_depth == 0)
+            yy_pop_state();
+        else
+            collect(yytext.c_str());
+        return SCAN_ON;
+    case 44:
+        ++brace_depth;
+        collect(yytext.c_str());
+        return SCAN_ON;
+    case 45:
+        ++linenum;
+        collect(yytext.c_str());
+        return SCAN_ON;
+    case 46: collect(escaped_qstart); return SCAN_ON;
+    case 47: collect(escaped_qend); return SCAN_ON;
+    case 48: collect(yytext.c_str()); return SCAN_ON;
+    default: return bad_character();
+    }
+}
+
+int top_block_eof()
+{
+    linenum = brace_start_line;
+    synerr(_("Unmatched '{'"));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// S_DEF_TEXT: the text of a name definition, after the name.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> def_text_rules = {
+    {49, ANY, R"P({blanks})P"},
+    {50, ANY, R"P([^[:blank:]\r\n][^\r\n]*)P"},
+    {51, ANY, R"P({eol})P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+int def_text_action(int rule)
+{
+    switch (rule) {
+    case 49:
+        return SCAN_ON;
+    case 50: {   // stored without its trailing blanks
+        if (yytext.size() >= MAX_NAME)
+            too_long(_("Definition value for {%s} too long\n"), nmstr);
+        std::string text = yytext;
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        ndinstal(nmstr, reinterpret_cast<const unsigned char*>(text.c_str()));
+        didadef = true;
+        return SCAN_ON;
+    }
+    case 51:
+        if (!didadef)
+            synerr(_("incomplete name definition"));
+        ++linenum;
+        BEGIN(S_DEFS);
+        return SCAN_ON;
+    default:
+        return bad_character();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_OPTIONS: the rest of an %option line.
+//
+// The keyword table: each keyword acts with the current sense (true: as
+// written, false: after a "no"), or names a function that a negated keyword
+// leaves out of the scanner, or announces a quoted value.
+// ---------------------------------------------------------------------------
+void m4_define(const char* name) { buf_m4_define(&m4defs_buf, name, nullptr); }
+void m4_undefine(const char* name) { buf_m4_undefine(&m4defs_buf, name); }
+void m4_define_if(bool on, const char* name) { on ? m4_define(name) : m4_undefine(name); }
+
+struct OptionKeyword {
+    int rule;
+    const char* keyword;
+    void (*apply)(bool sense);   // a flag keyword, or null
+    const char* macro;           // a function keyword: m4-defined when negated
+    int token;                   // a value keyword: its token, else 0
+};
+
+constexpr OptionKeyword option_keywords[] = {
+    {56, "7bit", [](bool s) { csize = s ? 128 : 256; }, nullptr, 0},
+    {57, "8bit", [](bool s) { csize = s ? 256 : 128; }, nullptr, 0},
+    {58, "align", [](bool s) { long_align = s; }, nullptr, 0},
+    {59, "always-interactive",
+     [](bool s) { m4_define_if(s, "M4_YY_ALWAYS_INTERACTIVE"); interactive = s; }, nullptr, 0},
+    {60, "array", [](bool s) { yytext_is_array = s; }, nullptr, 0},
+    {61, "ansi-definitions", [](bool s) { ansi_func_defs = s; }, nullptr, 0},
+    {62, "ansi-prototypes", [](bool s) { ansi_func_protos = s; }, nullptr, 0},
+    {63, "backup", [](bool s) { backing_up_report = s; }, nullptr, 0},
+    {64, "batch", [](bool s) { interactive = !s; }, nullptr, 0},
+    {65, "bison-bridge", [](bool s) { bison_bridge_lval = s; }, nullptr, 0},
+    {66, "bison-locations",
+     [](bool s) { if ((bison_bridge_lloc = s)) bison_bridge_lval = true; }, nullptr, 0},
+    {67, "c++", [](bool s) { C_plus_plus = s; }, nullptr, 0},
+    {68, "caseful", [](bool s) { sf_set_case_ins(!s); }, nullptr, 0},
+    {68, "case-sensitive", [](bool s) { sf_set_case_ins(!s); }, nullptr, 0},
+    {69, "caseless", [](bool s) { sf_set_case_ins(s); }, nullptr, 0},
+    {69, "case-insensitive", [](bool s) { sf_set_case_ins(s); }, nullptr, 0},
+    {70, "debug", [](bool s) { ddebug = s; }, nullptr, 0},
+    {71, "default", [](bool s) { spprdflt = !s; }, nullptr, 0},
+    {72, "ecs", [](bool s) { useecs = s; }, nullptr, 0},
+    {73, "fast", [](bool) { useecs = usemecs = false; fullspd = use_read = true; }, nullptr, 0},
+    {74, "full", [](bool) { useecs = usemecs = false; fulltbl = use_read = true; }, nullptr, 0},
+    {75, "input", [](bool s) { if (!s) action_define("YY_NO_INPUT", 1); }, nullptr, 0},
+    {76, "interactive", [](bool s) { interactive = s; }, nullptr, 0},
+    {77, "lex-compat", [](bool s) { lex_compat = s; }, nullptr, 0},
+    {78, "posix-compat", [](bool s) { posix_compat = s; }, nullptr, 0},
+    {79, "main",
+     [](bool s) { m4_define_if(s, "M4_YY_MAIN"); if (s) do_yywrap = false; }, nullptr, 0},
+    {80, "meta-ecs", [](bool s) { usemecs = s; }, nullptr, 0},
+    {81, "never-interactive",
+     [](bool s) { m4_define_if(s, "M4_YY_NEVER_INTERACTIVE"); interactive = !s; }, nullptr, 0},
+    {82, "perf-report", [](bool s) { performance_report += s ? 1 : -1; }, nullptr, 0},
+    {83, "pointer", [](bool s) { yytext_is_array = !s; }, nullptr, 0},
+    {84, "read", [](bool s) { use_read = s; }, nullptr, 0},
+    {85, "reentrant", [](bool s) { reentrant = s; }, nullptr, 0},
+    {86, "reject", [](bool s) { reject_really_used = s; }, nullptr, 0},
+    {87, "stack", [](bool s) { m4_define_if(s, "M4_YY_STACK_USED"); }, nullptr, 0},
+    {88, "stdinit", [](bool s) { do_stdinit = s; }, nullptr, 0},
+    {89, "stdout", [](bool s) { use_stdout = s; }, nullptr, 0},
+    {90, "unistd", [](bool s) { if (!s) action_define("YY_NO_UNISTD_H", 1); }, nullptr, 0},
+    {91, "unput", [](bool s) { m4_define_if(!s, "M4_YY_NO_UNPUT"); }, nullptr, 0},
+    {92, "verbose", [](bool s) { printstats = s; }, nullptr, 0},
+    {93, "warn", [](bool s) { nowarn = !s; }, nullptr, 0},
+    {94, "yylineno", [](bool s) { do_yylineno = s; m4_define_if(s, "M4_YY_USE_LINENO"); }, nullptr, 0},
+    {95, "yymore", [](bool s) { yymore_really_used = s; }, nullptr, 0},
+    {96, "yywrap", [](bool s) { do_yywrap = s; }, nullptr, 0},
+    {97, "yy_push_state", nullptr, "M4_YY_NO_PUSH_STATE", 0},
+    {98, "yy_pop_state", nullptr, "M4_YY_NO_POP_STATE", 0},
+    {99, "yy_top_state", nullptr, "M4_YY_NO_TOP_STATE", 0},
+    {100, "yy_scan_buffer", nullptr, "M4_YY_NO_SCAN_BUFFER", 0},
+    {101, "yy_scan_bytes", nullptr, "M4_YY_NO_SCAN_BYTES", 0},
+    {102, "yy_scan_string", nullptr, "M4_YY_NO_SCAN_STRING", 0},
+    {103, "yyalloc", nullptr, "M4_YY_NO_SORN_ALLOC", 0},
+    {104, "yyrealloc", nullptr, "M4_YY_NO_SORN_REALLOC", 0},
+    {105, "yyfree", nullptr, "M4_YY_NO_SORN_FREE", 0},
+    {106, "yyget_debug", nullptr, "M4_YY_NO_GET_DEBUG", 0},
+    {107, "yyset_debug", nullptr, "M4_YY_NO_SET_DEBUG", 0},
+    {108, "yyget_extra", nullptr, "M4_YY_NO_GET_EXTRA", 0},
+    {109, "yyset_extra", nullptr, "M4_YY_NO_SET_EXTRA", 0},
+    {110, "yyget_leng", nullptr, "M4_YY_NO_GET_LENG", 0},
+    {111, "yyget_text", nullptr, "M4_YY_NO_GET_TEXT", 0},
+    {112, "yyget_lineno", nullptr, "M4_YY_NO_GET_LINENO", 0},
+    {113, "yyset_lineno", nullptr, "M4_YY_NO_SET_LINENO", 0},
+    {114, "yyget_in", nullptr, "M4_YY_NO_GET_IN", 0},
+    {115, "yyset_in", nullptr, "M4_YY_NO_SET_IN", 0},
+    {116, "yyget_out", nullptr, "M4_YY_NO_GET_OUT", 0},
+    {117, "yyset_out", nullptr, "M4_YY_NO_SET_OUT", 0},
+    {118, "yyget_lval", nullptr, "M4_YY_NO_GET_LVAL", 0},
+    {119, "yyset_lval", nullptr, "M4_YY_NO_SET_LVAL", 0},
+    {120, "yyget_lloc", nullptr, "M4_YY_NO_GET_LLOC", 0},
+    {121, "yyset_lloc", nullptr, "M4_YY_NO_SET_LLOC", 0},
+    {122, "extra-type", nullptr, nullptr, TOK_EXTRA_TYPE},
+    {123, "outfile", nullptr, nullptr, TOK_OUTFILE},
+    {124, "prefix", nullptr, nullptr, TOK_PREFIX},
+    {125, "yyclass", nullptr, nullptr, TOK_YYCLASS},
+    {126, "header", nullptr, nullptr, TOK_HEADER},
+    {126, "header-file", nullptr, nullptr, TOK_HEADER},
+    {127, "tables-file", nullptr, nullptr, TOK_TABLES_FILE},
+    {128, "tables-verify",
+     [](bool s) { if ((tablesverify = s) && !tablesext) tablesext = true; }, nullptr, 0},
+};
+constexpr int num_option_keywords = static_cast<int>(sizeof option_keywords / sizeof option_keywords[0]);
+static_assert(num_option_keywords == 76, "rules 56..128, three of them with two keywords");
+
+// Rule numbers below 1000 are the table's; a keyword row is 1000 + its index.
+constexpr int KEYWORD_RULE = 1000;
+
+std::vector<RuleRow> make_options_rules()
+{
+    std::vector<RuleRow> r = {
+        {52, ANY, R"P({eol})P"},
+        {53, ANY, R"P({blanks})P"},
+        {54, ANY, R"P("=")P"},
+        {55, ANY, R"P(no)P"},
+    };
+    for (int k = 0; k < num_option_keywords; ++k)
+        r.push_back({KEYWORD_RULE + k, ANY, std::string("\"") + option_keywords[k].keyword + "\""});
+    r.push_back({129, ANY, R"P(\"[^"\n]*\")P"});
+    r.push_back({130, ANY, R"P({badword})P"});
+    return r;
+}
+const std::vector<RuleRow> options_rules = make_options_rules();
+
+int options_action(int rule)
+{
+    if (rule >= KEYWORD_RULE) {
+        const OptionKeyword& kw = option_keywords[rule - KEYWORD_RULE];
+        if (kw.token)
+            return kw.token;
+        if (kw.macro)
+            m4_define_if(!option_sense, kw.macro);
+        else
+            kw.apply(option_sense);
+        return SCAN_ON;
+    }
+    switch (rule) {
+    case 52:
+        ++linenum;
+        BEGIN(S_DEFS);
+        return SCAN_ON;
+    case 53:
+        option_sense = true;
+        return SCAN_ON;
+    case 54:
+        return '=';
+    case 55:
+        option_sense = !option_sense;
+        return SCAN_ON;
+    case 129:   // a quoted value
+        if (yytext.size() - 2 >= MAX_NAME - 1)
+            too_long(_("Option line too long\n"));
+        std::strcpy(nmstr, yytext.substr(1, yytext.size() - 2).c_str());
+        return TOK_NAME;
+    default:    // 130
+        format_synerr(_("unrecognized %%option: %s"), yytext.c_str());
+        BEGIN(S_SKIP_LINE);
+        return SCAN_ON;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_SKIP_LINE: the rest of a bad option line.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> skip_line_rules = {
+    {131, ANY, R"P(.*{eol})P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+int skip_line_action(int rule)
+{
+    if (rule != 131)
+        return bad_character();
+    ++linenum;
+    BEGIN(S_DEFS);
+    return SCAN_ON;
+}
+
+// ---------------------------------------------------------------------------
+// S_RULES_PROLOG: the rules section before its first rule.  Lines inside
+// %{ %} and indented lines are code for the start of the scanning function.
+// Rules 303 and 304 are ours: they keep the m4 quote strings of prolog code
+// escaped like every other copied code (whole lines are escaped by their
+// actions).
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> rules_prolog_rules = {
+    {132, BOL, R"P("%{".*)P"},
+    {133, BOL, R"P("%}".*)P"},
+    {134, BOL, R"P({blanks}.*)P"},
+    {135, BOL, R"P([^[:blank:]\r\n].*)P"},
+    {136, ANY, R"P(.)P"},
+    {137, ANY, R"P({eol})P"},
+    {303, ANY, R"P("[[")P"},
+    {304, ANY, R"P("]]")P"},
+};
+
+int rules_prolog_action(int rule)
+{
+    switch (rule) {
+    case 132:   // the markers are not copied; the rest of the line is
+        ++bracelevel;
+        keep(2);
+        break;
+    case 133:
+        --bracelevel;
+        keep(2);
+        break;
+    case 134:
+        copy(m4_escaped(yytext));
+        break;
+    case 135:   // the first rule: scanned again in S_RULES at a line start
+        if (bracelevel <= 0) {
+            keep(0);
+            at_bol = true;
+            mark_prolog();
+            BEGIN(S_RULES);
+        } else {
+            copy(m4_escaped(yytext));
+        }
+        break;
+    case 136: copy(yytext); break;
+    case 137:
+        ++linenum;
+        copy(yytext);
+        break;
+    case 303: copy(escaped_qstart); break;
+    case 304: copy(escaped_qend); break;
+    default: break;
+    }
+    return SCAN_ON;
+}
+
+int rules_prolog_eof()
+{
+    mark_prolog();
+    sectnum = 0;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// S_RULES: the rules section, between rules and inside patterns.  Extended
+// mode is bit x of the top scan-flags entry.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> rules_rules = {
+    {138, BOL, R"P({optblanks}{eol})P"},
+    {139, BOL, R"P({optblanks}"%{")P"},
+    {140, BOL, R"P({optblanks}"<")P"},
+    {141, BOL, R"P({optblanks}"^")P"},
+    {142, ANY, R"P(\")P"},
+    {143, ANY, R"P("{"/[[:digit:]])P"},
+    {144, ANY, R"P("$"/([[:blank:]]|{eol}))P"},
+    {145, ANY, R"P({blanks}"%{")P"},
+    {146, ANY, R"P({blanks}"|".*{eol})P"},
+    {147, BOL, R"P({blanks}"/*")P"},
+    {148, BOL, R"P({blanks})P"},
+    {149, ANY, R"P({blanks})P"},
+    {150, ANY, R"P({optblanks}{eol})P"},
+    {151, BOL, R"P({optblanks}"<<EOF>>")P"},
+    {152, ANY, R"P("<<EOF>>")P"},
+    {153, BOL, R"P("%%".*)P"},
+    {154, ANY, R"P("["[^\n])P"},
+    {155, ANY, R"P("{-}")P"},
+    {156, ANY, R"P("{+}")P"},
+    {157, ANY, R"P("{"{ident}"}"[[:space:]]?)P"},
+    {158, ANY, R"P("/*")P"},
+    {159, ANY, R"P("(?#")P"},
+    {160, ANY, R"P("(?")P"},
+    {161, ANY, R"P("(")P"},
+    {162, ANY, R"P(")")P"},
+    {163, ANY, R"P([/|*+?.{}])P"},
+    {164, ANY, R"P([^\n])P"},
+    {245, ANY, R"P({escseq})P"},
+};
+
+// The hand-over from a pattern to its action (rules 149 and 150): the
+// parser gets the '\n' token and finishes the rule before the action text
+// is scanned.
+int begin_action()
+{
+    bracelevel = 0;
+    continued_action = false;
+    BEGIN(S_BRACE_ACTION);
+    if (in_rule) {
+        doing_rule_action = true;
+        in_rule = false;
+        return '\n';
+    }
+    return SCAN_ON;
+}
+
+// A {name} reference (rule 157): the definition's text is pushed back into
+// the input, in parentheses unless it must stay bare, and scanned again in
+// the current state with the current flags.
+int expand_name()
+{
+    const char last = yytext.back();
+    const bool ends_in_space = last != '}';
+    if (yytext.size() >= MAX_NAME + 1)
+        too_long(_("Input line too long\n"));
+    std::string name = yytext.substr(1);
+    name.erase(name.find('}'));
+    std::strcpy(nmstr, name.c_str());
+
+    const unsigned char* found = ndlookup(nmstr);
+    if (!found) {
+        format_synerr(_("undefined definition {%s}"), nmstr);
+        return SCAN_ON;
+    }
+    const std::string def(reinterpret_cast<const char*>(found));
+    if (ends_in_space)
+        unput(last);
+    const bool bare = lex_compat || (!def.empty() && def.front() == '^') ||
+                      (!def.empty() && def.back() == '$') ||
+                      (ends_in_space && trlcontxt && !sf_skip_ws());
+    if (!bare) {
+        input.push_back("(" + def + ")");
+    } else {
+        input.push_back(def);
+        if (!def.empty() && def.front() == '^')
+            BEGIN(S_AFTER_COND_LIST);
+    }
+    return SCAN_ON;
+}
+
+int rules_action(int rule)
+{
+    switch (rule) {
+    case 138:
+        ++linenum;
+        return SCAN_ON;
+    case 139:   // a code block between rules
+        indented_code = false;
+        doing_codeblock = true;
+        bracelevel = 1;
+        BEGIN(S_CODE_ACTION);
+        return SCAN_ON;
+    case 140:
+        if (!sf_skip_ws())
+            BEGIN(S_COND_LIST);
+        return '<';
+    case 141:
+        return '^';
+    case 142:
+        BEGIN(S_PAT_STRING);
+        return '"';
+    case 143:
+        BEGIN(S_REPEAT);
+        return compat_mode() ? TOK_SEQ_REPEAT_OPEN : TOK_REPEAT_OPEN;
+    case 144:
+        return '$';
+    case 145:   // the action is a %{ %} block
+        bracelevel = 1;
+        continued_action = false;
+        BEGIN(S_CODE_ACTION);
+        if (in_rule) {
+            doing_rule_action = true;
+            in_rule = false;
+            return '\n';
+        }
+        return SCAN_ON;
+    case 146:   // '|': the next rule's action is this rule's too
+        if (sf_skip_ws()) {
+            keep(yytext.find('|'));
+            return SCAN_ON;
+        }
+        continued_action = true;
+        ++linenum;
+        return '\n';
+    case 147:   // a comment line between rules
+        if (sf_skip_ws()) {
+            yy_push_state(S_PAT_COMMENT);
+            return SCAN_ON;
+        }
+        keep(yytext.size() - 2);
+        bracelevel = 0;
+        continued_action = false;
+        BEGIN(S_BRACE_ACTION);
+        return SCAN_ON;
+    case 148:
+        return SCAN_ON;
+    case 149:
+        if (sf_skip_ws())
+            return SCAN_ON;
+        return begin_action();
+    case 150:   // the pattern ends with the line: the action is that line end
+        if (sf_skip_ws()) {
+            ++linenum;
+            return SCAN_ON;
+        }
+        unput('\n');
+        return begin_action();
+    case 151:
+    case 152:
+        return TOK_EOF_RULE;
+    case 153:   // the end of the rules section
+        sectnum = 3;
+        BEGIN(S_USER_CODE);
+        outn("/* Begin user sect3 */");
+        return 0;
+    case 154:
+        keep(1);
+        BEGIN(S_CCL_START);
+        return '[';
+    case 155:
+        return TOK_CLASS_DIFF;
+    case 156:
+        return TOK_CLASS_UNION;
+    case 157:
+        return expand_name();
+    case 158:
+        if (sf_skip_ws()) {
+            yy_push_state(S_PAT_COMMENT);
+            return SCAN_ON;
+        }
+        keep(1);
+        return '/';
+    case 159:   // (?# comment )
+        if (compat_mode()) {
+            keep(1);
+            sf_push();
+            return '(';
+        }
+        yy_push_state(S_GROUP_COMMENT);
+        return SCAN_ON;
+    case 160:   // (?flags: group )
+        sf_push();
+        if (compat_mode())
+            keep(1);
+        else
+            BEGIN(S_FLAGS_ON);
+        return '(';
+    case 161:
+        sf_push();
+        return '(';
+    case 162:
+        sf_pop();
+        return ')';
+    case 163:
+        return static_cast<unsigned char>(yytext[0]);
+    case 164:
+        yylval = static_cast<unsigned char>(yytext[0]);
+        return TOK_CHAR;
+    default:    // 245
+        yylval = myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
+        return TOK_CHAR;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_COND_LIST: after a '<' at the beginning of a line.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> cond_list_rules = {
+    {165, ANY, R"P({optblanks}{eol}{optblanks})P"},
+    {166, ANY, R"P([,*])P"},
+    {167, ANY, R"P(">")P"},
+    {168, ANY, R"P(">"/"^")P"},
+    {169, ANY, R"P({ident})P"},
+    {170, ANY, R"P(.|\n)P"},
+};
+
+int cond_list_action(int rule)
+{
+    switch (rule) {
+    case 165:
+        ++linenum;
+        return SCAN_ON;
+    case 166:
+        return static_cast<unsigned char>(yytext[0]);
+    case 167:
+        BEGIN(S_RULES);
+        return '>';
+    case 168:
+        BEGIN(S_AFTER_COND_LIST);
+        return '>';
+    case 169:
+        if (yytext.size() >= MAX_NAME)
+            too_long(_("Input line too long\n"));
+        std::strcpy(nmstr, yytext.c_str());
+        return TOK_NAME;
+    default:
+        format_synerr(_("bad <start condition>: %s"), yytext.c_str());
+        return SCAN_ON;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_AFTER_COND_LIST: a '^' here is the line-start anchor.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> after_cond_list_rules = {
+    {171, ANY, R"P("^")P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+int after_cond_list_action(int rule)
+{
+    if (rule != 171)
+        return bad_character();
+    BEGIN(S_RULES);
+    return '^';
+}
+
+// ---------------------------------------------------------------------------
+// S_PAT_STRING: inside "..." of a pattern.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> pat_string_rules = {
+    {172, ANY, R"P([^"\n])P"},
+    {173, ANY, R"P(\")P"},
+    {174, ANY, R"P({eol})P"},
+    {245, ANY, R"P({escseq})P"},
+};
+
+int pat_string_action(int rule)
+{
+    switch (rule) {
+    case 172:
+        yylval = static_cast<unsigned char>(yytext[0]);
+        return TOK_CHAR;
+    case 173:
+        BEGIN(S_RULES);
+        return '"';
+    case 174:
+        synerr(_("missing quote"));
+        BEGIN(S_RULES);
+        ++linenum;
+        return '"';
+    default:    // 245
+        yylval = myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
+        return TOK_CHAR;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bracket expressions: S_CCL_START (first position) and S_CCL_BODY.  The
+// named classes (rules 191 to 215) and escapes (245) apply in both.
+// ---------------------------------------------------------------------------
+constexpr const char* class_names[] = {
+    "alnum", "alpha", "blank", "cntrl", "digit", "graph",
+    "lower", "print", "punct", "space", "upper", "xdigit",
+};
+constexpr int num_class_names = static_cast<int>(sizeof class_names / sizeof class_names[0]);
+static_assert(num_class_names == 12 && TOK_CLASS_NOT_ALNUM - TOK_CLASS_ALNUM == 12,
+              "one token per class name, then the negated ones");
+
+void add_class_rules(std::vector<RuleRow>& r)
+{
+    for (int k = 0; k < num_class_names; ++k)
+        r.push_back({191 + k, ANY, std::string("\"[:") + class_names[k] + ":]\""});
+    for (int k = 0; k < num_class_names; ++k)
+        r.push_back({203 + k, ANY, std::string("\"[:^") + class_names[k] + ":]\""});
+    r.push_back({215, ANY, R"P("[:""^"?[[:alpha:]]+":]")P"});
+    r.push_back({245, ANY, R"P({escseq})P"});
+}
+
+std::vector<RuleRow> make_ccl_start_rules()
+{
+    std::vector<RuleRow> r = {
+        {184, ANY, R"P("^"/[^\-\]\n])P"},
+        {185, ANY, R"P("^"/[\-\]])P"},
+        {186, ANY, R"P([^\n])P"},
+    };
+    add_class_rules(r);
+    r.push_back({250, ANY, R"P(\n)P"});
+    return r;
+}
+
+std::vector<RuleRow> make_ccl_body_rules()
+{
+    std::vector<RuleRow> r = {
+        {187, ANY, R"P("-"/[^\]\n])P"},
+        {188, ANY, R"P([^\]\n])P"},
+        {189, ANY, R"P("]")P"},
+        {190, ANY, R"P({eol})P"},
+    };
+    add_class_rules(r);
+    return r;
+}
+const std::vector<RuleRow> ccl_start_rules = make_ccl_start_rules();
+const std::vector<RuleRow> ccl_body_rules = make_ccl_body_rules();
+
+// Rules 191 to 215 and 245, shared by both bracket states.
+int ccl_common_action(int rule)
+{
+    BEGIN(S_CCL_BODY);
+    if (rule == 245) {
+        yylval = myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
+        return TOK_CHAR;
+    }
+    if (rule == 215) {
+        format_synerr(_("bad character class expression: %s"), yytext.c_str());
+        return TOK_CLASS_ALNUM;
+    }
+    return TOK_CLASS_ALNUM + (rule - 191);
+}
+
+int ccl_start_action(int rule)
+{
+    switch (rule) {
+    case 184:
+        BEGIN(S_CCL_BODY);
+        return '^';
+    case 185:   // the '-' or ']' after it is a literal first member
+        return '^';
+    case 186:
+        BEGIN(S_CCL_BODY);
+        yylval = static_cast<unsigned char>(yytext[0]);
+        return TOK_CHAR;
+    case 250:
+        return bad_character();
+    default:
+        return ccl_common_action(rule);
+    }
+}
+
+int ccl_body_action(int rule)
+{
+    switch (rule) {
+    case 187:
+        return '-';
+    case 188:
+        yylval = static_cast<unsigned char>(yytext[0]);
+        return TOK_CHAR;
+    case 189:
+        BEGIN(S_RULES);
+        return ']';
+    case 190:
+        synerr(_("bad character class"));
+        ++linenum;
+        BEGIN(S_RULES);
+        return ']';
+    default:
+        return ccl_common_action(rule);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_REPEAT: inside {n,m}.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> repeat_rules = {
+    {216, ANY, R"P([[:digit:]]+)P"},
+    {217, ANY, R"P(",")P"},
+    {218, ANY, R"P("}")P"},
+    {219, ANY, R"P(.)P"},
+    {220, ANY, R"P({eol})P"},
+};
+
+int repeat_action(int rule)
+{
+    switch (rule) {
+    case 216:
+        yylval = myctoi(yytext.c_str());
+        return TOK_NUMBER;
+    case 217:
+        return ',';
+    case 218:
+        BEGIN(S_RULES);
+        return compat_mode() ? TOK_SEQ_REPEAT_CLOSE : TOK_REPEAT_CLOSE;
+    case 219:
+        synerr(_("bad character inside {}'s"));
+        BEGIN(S_RULES);
+        return '}';
+    default:    // 220
+        synerr(_("missing }"));
+        BEGIN(S_RULES);
+        ++linenum;
+        return '}';
+    }
+}
+
+// ---------------------------------------------------------------------------
+// S_FLAGS_ON, S_FLAGS_OFF: the flag letters of a "(?" group, up to ':'.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> flags_on_rules = {
+    {175, ANY, R"P(i)P"},
+    {176, ANY, R"P(s)P"},
+    {177, ANY, R"P(x)P"},
+    {178, ANY, R"P("-")P"},
+    {179, ANY, R"P(":")P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+const std::vector<RuleRow> flags_off_rules = {
+    {180, ANY, R"P(i)P"},
+    {181, ANY, R"P(s)P"},
+    {182, ANY, R"P(x)P"},
+    {183, ANY, R"P(":")P"},
+    {250, ANY, R"P(.|\n)P"},
+};
+
+int flags_action(int rule)
+{
+    switch (rule) {
+    case 175: sf_set_case_ins(true); break;
+    case 176: sf_set_dot_all(true); break;
+    case 177: sf_set_skip_ws(true); break;
+    case 178: BEGIN(S_FLAGS_OFF); break;
+    case 179:
+    case 183: BEGIN(S_RULES); break;
+    case 180: sf_set_case_ins(false); break;
+    case 181: sf_set_dot_all(false); break;
+    case 182: sf_set_skip_ws(false); break;
+    default: return bad_character();
+    }
+    return SCAN_ON;
+}
+
+int eof_in_pattern()
+{
+    synerr(_("EOF encountered inside pattern"));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Comments inside patterns: S_GROUP_COMMENT for (?# ), S_PAT_COMMENT for
+// a C comment in extended mode.  Neither gives a token.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> group_comment_rules = {
+    {31, ANY, R"P(")")P"},
+    {32, ANY, R"P([^)\n]+)P"},
+    {33, ANY, R"P({eol})P"},
+};
+
+const std::vector<RuleRow> pat_comment_rules = {
+    {27, ANY, R"P("*/")P"},
+    {28, ANY, R"P("*")P"},
+    {29, ANY, R"P(.)P"},
+    {30, ANY, R"P({eol})P"},
+};
+
+int pattern_comment_action(int rule)
+{
+    switch (rule) {
+    case 27:
+    case 31: yy_pop_state(); break;
+    case 30:
+    case 33: ++linenum; break;
+    default: break;
+    }
+    return SCAN_ON;
+}
+
+// ---------------------------------------------------------------------------
+// S_BRACE_ACTION: the action of a rule, up to the first line end outside
+// braces.  A whole identifier is matched at once, so REJECT and yymore
+// count only as whole words here.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> brace_action_rules = {
+    {222, ANY, R"P("/*")P"},
+    {223, ANY, R"P(REJECT)P"},
+    {224, ANY, R"P(yymore)P"},
+    {229, ANY, R"P("{")P"},
+    {230, ANY, R"P("}")P"},
+    {231, ANY, R"P("[[")P"},
+    {232, ANY, R"P("]]")P"},
+    {233, ANY, R"P([^[:alpha:]_{}"'/\[\]\n]+)P"},
+    {234, ANY, R"P([\[\]])P"},
+    {235, ANY, R"P({ident})P"},
+    {236, ANY, R"P("'"([^'\\\n]|\\.)*"'")P"},
+    {237, ANY, R"P(\")P"},
+    {238, ANY, R"P({eol})P"},
+    {239, ANY, R"P(.)P"},
+};
+
+// The line end of an action or code block: at brace level 0 it ends the
+// action, and a rule's action is closed with the end of its case.
+void end_action_line()
+{
+    ++linenum;
+    copy(yytext);
+    if (bracelevel == 0) {
+        if (doing_rule_action)
+            copy(YY_BREAK);
+        doing_rule_action = false;
+        doing_codeblock = false;
+        BEGIN(S_RULES);
+    }
+}
+
+// Rule 222 of both action states.
+void begin_copied_comment()
+{
+    copy(yytext);
+    yy_push_state(S_COPY_COMMENT);
+}
+
+int brace_action_action(int rule)
+{
+    switch (rule) {
+    case 222: begin_copied_comment(); break;
+    case 223:
+    case 224: check_action_word(rule); break;
+    case 229:
+        copy(yytext);
+        ++bracelevel;
+        break;
+    case 230:
+        copy(yytext);
+        --bracelevel;
+        break;
+    case 231: copy(escaped_qstart); break;
+    case 232: copy(escaped_qend); break;
+    case 237:
+        copy(yytext);
+        BEGIN(S_ACTION_QUOTE);
+        break;
+    case 236: copy(m4_escaped(yytext)); break;   // a multi-character constant may hold "[["
+    case 238: end_action_line(); break;
+    default:    // 233, 234, 235, 239
+        copy(yytext);
+    }
+    return SCAN_ON;
+}
+
+int eof_in_action()
+{
+    synerr(_("EOF encountered inside an action"));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// S_ACTION_QUOTE: a string literal inside an action.  Rules 301 and 302
+// are ours: a "[[" or "]]" inside a string is escaped like one outside, or
+// m4 would take it as a quote and drop it from the scanner.  For them the
+// brackets are left out of rule 240's runs.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> action_quote_rules = {
+    {240, ANY, R"P([^"\\\n\[\]]+)P"},
+    {241, ANY, R"P(\\.)P"},
+    {242, ANY, R"P({eol})P"},
+    {243, ANY, R"P(\")P"},
+    {244, ANY, R"P(.)P"},
+    {301, ANY, R"P("[[")P"},
+    {302, ANY, R"P("]]")P"},
+};
+
+int action_quote_action(int rule)
+{
+    switch (rule) {
+    case 242:
+        ++linenum;
+        copy(yytext);
+        BEGIN(S_BRACE_ACTION);
+        break;
+    case 243:
+        copy(yytext);
+        BEGIN(S_BRACE_ACTION);
+        break;
+    case 301: copy(escaped_qstart); break;
+    case 302: copy(escaped_qend); break;
+    default:    // 240, 241, 244
+        copy(yytext);
+    }
+    return SCAN_ON;
+}
+
+// ---------------------------------------------------------------------------
+// S_CODE_ACTION: %{ ... %} in the rules section, a rule's action or a block
+// between rules.  Matched a character at a time, so REJECT and yymore count
+// wherever they occur.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> code_action_rules = {
+    {221, ANY, R"P({optblanks}"%}".*)P"},
+    {222, ANY, R"P("/*")P"},
+    {223, ANY, R"P(REJECT)P"},
+    {224, ANY, R"P(yymore)P"},
+    {225, ANY, R"P("[[")P"},
+    {226, ANY, R"P("]]")P"},
+    {227, ANY, R"P(.)P"},
+    {228, ANY, R"P({eol})P"},
+};
+
+int code_action_action(int rule)
+{
+    switch (rule) {
+    case 221: bracelevel = 0; break;   // the marker and the rest of its line are dropped
+    case 222: begin_copied_comment(); break;
+    case 223:
+    case 224: check_action_word(rule); break;
+    case 225: copy(escaped_qstart); break;
+    case 226: copy(escaped_qend); break;
+    case 228: end_action_line(); break;
+    default: copy(yytext);   // 227
+    }
+    return SCAN_ON;
+}
+
+// The end of the input inside %{ without its %}: reported, like the other
+// unfinished actions (once %} was seen, only its line end was missing).
+int code_action_eof()
+{
+    if (bracelevel > 0)
+        return eof_in_action();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// S_USER_CODE: the user-code section, written escaped to the output.
+// ---------------------------------------------------------------------------
+const std::vector<RuleRow> user_code_rules = {
+    {246, ANY, R"P("[[")P"},
+    {247, ANY, R"P("]]")P"},
+    {248, ANY, R"P([^\[\]\n]*\n?)P"},
+    {249, ANY, R"P(.)P"},
+};
+
+int user_code_action(int rule)
+{
+    FILE* out = yyout ? yyout : stdout;
+    switch (rule) {
+    case 246: std::fputs(escaped_qstart, out); break;
+    case 247: std::fputs(escaped_qend, out); break;
+    default:
+        std::fputs(yytext.c_str(), out);
+        if (!yytext.empty() && yytext.back() == '\n')
+            ++linenum;
+    }
+    return SCAN_ON;
+}
+
+int user_code_eof()
+{
+    sectnum = 0;
+    return 0;
+}
+
+int eof_quietly() { return 0; }
+
+// ===========================================================================
+// The states, indexed by state number.
+// ===========================================================================
+struct StateTable {
+    const std::vector<RuleRow>* rules;
+    int (*action)(int rule);
+    int (*at_eof)();
+};
+
+const StateTable state_tables[NUM_SCAN_STATES] = {
+    /* S_DEFS            */ {&defs_rules, defs_action, eof_quietly},
+    /* S_RULES           */ {&rules_rules, rules_action, eof_quietly},
+    /* S_RULES_PROLOG    */ {&rules_prolog_rules, rules_prolog_action, rules_prolog_eof},
+    /* S_USER_CODE       */ {&user_code_rules, user_code_action, user_code_eof},
+    /* S_DEFS_CODE       */ {&defs_code_rules, defs_code_action, eof_quietly},
+    /* S_DEF_TEXT        */ {&def_text_rules, def_text_action, eof_quietly},
+    /* S_COND_LIST       */ {&cond_list_rules, cond_list_action, eof_quietly},
+    /* S_AFTER_COND_LIST */ {&after_cond_list_rules, after_cond_list_action, eof_quietly},
+    /* S_REPEAT          */ {&repeat_rules, repeat_action, eof_quietly},
+    /* S_PAT_STRING      */ {&pat_string_rules, pat_string_action, eof_quietly},
+    /* S_CCL_START       */ {&ccl_start_rules, ccl_start_action, eof_quietly},
+    /* S_CCL_BODY        */ {&ccl_body_rules, ccl_body_action, eof_quietly},
+    /* S_BRACE_ACTION    */ {&brace_action_rules, brace_action_action, eof_in_action},
+    /* S_SKIP_LINE       */ {&skip_line_rules, skip_line_action, eof_quietly},
+    /* S_COPY_COMMENT    */ {&copy_comment_rules, copy_comment_action, eof_in_action},
+    /* S_ACTION_QUOTE    */ {&action_quote_rules, action_quote_action, eof_in_action},
+    /* S_CODE_ACTION     */ {&code_action_rules, code_action_action, code_action_eof},
+    /* S_OPTIONS         */ {&options_rules, options_action, eof_quietly},
+    /* S_LINE_DIR        */ {&line_dir_rules, line_dir_action, eof_quietly},
+    /* S_TOP_BLOCK       */ {&top_block_rules, top_block_action, top_block_eof},
+    /* S_FLAGS_ON        */ {&flags_on_rules, flags_action, eof_in_pattern},
+    /* S_FLAGS_OFF       */ {&flags_off_rules, flags_action, eof_in_pattern},
+    /* S_GROUP_COMMENT   */ {&group_comment_rules, pattern_comment_action, eof_in_pattern},
+    /* S_PAT_COMMENT     */ {&pat_comment_rules, pattern_comment_action, eof_in_action},
+};
+
+// A rule with its compiled pattern.
+struct CompiledRule {
+    int number;
+    bool bol;
+    Pattern pattern;
+};
+
+// The compiled rules of a state, built on first use.
+const std::vector<CompiledRule>& compiled_rules(int state)
+{
+    static std::vector<std::vector<CompiledRule>> compiled(NUM_SCAN_STATES);
+    std::vector<CompiledRule>& c = compiled[static_cast<std::size_t>(state)];
+    if (c.empty())
+        for (const RuleRow& r : *state_tables[state].rules)
+            c.push_back({r.number, r.bol, Pattern(r.pattern)});
+    return c;
+}
+
+// The rule of the current state that matches the longest text at the
+// start of `text` (the first listed on a tie); -1 if none does.
+int choose_rule(std::string_view text, Pattern::Match& best)
+{
+    const std::vector<CompiledRule>& rules = compiled_rules(yy_start);
+    const auto c0 = static_cast<unsigned char>(text[0]);
+    int chosen = -1;
+    best = Pattern::Match{};
+    for (const CompiledRule& r : rules) {
+        if ((r.bol && !at_bol) || !r.pattern.may_start_with(c0))
+            continue;
+        const Pattern::Match m = r.pattern.match(text);
+        if (m.total > best.total && m.total > 0) {
+            best = m;
+            chosen = r.number;
+        }
+    }
+    return chosen;
+}
+
+}   // namespace
+
+// ===========================================================================
+// Entry points.
+// ===========================================================================
+
+// The scanner: matches and runs rules until an action returns a token; at
+// the end of the last input file, runs the current state's end-of-input
+// action.
+int sornscan()
+{
+    if (first_call) {
+        first_call = false;
+        if (std::getenv("POSIXLY_CORRECT"))
+            posix_compat = true;
+    }
+    for (;;) {
+        const std::string_view text = input.rest();
+        if (text.empty()) {
+            if (yywrap() == 0)
+                continue;
+            return state_tables[yy_start].at_eof();
+        }
+        Pattern::Match m;
+        const int rule = choose_rule(text, m);
+        if (rule < 0) {
+            std::fputs("sorn scanner jammed\n", stderr);
+            throw sorn_exit{3};
+        }
+        yytext.assign(text.substr(0, static_cast<std::size_t>(m.head)));
+        input.consume(yytext.size());
+        at_bol = !yytext.empty() && yytext.back() == '\n';
+        const int token = state_tables[yy_start].action(rule);
+        if (token != SCAN_ON)
+            return token;
+    }
+}
+
+// Makes `file` the current input; null or "-" is standard input.
+void set_input_file(const char* file)
+{
+    if (yyin && yyin_is_ours)
+        std::fclose(yyin);
+    yyin_is_ours = false;
+    if (file && std::strcmp(file, "-") != 0) {
+        infilename = file;
+        yyin = std::fopen(file, "r");
+        if (!yyin)
+            lerrsf(_("can't open %s"), file);
+        yyin_is_ours = true;
+    } else {
+        yyin = stdin;
+        infilename = "<stdin>";
+    }
+    linenum = 1;
+    input.reset();
+    at_bol = true;
+}
+
+// At the end of an input file: go on with the next one, if any.
+int yywrap()
+{
+    if (--num_input_files > 0) {
+        ++input_files;
+        set_input_file(input_files[0]);
+        return 0;
+    }
+    return 1;
+}
+
+void scan_reset()
+{
+    input.reset();
+    yy_start = S_DEFS;
+    yy_state_stack.clear();
+    at_bol = true;
+    first_call = true;
+    indented_code = false;
+    bracelevel = 0;
+    didadef = false;
+    option_sense = false;
+    doing_rule_action = false;
+    doing_codeblock = false;
+    continued_action = false;
+}

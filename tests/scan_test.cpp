@@ -1,0 +1,568 @@
+// scan_test.cpp: the input scanner.
+//
+// Most checks drive sornscan() directly on a specification written to a
+// temporary file (after sorninit has set up the settings, the buffers and
+// the input), and compare the token sequence, the collected code and the
+// settings with what the rules of each scanner state call for.  A few run
+// the sorn binary for what only a whole run shows (file names and lines in
+// messages, the exit status, several input files).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sorndef.h"
+#include "test_support.h"
+
+#include <unistd.h>
+
+extern FILE* yyout;
+
+namespace {
+
+const std::string qstart = "[[]]M4_YY_NOOP[M4_YY_NOOP[M4_YY_NOOP[[]]";
+const std::string qend = "[[]]M4_YY_NOOP]M4_YY_NOOP]M4_YY_NOOP[[]]";
+
+// One token as a short text: operators as themselves, TOK_CHAR as 'c'
+// (with the scan flags i/s/x in force after it), names as N:text.
+std::string describe(int tok)
+{
+    switch (tok) {
+    case '\n': return "NL";
+    case TOK_CHAR: {
+        std::string s = "'";
+        if (yylval >= 32 && yylval < 127) {
+            s += static_cast<char>(yylval);
+        } else {
+            char oct[8];
+            std::snprintf(oct, sizeof oct, "\\%03o", yylval);
+            s += oct;
+        }
+        s += "'";
+        if (sf_case_ins()) s += "i";
+        if (sf_dot_all()) s += "s";
+        if (sf_skip_ws()) s += "x";
+        return s;
+    }
+    case TOK_NUMBER: return "#" + std::to_string(yylval);
+    case TOK_SECTION_END: return "%%";
+    case TOK_DECL_INCL: return "%s";
+    case TOK_DECL_EXCL: return "%x";
+    case TOK_NAME: return std::string("N:") + nmstr;
+    case TOK_EOF_RULE: return "<<EOF>>";
+    case TOK_OPTION: return "%option";
+    case TOK_CLASS_UNION: return "{+}";
+    case TOK_CLASS_DIFF: return "{-}";
+    case TOK_REPEAT_OPEN: return "{r";
+    case TOK_REPEAT_CLOSE: return "r}";
+    case TOK_SEQ_REPEAT_OPEN: return "{s";
+    case TOK_SEQ_REPEAT_CLOSE: return "s}";
+    default:
+        if (tok >= TOK_OUTFILE && tok <= TOK_CLASS_NOT_XDIGIT) {   // by name: outfile, class_alpha
+            for (const auto& info : sorn_tokens::table)
+                if (info.code == tok) {
+                    std::string name = info.name + 4;
+                    for (char& ch : name)
+                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                    return name;
+                }
+        }
+        if (tok > 0 && tok < 256)
+            return std::string(1, static_cast<char>(tok));
+        return "?" + std::to_string(tok);
+    }
+}
+
+class Scan : public ::testing::Test {
+protected:
+    // Each test works in a fresh directory, so that messages name the
+    // input files as given ("in.l").
+    void SetUp() override
+    {
+        dir_ = make_temp_dir();
+        char* cwd = ::getcwd(nullptr, 0);
+        saved_cwd_ = cwd;
+        std::free(cwd);
+        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override { (void)::chdir(saved_cwd_.c_str()); }
+
+    // Prepares a run of sorn with `args` on the given input files (name,
+    // text); the first file is the current input.
+    void start(const std::vector<std::pair<std::string, std::string>>& files,
+               std::vector<std::string> args = {})
+    {
+        argv_store_ = {"sorn"};
+        for (auto& a : args)
+            argv_store_.push_back(a);
+        for (auto& f : files) {
+            write_file(f.first, f.second);
+            argv_store_.push_back(f.first);
+        }
+        argv_.clear();
+        for (auto& a : argv_store_)
+            argv_.push_back(&a[0]);
+        argv_.push_back(nullptr);
+        scan_reset();
+        std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);   // forget earlier definitions
+        sorninit(static_cast<int>(argv_store_.size()), argv_.data());
+        in_rule = 0;
+        trlcontxt = 0;
+    }
+
+    // All tokens up to the end of the input (or of the rules section), as
+    // the parser would take them.  A rule is "begun" whenever the rules
+    // section is between rules, so that pattern ends hand over a NL.
+    std::string scan(const std::string& spec, std::vector<std::string> args = {})
+    {
+        start({{"in.l", spec}}, args);
+        return scan_all();
+    }
+
+    std::string scan_all()
+    {
+        std::string out;
+        for (int i = 0; i < 1000; ++i) {
+            if (sectnum == 2)
+                in_rule = 1;
+            const int tok = sornscan();
+            if (tok == 0)
+                break;
+            if (!out.empty())
+                out += ' ';
+            out += describe(tok);
+        }
+        return out;
+    }
+
+    // The tokens of one rules-section line, after the section-end token.
+    std::string pattern(const std::string& line, std::vector<std::string> args = {},
+                        const std::string& defs = "")
+    {
+        std::string t = scan(defs + "%%\n" + line + "\n", args);
+        const auto at = t.find("%%");
+        return at == std::string::npos ? t : t.substr(std::min(t.size(), at + 3));
+    }
+
+    static std::string region(int offset) { return std::string(&action_array[static_cast<std::size_t>(offset)]); }
+    static std::string defs_code() { return region(defs1_offset); }
+    static std::string actions() { return region(action_offset); }
+
+    static std::vector<std::string> m4defs()
+    {
+        std::vector<std::string> v;
+        for (int i = 0; i < m4defs_buf.nelts; ++i)
+            v.push_back(m4defs_buf.string_at(i));
+        return v;
+    }
+
+    std::string dir_;
+    std::string saved_cwd_;
+    std::vector<std::string> argv_store_;
+    std::vector<char*> argv_;
+};
+
+struct Case {
+    const char* input;
+    const char* expected;
+};
+
+// ---------------------------------------------------------------------------
+// Pattern tokens
+// ---------------------------------------------------------------------------
+
+TEST_F(Scan, PatternFragments)
+{
+    const Case cases[] = {
+        {"[^]x]", "[ ^ ']' 'x' ] NL"},          // ] first is literal
+        {"[a-]", "[ 'a' '-' ] NL"},             // - before ] is literal
+        {"[a-z]", "[ 'a' - 'z' ] NL"},
+        {"[^-a]", "[ ^ '-' 'a' ] NL"},
+        {"[[:alpha:][:^digit:]]", "[ class_alpha class_not_digit ] NL"},
+        {"[[:ALPHA:]x]", "[ class_alpha 'x' ] NL"},
+        {"[[:alfa:]]", "[ class_alnum ] NL"},     // reported, taken as alnum
+        {"[a[:b]", "[ 'a' '[' ':' 'b' ] NL"},   // [: not completed: two characters
+        {"[a]{-}[b]{+}[c]", "[ 'a' ] {-} [ 'b' ] {+} [ 'c' ] NL"},
+        {"a{2,3}", "'a' {r #2 , #3 r} NL"},
+        {"{,3}", "{ ',' '3' } NL"},             // neither a count nor a name
+        {"\"a|b\"*", "\" 'a' '|' 'b' \" * NL"},
+        {"(?i:ab)c", "( 'a'i 'b'i ) 'c' NL"},
+        {"(?s-i:.)", "( . ) NL"},
+        {"(?x: a b )", "( 'a'x 'b'x ) NL"},
+        {"(?x: a /* c */ b )", "( 'a'x 'b'x ) NL"},
+        {"(?x: a\n  | b )", "( 'a'x | 'b'x ) NL"},   // the pattern goes on; | is an operator
+        {"(?#note)ab", "'a' 'b' NL"},
+        {"\\x41\\101\\n", "'A' 'A' '\\012' NL"},
+        {"\\X41", "'X' NL"},                    // upper-case X: the letter itself
+        {"\\xq", "'\\000' 'q' NL"},
+        {"\\777", "'\\377' NL"},
+        {"a$b", "'a' '$' 'b' NL"},
+        {"x$", "'x' $ NL"},
+        {"<A,B>^x", "< N:A , N:B > ^ 'x' NL"},
+        {"<*>.", "< * > . NL"},
+        {"^a|b/c", "^ 'a' | 'b' / 'c' NL"},
+        {"a*/b*", "'a' * / 'b' * NL"},
+        {"<<EOF>>", "<<EOF>> NL"},
+        {"<<eof>>", "<<EOF>> NL"},
+        {"a<b>", "'a' '<' 'b' '>' NL"},         // < is an operator only at a line start
+        {"[", "'[' NL"},                        // [ at the end of a line
+    };
+    testing::internal::CaptureStderr();   // [[:alfa:]] is reported (see PatternErrors)
+    for (const Case& c : cases)
+        EXPECT_EQ(pattern(c.input), c.expected) << "pattern: " << c.input;
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Scan, RepeatTokensInCompatibilityModes)
+{
+    EXPECT_EQ(pattern("a{2,3}", {"-l"}), "'a' {s #2 , #3 s} NL");
+    EXPECT_EQ(pattern("a{2,3}", {"-X"}), "'a' {s #2 , #3 s} NL");
+    // The group syntax is off too: "(?" is a plain parenthesis and '?'.
+    EXPECT_EQ(pattern("(?i:a)", {"-l"}), "( ? 'i' ':' 'a' ) NL");
+}
+
+TEST_F(Scan, NameReferencesAreExpandedInPlace)
+{
+    const std::string defs = "DIGIT [0-9]\nX ^foo\nY ab$\nZ {DIGIT}x\n";
+    const Case cases[] = {
+        {"{DIGIT}+", "( [ '0' - '9' ] ) + NL"},   // wrapped: + repeats all of it
+        {"{X}bar", "^ 'f' 'o' 'o' 'b' 'a' 'r' NL"},   // bare, ^ an anchor
+        {"{Y}", "'a' 'b' $ NL"},                  // bare, ending in $
+        {"{Z}", "( ( [ '0' - '9' ] ) 'x' ) NL"},  // definitions may use definitions
+        {"{NOPE}x", "'x' NL"},
+    };
+    testing::internal::CaptureStderr();   // {NOPE} is reported (see PatternErrors)
+    for (const Case& c : cases)
+        EXPECT_EQ(pattern(c.input, {}, defs), c.expected) << "pattern: " << c.input;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pattern("{DIGIT}+", {"-l"}, defs), "[ '0' - '9' ] + NL");
+}
+
+// Messages of the pattern states, each with the line it names.
+TEST_F(Scan, PatternErrors)
+{
+    const Case cases[] = {
+        {"[]\n", "in.l:2: bad character class\n"},
+        {"[[:alfa:]]\n", "in.l:2: bad character class expression: [:alfa:]\n"},
+        {"\"ab\n", "in.l:2: missing quote\n"},
+        {"a{2x}\n", "in.l:2: bad character inside {}'s\n"},
+        {"a{2\n", "in.l:2: missing }\n"},
+        {"<A B>x\n", "in.l:2: bad <start condition>:  \n"},
+        {"{NOPE}x\n", "in.l:2: undefined definition {NOPE}\n"},
+        {"(?q:a)\n", "in.l:2: bad character: q\n"},
+        {"(?i", "in.l:2: EOF encountered inside pattern\n"},
+        {"(?#abc", "in.l:2: EOF encountered inside pattern\n"},
+        {"a  { x();", "in.l:2: EOF encountered inside an action\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        scan(std::string("%%\n") + c.input);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.expected) << "rules line: " << c.input;
+        EXPECT_EQ(syntaxerror, 1) << c.input;
+    }
+}
+
+TEST_F(Scan, OverlongStartConditionNameEndsTheRun)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(scan("%%\n<" + std::string(2048, 'a') + ">x ;\n"), sorn_exit);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Input line too long"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Definitions section
+// ---------------------------------------------------------------------------
+
+TEST_F(Scan, DeclarationsAndDirectives)
+{
+    const Case cases[] = {
+        {"%s A B\n%x C\n%%\n", "%s N:A N:B %x N:C %%"},
+        {"%start A\n%xyz B\n%%\n", "%s N:A %x N:B %%"},
+        {"%option outfile=\"x.c\" prefix = \"p\"\n%%\n", "%option outfile = N:x.c prefix = N:p %%"},
+        {"%OPTION Header-File=\"h.h\"\n%%\n", "%option header = N:h.h %%"},
+        {"%p 3000\n%e\n%n 1\n%%\n", "%%"},       // old table sizes: ignored
+        {"%pabc\n%%\n", "N:pabc %%"},           // not a directive: a bad '%', then a name
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(scan(c.input), c.expected) << c.input;
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST_F(Scan, DirectiveErrors)
+{
+    const Case cases[] = {
+        {"%t\n%%\n", "in.l:1: unrecognized '%' directive\n"},
+        {"%pabc\n%%\n", "in.l:1: bad character: %\n"},
+        {"NAME\n%%\n", "in.l:1: incomplete name definition\n"},
+        {"A x\nA y\n%%\n", "in.l:2: name defined twice\n"},
+        {"%top {x\n%%\n", "in.l:1: malformed '%top' directive\n"},
+        {"\n%top{\nint a;\n", "in.l:2: Unmatched '{'\n"},
+        {"%option yywrapper\n%%\n", "in.l:1: unrecognized %option: yywrapper\n"},
+        {"%option outfile=x.c\n%%\n", "in.l:1: unrecognized %option: x\n"},
+        // A line holding only '%' swallows the next one, which is not counted.
+        {"%\nX y\n%t\n", "in.l:1: unrecognized '%' directive\nin.l:2: unrecognized '%' directive\n"},
+        // #line renumbers every later message and names the given file.
+        {"#line 40 \"x.l\"\n%t\n", "x.l:40: unrecognized '%' directive\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        scan(c.input);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected) << c.input;
+    }
+}
+
+TEST_F(Scan, NameDefinitionsAreStoredWithoutTrailingBlanks)
+{
+    scan("DIGIT    [0-9]  \t\nQ \"a b\" /* c */\n%%\n");
+    ASSERT_NE(ndlookup("DIGIT"), nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("DIGIT")), "[0-9]");
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("Q")), "\"a b\" /* c */");
+}
+
+TEST_F(Scan, LineOfOnlyPercentSwallowsTheNextLine)
+{
+    testing::internal::CaptureStderr();
+    scan("%\nX y\n%%\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ndlookup("X"), nullptr);
+}
+
+TEST_F(Scan, ArrayAndPointerDirectives)
+{
+    scan("%array and more\n%%\n");
+    EXPECT_EQ(yytext_is_array, 1);
+    scan("%array\n%pointer x\n%%\n");
+    EXPECT_EQ(yytext_is_array, 0);
+}
+
+TEST_F(Scan, DefinitionsCodeIsCopiedEscaped)
+{
+    scan("  int a; [[x]]\n%{ dropped\nint b;\n  %} stays\n%}\n/* c [[ */ \n%%\n");
+    const std::string expected = "int a; " + qstart + "x" + qend + "\n" +
+                                 "#line 3 \"in.l\"\n" +
+                                 "int b;\n  %} stays\n" +
+                                 "/* c " + qstart + " */ \n";
+    EXPECT_EQ(defs_code(), expected);
+}
+
+TEST_F(Scan, TopBlocksCollectNestedBraces)
+{
+    scan("%top  {  \nint f() { return 0; }\n[[\n}\n%top{\nB\n}\n%%\n");
+    const std::string name = "in.l";
+    EXPECT_EQ(std::string(top_buf.text()),
+              "#line 2 \"" + name + "\"\nint f() { return 0; }\n" + qstart + "\n" +
+              "#line 6 \"" + name + "\"\nB\n");
+}
+
+// ---------------------------------------------------------------------------
+// %option keywords
+// ---------------------------------------------------------------------------
+
+TEST_F(Scan, OptionSense)
+{
+    struct SenseCase {
+        const char* lines;
+        int do_yywrap;
+    };
+    const SenseCase cases[] = {
+        {"%option noyywrap nomain\n", 0},
+        {"%option NOYYWRAP\n", 0},
+        {"%option noyywrap\n%option nonoyywrap\n", 1},
+        {"%option noyywrap\n%option no yywrap\n", 1},   // "no" then a blank: not negated
+        {"%optionyywrap\n", 0},                          // glued to the first %option: negated
+        {"%option noyywrap\n%option yywrapx\n", 0},      // one unknown word
+        {"%option main\n", 0},
+    };
+    for (const SenseCase& c : cases) {
+        testing::internal::CaptureStderr();
+        scan(std::string(c.lines) + "%%\n");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(do_yywrap, c.do_yywrap) << c.lines;
+    }
+    scan("%option noyywrap nomain\n%%\n");
+    EXPECT_EQ(m4defs().back(), "m4_undefine( [[M4_YY_MAIN]])m4_dnl\n");
+}
+
+TEST_F(Scan, OptionKeywordEffects)
+{
+    scan("%option 7bit perf-report perf-report bison-locations\n%%\n");
+    EXPECT_EQ(csize, 128);
+    EXPECT_EQ(performance_report, 2);
+    EXPECT_EQ(bison_bridge_lval, 1);
+    EXPECT_EQ(bison_bridge_lloc, 1);
+
+    scan("%option bison-bridge nobison-locations no7bit noperf-report\n%%\n");
+    EXPECT_EQ(csize, 256);
+    EXPECT_EQ(performance_report, -1);
+    EXPECT_EQ(bison_bridge_lval, 1);
+    EXPECT_EQ(bison_bridge_lloc, 0);
+
+    scan("%option nofast c++ caseless\n%%\n");
+    EXPECT_EQ(fullspd, 1);
+    EXPECT_EQ(useecs, 0);
+    EXPECT_EQ(C_plus_plus, 1);
+    EXPECT_TRUE(sf_case_ins());
+
+    scan("%option yylineno nostack noyy_push_state noinput\n%%\n");
+    EXPECT_EQ(do_yylineno, 1);
+    const auto defs = m4defs();
+    const std::vector<std::string> tail(defs.end() - 3, defs.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"m4_define( [[M4_YY_USE_LINENO]], [[]])m4_dnl\n",
+                                              "m4_undefine( [[M4_YY_STACK_USED]])m4_dnl\n",
+                                              "m4_define( [[M4_YY_NO_PUSH_STATE]], [[]])m4_dnl\n"}));
+    EXPECT_NE(defs_code().find("#define YY_NO_INPUT 1\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Rules section: prolog, actions, REJECT and yymore
+// ---------------------------------------------------------------------------
+
+TEST_F(Scan, PrologAndActionsAreCopied)
+{
+    testing::internal::CaptureStdout();   // the closing %% writes its note to the output
+    const std::string tokens = scan(
+        "%%\n"
+        "  int p;\n"
+        "%{\n"
+        "int q;\n"
+        "%}\n"
+        "abc    return 1;\n"
+        "d\n"
+        "a |\n"
+        "b  { s = \"}\"; c = '}';\n"
+        "   }  /* after */\n"
+        "  /* between rules */\n"
+        "e  %{ one();\n"
+        "two(); %} dropped\n"
+        "%%\n");
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tokens, "%% 'a' 'b' 'c' NL 'd' NL 'a' NL 'b' NL 'e' NL");
+    EXPECT_NE(region(prolog_offset).find("  int p;\n\nint q;\n\n"), std::string::npos);
+    EXPECT_EQ(actions(),
+              "return 1;\n\tYY_BREAK\n"
+              "\n\tYY_BREAK\n"
+              "{ s = \"}\"; c = '}';\n   }  /* after */\n\tYY_BREAK\n"
+              "/* between rules */\n"
+              " one();\ntwo();\n\tYY_BREAK\n");
+}
+
+TEST_F(Scan, ActionWordsCountOnlyInTheirExactCase)
+{
+    struct WordCase {
+        const char* rules;
+        int reject;
+        int yymore_used;
+    };
+    const WordCase cases[] = {
+        {"a  REJECT;\n", 1, 0},
+        {"a  RejectIt(); reject;\n", 0, 0},
+        {"a  { REJECTED; x_REJECT; }\n", 0, 0},           // whole identifiers only
+        {"a  { s = \"REJECT\"; /* yymore */ }\n", 0, 0},   // not in strings or comments
+        {"a  %{ xREJECT %}\n", 1, 0},                      // code blocks: anywhere
+        {"a  yymore(); YYMORE();\n", 0, 1},
+        {"a  YYMORE();\n", 0, 0},
+    };
+    for (const WordCase& c : cases) {
+        scan(std::string("%%\n") + c.rules);
+        EXPECT_EQ(reject, c.reject) << c.rules;
+        EXPECT_EQ(yymore_used, c.yymore_used) << c.rules;
+    }
+    scan("%{\nxREJECTx\n%}\n%%\n");
+    EXPECT_EQ(reject, 1);
+}
+
+// m4 quotes are escaped in all copied code, action strings included (m4
+// would otherwise take a "[[" inside a C string as a quote and drop it).
+TEST_F(Scan, MQuotesInActionsAndPrologAreEscaped)
+{
+    scan("%%\n  p[[0]];\na  { f(\"[[\"); g[[1]]; }\n");
+    EXPECT_NE(region(prolog_offset).find("  p" + qstart + "0" + qend + ";\n"), std::string::npos);
+    EXPECT_EQ(actions(), "{ f(\"" + qstart + "\"); g" + qstart + "1" + qend + "; }\n\tYY_BREAK\n");
+}
+
+TEST_F(Scan, UserCodeIsCopiedEscaped)
+{
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    FILE* saved = yyout;
+    start({{"in.l", "%%\na ;\n%% ignored\nint x[[2]]; [y]\n"}});
+    yyout = out;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scan_all(), "%% 'a' NL");
+    EXPECT_EQ(sectnum, 3);
+    EXPECT_EQ(sornscan(), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "/* Begin user sect3 */\n");
+    yyout = saved;
+    EXPECT_EQ(sectnum, 0);
+    std::rewind(out);
+    char buf[256] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buf, n), "\nint x" + qstart + "2" + qend + "; [y]\n");
+}
+
+// ---------------------------------------------------------------------------
+// Input files
+// ---------------------------------------------------------------------------
+
+TEST_F(Scan, SectionsContinueAcrossInputFiles)
+{
+    start({{"one.l", "%s A\n%%\n"}, {"two.l", "a  ;\n\"b\n"}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(scan_all(), "%s N:A %% 'a' NL \" 'b' \"");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "two.l:2: missing quote\n");
+}
+
+TEST(ScanRun, MessagesNameStandardInputAndEveryErrorLine)
+{
+    RunResult r = run_sorn({"-"}, "%t\n%%\na{2x} ;\n\"b\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("<stdin>:1: unrecognized '%' directive\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("<stdin>:3: bad character inside {}'s\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("<stdin>:4: missing quote\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(r.dir + "/lex.yy.c"));
+}
+
+TEST(ScanRun, MissingInputFile)
+{
+    RunResult r = run_sorn({"no-such.l"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't open no-such.l"), std::string::npos) << r.err;
+}
+
+}   // namespace
+
+namespace {
+
+// A generated scanner compiled and run: flag groups, name expansion,
+// escapes, and m4 quote strings in patterns, action strings and user code
+// all reach the scanner intact.
+TEST(ScanRun, GeneratedScannerMatchesAsWritten)
+{
+    const std::string spec =
+        "%option noyywrap nomain\n"
+        "D [0-9]\n"
+        "%%\n"
+        "(?i:ab)c      printf(\"<abc>\");\n"
+        "{D}+          printf(\"<num:%s>\", yytext);\n"
+        "\"[[\"x\"]]\"     printf(\"[[q]]\");\n"
+        "\\x41          { printf(\"<%c>\", 'A'); }\n"
+        ".|\\n          ECHO;\n"
+        "%%\n"
+        "int main(void) { int a[1] = {0}; a[a[0]] = yylex(); return a[0]; }\n";
+    const ScannerRun r = build_and_run_scanner(spec, {}, "ABc abC 123 [[x]] A\n");
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(r.run.out, "<abc> abC <num:123> [[q]] <A>\n");
+}
+
+}   // namespace
