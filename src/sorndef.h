@@ -74,38 +74,805 @@ void reallocate_array(std::vector<T>& array, int size)
 
 // ===========================================================================
 // SECTION settings: generator settings and run state (main.cpp)
+//
+// Every switch that shapes a run is a plain global.  sorninit gives each its
+// default before the command line is read; the command line, then the
+// %option lines, may change them (the later write wins); check_options and
+// readin resolve the undecided ones.  After readin returns no setting
+// changes.  Flags are 0 off, non-zero on; -1 in a tri-state means "not
+// chosen yet".  String settings point to static text, to the argument
+// vector, to the output-name buffer or to storage owned by the parser.
 // ===========================================================================
+
+// Table representation.
+extern int fulltbl;              // full (uncompressed) transition tables (-f, -Cf)
+extern int fullspd;              // full-speed per-state transition structures (-F, -CF)
+extern int useecs;               // build equivalence classes (-Ce)
+extern int usemecs;              // build meta-equivalence classes (-Cm)
+extern int long_align;           // wider table elements, larger NFA limit (-Ca)
+extern int use_read;             // scanner reads input with read() (-Cr, -f, -F)
+extern int csize;                // character-set size 128 or 256; -1 until check_options
+extern int interactive;          // 1 interactive, 0 batch; -1 until check_options
+
+// Kind of scanner.
+extern int C_plus_plus;          // generate the C++ scanner class (-+)
+extern int reentrant;            // reentrant C scanner (-R)
+extern int bison_bridge_lval;    // pure-parser interface: yylval passed in
+extern int bison_bridge_lloc;    // ... and the location too
+extern int lex_compat;           // maximal compatibility with traditional lex (-l)
+extern int posix_compat;         // maximal compatibility with POSIX lex (-X, POSIXLY_CORRECT)
+extern int do_yylineno;          // maintain yylineno
+extern int do_yywrap;            // call yywrap at end of input
+extern int do_stdinit;           // yyin/yyout start as stdin/stdout
+extern int yytext_is_array;      // yytext is a char array (%array) rather than a pointer
+extern int ansi_func_defs;       // ANSI function definitions in the scanner
+extern int ansi_func_protos;     // ANSI prototypes with parameter lists
+extern int spprdflt;             // suppress the default ECHO rule (-s)
+extern int reject_really_used;   // REJECT override: 1 used, 0 unused, -1 from the actions
+extern int yymore_really_used;   // yymore override, same three values
+extern const char* prefix;       // prefix of the scanner's external names ("yy")
+extern const char* yyclass;      // user's C++ lexer class, or null
+extern const char* extra_type;   // type of the reentrant scanner's user data, or null
+
+// Debugging and reports.
+extern int ddebug;               // debug mode in the generated scanner (-d)
+extern int trace;                // trace dumps of the automata on stderr (-T)
+extern int nowarn;               // suppress warnings (-w)
+extern int printstats;           // statistics summary at the end (-v)
+extern int performance_report;   // performance-notes level; each -p adds 1
+extern int backing_up_report;    // write the backing-up report (-b)
+extern int gen_line_dirs;        // write #line directives (-L clears it)
+
+// Files.
+extern int use_stdout;           // scanner goes to standard output (-t)
+extern int did_outfilename;      // an output file name was given (-o)
+extern const char* outfilename;  // scanner output file name; default filled in by check_options
+extern const char* headerfilename;  // header file written beside the scanner, or null
+extern int tablesext;            // write the tables to a separate tables file
+extern const char* tablesfilename;  // tables file name; null once the file is open
+extern int tablesverify;         // scanner verifies loaded tables against compiled ones
+extern const char* tablesname;   // name in the tables header: prefix + "tables"
+extern int gentables;            // compile the tables into the scanner
+extern const char* skelname;     // skeleton file instead of the built-in one (-S), or null
+extern int preproc_level;        // number of output filters that run (--preproc)
+extern const char* backing_name; // backing-up report file name, "lex.backup"
+
+// Derived from the settings, changed by no option.
+extern int yymore_used;          // an action uses yymore (or the override says so)
+extern int reject;               // REJECT in use (also turned on by variable trailing context)
+extern int real_reject;          // REJECT was in use before variable trailing context counted
+
+// Run state.
+extern const char* program_name; // invocation name without its directories
+extern int outfile_created;      // check_options opened the output file: sornend may delete it
+extern int _stdout_closed;       // sornend closed standard output itself
+extern FILE* backing_up_file;    // open backing-up report while backing_up_report is on
+extern char** input_files;       // specification files: the operands (into argv)
+extern int num_input_files;      // number of operands
+extern FILE* skelfile;           // open user skeleton (-S), or null for the built-in one
+extern FILE* yyout;              // the generator's output stream: standard output once
+                                 //   check_options has set up the output
+
+// The run: main calls sorn_main, which calls these in order.  Every way out
+// is a thrown sorn_exit that sorn_main catches.
+int sorn_main(int argc, char* argv[]);   // the whole run; returns the exit status 0 or 1
+void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, counters, arrays
+void readin();                           // parse, then everything before DFA construction
+void set_up_initial_allocations();       // initial capacities of every growable array
+void check_options();                    // called by the parser at the end of section 1
+[[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
+char* basename2(char* path, int strip_ext);   // the part after the last '/'
 
 // ===========================================================================
 // SECTION diagnostics, buffers and output primitives (misc.cpp, buf.cpp,
 // options.cpp, scanopt.cpp)
+//
+// Every message, every piece of collected text and every byte of generated
+// output goes through the functions declared here.  Message texts are
+// looked up in the catalogue (_()) by the caller; the functions format into
+// 2048-byte buffers and cut longer results.
 // ===========================================================================
+#include <memory>
+
+// Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with
+// program_name; located messages print "%s:%d: %s\n" with infilename.
+extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
+
+[[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
+[[noreturn]] void sornfatal(const char* msg);                    // report, throw sorn_exit{2} (no closing duties)
+[[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
+[[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror
+[[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
+void line_pinpoint(const char* str, int line);                   // "file:line: str"
+void pinpoint_message(const char* str);                          // line_pinpoint at linenum
+void format_pinpoint_message(const char* msg, const char* arg);
+void synerr(const char* str);                                    // syntaxerror = 1, pinpoint_message
+void format_synerr(const char* msg, const char* arg);
+void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
+void warn(const char* str);                                      // line_warning at linenum
+void format_warn(const char* msg, const char* arg);
+void yyerror(const char* msg);                                   // parser callback: does nothing
+
+// The internal-error report: "prog: fatal internal error at MODULE:LINE MSG",
+// then throw sorn_exit{2}.  Use the macro so that the check's place is named.
+[[noreturn]] void internal_error_report(const char* file, int line, const char* msg);
+#define internal_error_at(msg) internal_error_report(__FILE__, __LINE__, (msg))
+
+// Sets size_in_bytes bytes from region_ptr to 0.
+void zero_out(char* region_ptr, std::size_t size_in_bytes);
+
+// Buf (buf.cpp): a growable array of fixed-size elements, used either as a
+// NUL-terminated character string (elt_size 1) or as a list of strings it
+// owns (elt_size sizeof(char*)).  Growth rounds the storage up to a 512-byte
+// boundary.  Buf objects are not copied: elts points into their storage.
+struct Buf {
+    void* elts = nullptr;        // element storage, null before the first append
+    int nelts = 0;               // elements in use (a string's NUL is not counted)
+    std::size_t elt_size = 0;    // bytes per element
+    int nmax = 0;                // capacity in elements
+
+    std::vector<unsigned char> storage;               // nmax * elt_size bytes behind elts
+    std::vector<std::unique_ptr<char[]>> owned;       // strings a string list owns
+
+    Buf() = default;
+    Buf(const Buf&) = delete;
+    Buf& operator=(const Buf&) = delete;
+
+    // A character buffer's text ("" before the first append).
+    const char* text() const { return elts ? static_cast<const char*>(elts) : ""; }
+    // Element i of a string list.
+    const char* string_at(int i) const { return static_cast<char* const*>(elts)[i]; }
+};
+
+extern Buf userdef_buf;          // chars: #define lines from -D, --main/--nomain, YY_INT_ALIGNED
+extern Buf defs_buf;             // strings: name definitions kept for later use
+extern Buf yydmap_buf;           // chars: one map line per serialized table (%tables-yydmap)
+extern Buf top_buf;              // chars: the %top blocks, each after a #line
+extern Buf m4defs_buf;           // strings: m4 (un)definitions for the skeleton, in order
+
+Buf* buf_init(Buf* buf, std::size_t elem_size);
+Buf* buf_destroy(Buf* buf);
+Buf* buf_append(Buf* buf, const void* ptr, int n_elem);
+Buf* buf_strnappend(Buf* buf, const char* str, int n);
+Buf* buf_strappend(Buf* buf, const char* str);
+Buf* buf_prints(Buf* buf, const char* fmt, const char* s);
+Buf* buf_strdefine(Buf* buf, const char* str, const char* def);  // "#define  str def\n"
+Buf* buf_linedir(Buf* buf, const char* filename, int lineno);
+Buf* buf_m4_define(Buf* buf, const char* def, const char* val);
+Buf* buf_m4_undefine(Buf* buf, const char* def);
+void buf_print_strings(Buf* buf, FILE* out);
+
+// The action buffer (misc.cpp): three NUL-separated regions, the
+// definitions-section code from defs1_offset, the rules-section prolog from
+// prolog_offset, the rule actions from action_offset.  sorninit sizes it.
+extern std::vector<char> action_array;  // the text; action_array[action_index] is always NUL
+extern int action_size;          // capacity in bytes (2048 at start, doubles)
+extern int action_index;         // length of the text in use
+extern int defs1_offset;         // start of the definitions code: always 0
+extern int prolog_offset;        // start of the rules-section prolog
+extern int action_offset;        // start of the rule actions
+
+void add_action(const char* new_text);
+void action_define(const char* defname, int value);   // "#define name value\n" into the buffer
+void mark_defs1();               // end the definitions region
+void mark_prolog();              // end the prolog region
+
+// Output primitives (misc.cpp): everything goes to standard output.
+extern int datapos;              // values (or columns) on the current array-body line
+extern int dataline;             // body lines since the last blank separator line
+extern int indent_level;         // depth of emitted code lines, one tab per level
+
+void out(const char* str);
+void outc(int c);
+void outn(const char* str);
+void out_dec(const char* fmt, int n);
+void out_dec2(const char* fmt, int n1, int n2);
+void out_hex(const char* fmt, unsigned int x);
+void out_str(const char* fmt, const char* str);
+void out_str_dec(const char* fmt, const char* str, int n);
+void out_m4_define(const char* def, const char* val);   // val may be null
+void mkdata(int value);          // one value of a numeric array body, ten to a line
+void mk2data(int value);         // same as mkdata
+void dataflush();                // end the current body line
+void dataend();                  // close the body with "    } ;"
+void transition_struct_out(int element_v, int element_n);
+void do_indent();
+void indent_up();                // ++indent_level
+void indent_down();              // --indent_level
+void indent_puts(const char* str);
+void indent_put2s(const char* fmt, const char* arg);
+// Writes "#line N \"file\"" to output_file, or into the action buffer when
+// output_file is null.  do_infile: name the input file at linenum; else the
+// output-file placeholder at line 0.
+void line_directive_out(FILE* output_file, int do_infile);
+
+// Skeleton reader (misc.cpp): copies the next section, up to a stop-point.
+extern int skel_ind;             // next line of the built-in skeleton
+void skelout();
+void sko_push(int dc);
+void sko_peek(int* dc);
+void sko_pop(int* dc);
+void chomp(char* str);           // strip trailing CR and LF in place
+
+// String and character helpers (misc.cpp).  The copies live in a pool
+// owned by misc.cpp until the process ends; callers never free them.
+char* copy_string(const char* str);                        // fresh copy (str must not be null)
+unsigned char* copy_unsigned_string(const unsigned char* str);
+int all_lower(const char* str);  // every byte an ASCII lower-case letter ("" is true)
+int all_upper(const char* str);  // every byte an ASCII upper-case letter ("" is true)
+void check_char(int c);          // lerrsf unless 0 <= c < csize
+unsigned char myesc(const unsigned char* array);           // value of the escape "\..." at array
+int otoi(const unsigned char* str);                        // leading octal digits, 0 if none
+int htoi(const unsigned char* str);                        // leading hexadecimal digits, 0 if none
+int myctoi(const char* array);                             // leading decimal digits, 0 if none
+void* sorn_alloc(std::size_t size);                        // malloc
+void* sorn_realloc(void* ptr, std::size_t size);           // realloc
+void sorn_free(void* ptr);                                 // free; null does nothing
 
 // ===========================================================================
 // SECTION front end: input scanner, scan flags, token wrapper (scan.cpp,
 // scanflags.cpp, yylex.cpp) and rule parser (parse.y)
 // ===========================================================================
 
+// --- input scanner (scan.cpp, scanflags.cpp)
+//
+// sornscan() reads the specification (one or more files, read one after
+// another through yywrap) and returns one token per call to the rule
+// parser, or 0 at the end of the input or of the rules section.  Between
+// tokens it copies code into the action buffer, stores name definitions,
+// declares start conditions and applies %option lines.  Called once more
+// by make_tables to copy the user-code section to yyout.
+extern std::string infilename;   // name of the file being read ("<stdin>"); empty before the first
+extern FILE* yyin;               // stream being read; stdin or a file opened by set_input_file
+extern int linenum;              // line being scanned, from 1 in every file
+extern int sectnum;              // 1 definitions, 2 rules, 3 user code; 0 after EOF in prolog/user code
+extern char nmstr[2048];         // text of the last name, option value or start-condition name token
+extern int yylval;               // value of the last TOK_CHAR / TOK_NUMBER token
+extern std::string yytext;       // text matched by the rule that produced the last token
+extern int continued_action;     // the last rule ended with the '|' marker (its action is the next one's)
+
+int sornscan();                        // next token, 0 at end of input / of the rules section
+void set_input_file(const char* file); // null or "-": standard input; "can't open %s" is fatal
+int yywrap();                          // next input file: 0 = go on reading, 1 = end of input
+
+// Puts the scanner back to its start: state S_DEFS, empty state stack,
+// no pending input, the per-run scanner flags cleared.  For tests that scan
+// several specifications in one process; a run never needs it.
+void scan_reset();
+
+// The scan-flag stack: one flag word per open parenthesis of the pattern
+// being scanned, plus the bottom entry holding the global flags (-i,
+// %option caseless).  Each ( pushes a copy of the top, each ) pops it.
+constexpr unsigned int SF_CASE_INS = 1u;   // i: letters match in either case
+constexpr unsigned int SF_DOT_ALL = 2u;    // s: '.' also matches a newline
+constexpr unsigned int SF_SKIP_WS = 4u;    // x: blanks, line ends, comments ignored in patterns
+extern std::vector<unsigned int> _sf_stk;  // flag words, 0.._sf_top_ix in use; size == _sf_max
+extern std::size_t _sf_top_ix;             // index of the top entry (0 = global flags)
+extern std::size_t _sf_max;                // allocated entries; grows by 32
+void sf_init();                            // one entry, 0; capacity 32
+void sf_push();                            // push a copy of the top entry
+void sf_pop();                             // drop the top entry (never the bottom one)
+inline bool sf_case_ins() { return (_sf_stk[_sf_top_ix] & SF_CASE_INS) != 0; }
+inline bool sf_dot_all() { return (_sf_stk[_sf_top_ix] & SF_DOT_ALL) != 0; }
+inline bool sf_skip_ws() { return (_sf_stk[_sf_top_ix] & SF_SKIP_WS) != 0; }
+void sf_set_case_ins(bool on);             // set/clear a bit of the top entry
+void sf_set_dot_all(bool on);
+void sf_set_skip_ws(bool on);
+
+// --- token codes, rule parser and token wrapper (parse.y, yylex.cpp)
+//
+// The tokens the input scanner hands to the rule parser.  Single characters
+// (operators and punctuation) are their own character code; the rest are
+// listed once here.  parse.y declares the same numbers with its %token lines,
+// so the scanner needs only this header.  The third column is the fixed text
+// the -T token trace shows for the token; nullptr where the trace shows a
+// value (TOK_CHAR, TOK_NUMBER, TOK_NAME), the scanner's matched text
+// (TOK_OPTION, the value keywords 267..272, the named classes 273..296) or
+// the catch-all line for unexpected tokens.
+#define SORN_TOKENS(X)                                                           \
+    X(TOK_CHAR,             258, nullptr)    /* yylval = character 0..255 */     \
+    X(TOK_NUMBER,           259, nullptr)    /* yylval = repeat count     */     \
+    X(TOK_SECTION_END,      260, nullptr)    /* the first %%              */     \
+    X(TOK_DECL_INCL,        261, "%s")       /* %s declaration            */     \
+    X(TOK_DECL_EXCL,        262, "%x")       /* %x declaration            */     \
+    X(TOK_NAME,             263, nullptr)    /* nmstr = the name          */     \
+    X(TOK_EOF_RULE,         265, "<<EOF>>")  /* <<EOF>>                   */     \
+    X(TOK_OPTION,           266, nullptr)    /* %option                   */     \
+    X(TOK_OUTFILE,          267, nullptr)    /* value option keywords     */     \
+    X(TOK_PREFIX,           268, nullptr)                                        \
+    X(TOK_YYCLASS,          269, nullptr)                                        \
+    X(TOK_HEADER,           270, nullptr)                                        \
+    X(TOK_EXTRA_TYPE,       271, nullptr)                                        \
+    X(TOK_TABLES_FILE,      272, nullptr)                                        \
+    X(TOK_CLASS_ALNUM,      273, nullptr)    /* named classes             */     \
+    X(TOK_CLASS_ALPHA,      274, nullptr)                                        \
+    X(TOK_CLASS_BLANK,      275, nullptr)                                        \
+    X(TOK_CLASS_CNTRL,      276, nullptr)                                        \
+    X(TOK_CLASS_DIGIT,      277, nullptr)                                        \
+    X(TOK_CLASS_GRAPH,      278, nullptr)                                        \
+    X(TOK_CLASS_LOWER,      279, nullptr)                                        \
+    X(TOK_CLASS_PRINT,      280, nullptr)                                        \
+    X(TOK_CLASS_PUNCT,      281, nullptr)                                        \
+    X(TOK_CLASS_SPACE,      282, nullptr)                                        \
+    X(TOK_CLASS_UPPER,      283, nullptr)                                        \
+    X(TOK_CLASS_XDIGIT,     284, nullptr)                                        \
+    X(TOK_CLASS_NOT_ALNUM,  285, nullptr)    /* negated named classes     */     \
+    X(TOK_CLASS_NOT_ALPHA,  286, nullptr)                                        \
+    X(TOK_CLASS_NOT_BLANK,  287, nullptr)                                        \
+    X(TOK_CLASS_NOT_CNTRL,  288, nullptr)                                        \
+    X(TOK_CLASS_NOT_DIGIT,  289, nullptr)                                        \
+    X(TOK_CLASS_NOT_GRAPH,  290, nullptr)                                        \
+    X(TOK_CLASS_NOT_LOWER,  291, nullptr)                                        \
+    X(TOK_CLASS_NOT_PRINT,  292, nullptr)                                        \
+    X(TOK_CLASS_NOT_PUNCT,  293, nullptr)                                        \
+    X(TOK_CLASS_NOT_SPACE,  294, nullptr)                                        \
+    X(TOK_CLASS_NOT_UPPER,  295, nullptr)                                        \
+    X(TOK_CLASS_NOT_XDIGIT, 296, nullptr)                                        \
+    X(TOK_CLASS_UNION,      297, nullptr)    /* {+} between classes       */     \
+    X(TOK_CLASS_DIFF,       298, nullptr)    /* {-} between classes       */     \
+    X(TOK_SEQ_REPEAT_OPEN,  299, nullptr)    /* { } of a repeat, -l / -X  */     \
+    X(TOK_SEQ_REPEAT_CLOSE, 300, nullptr)                                        \
+    X(TOK_REPEAT_OPEN,      301, nullptr)    /* { } of a repeat otherwise */     \
+    X(TOK_REPEAT_CLOSE,     302, nullptr)
+
+// When bison's parse.h is included too, its enum already has these names
+// with the same values; PARSE_TOKENS_FROM_BISON tells this header to skip
+// its own copy.
+#ifndef PARSE_TOKENS_FROM_BISON
+enum sorn_token {
+#define SORN_TOKEN_ENUM(name, code, text) name = code,
+    SORN_TOKENS(SORN_TOKEN_ENUM)
+#undef SORN_TOKEN_ENUM
+};
+#endif
+
+namespace sorn_tokens {
+struct token_info {
+    int code;
+    const char* name;
+    const char* trace;   // fixed trace text, or nullptr
+};
+constexpr token_info table[] = {
+#define SORN_TOKEN_INFO(name, code, text) {code, #name, text},
+    SORN_TOKENS(SORN_TOKEN_INFO)
+#undef SORN_TOKEN_INFO
+};
+constexpr int count = static_cast<int>(sizeof table / sizeof table[0]);
+}   // namespace sorn_tokens
+static_assert(sorn_tokens::count == 44, "token codes 258..302 without 264");
+static_assert(sorn_tokens::table[0].code == 258, "TOK_CHAR is 258");
+static_assert(sorn_tokens::table[sorn_tokens::count - 1].code == 302,
+              "TOK_REPEAT_CLOSE is 302");
+static_assert(sorn_tokens::table[14].code == 273 && sorn_tokens::table[26].code == 285,
+              "the named class tokens are 273..296");
+
+// The rule parser (parse.y).  yyparse returns 0 when the input was parsed
+// (syntax errors it recovered from are counted by synerr), 1 when error
+// recovery failed, 2 when its stack would grow beyond 10000 entries.
+int yyparse();
+
+// The token wrapper (yylex.cpp): the next token for the parser, from
+// sornscan, with the end of input made sticky and traced under -T.
+int yylex();
+extern int eofseen;   // the end of input has been returned to the parser once
+
+// Parse state shared with the scanner (set afresh when a rule begins).
+extern int trlcontxt;                  // the current rule has trailing context (read by {name} expansion)
+extern int in_rule;                    // a rule has begun and its action has not
+extern int xcluflg;                    // the start-condition declaration being read is exclusive
+extern int previous_continued_action;  // the rule before this one ended with the '|' marker
+extern int pat, scnum, eps;            // last rule's machine; start condition just read; '$' epsilon
+extern int rulelen;                    // characters matched so far while the pattern has fixed length
+extern int headcnt, trailcnt;          // fixed lengths of head and trailing context (0 = unknown)
+extern int varlength;                  // the pattern parsed so far has variable length
+extern int variable_trail_rule;        // the current rule has variable trailing context
+extern int current_state_type;         // KIND_NORMAL or KIND_TRAILING, stamped on new NFA states
+extern int currccl;                    // the bracket expression being built
+extern int madeany, ccldot, cclany;    // '.' classes built yet; every char but '\n'; every char
+extern std::vector<int> scon_stk;      // [1..scon_stk_ptr] start conditions of the current rule;
+                                       // lastsc + 1 entries, allocated at the end of section 1
+extern int scon_stk_ptr;               // height of scon_stk
+
+// Turns the pending <<EOF>> rule into case labels for every condition on
+// scon_stk.
+void build_eof_action();
+
 // ===========================================================================
 // SECTION automaton building blocks: character classes, NFA, rule table,
 // equivalence classes, symbol tables (ccl.cpp, nfa.cpp, ecs.cpp, sym.cpp)
 // ===========================================================================
 
+constexpr int CSIZE_MAX = 256;               // largest character set; the list arrays have one more
+constexpr int NO_SUBSCRIPT = -32767;         // nextecm entry when equivalence classes are off
+constexpr int REPEAT_UNBOUNDED = -1;         // upper bound of mkrep for {n,}
+constexpr int RULE_NORMAL = 0;               // rule_type values
+constexpr int RULE_VARIABLE = 1;             // rule with variable trailing context
+constexpr int MAXIMUM_MNS = 31999;           // NFA state limit, and with long_align:
+constexpr int MAXIMUM_MNS_LONG = 1999999999;
+constexpr int MAX_RULE = YY_TRAILING_MASK - 1;  // 8191 rules at most
+constexpr int NAME_TABLE_HASH_SIZE = 101;    // buckets of the name-definition table
+constexpr int START_COND_HASH_SIZE = 101;    // buckets of the start-condition table
+constexpr int nlch = '\n';                   // the newline character of patterns (ccl_has_nl, rule_has_nl)
+
+// One member of a character class.  Members are character codes while the
+// rules are parsed and equivalence-class numbers after ccl2ecl; with an 8-bit
+// character set whose 256 codes all end up in classes of their own, class
+// number 256 must fit, so members are ints rather than bytes.
+using ccl_member = int;
+
+// --- character classes (ccl.cpp) -------------------------------------------
+// All members of all classes are packed back to back in ccltbl; class n
+// owns ccltbl[cclmap[n] .. cclmap[n] + ccllen[n] - 1].  Members may be added
+// only to the newest class.
+struct CclStore {
+    std::vector<int> cclmap;          // [1..lastccl] offset of the class in ccltbl; [0] unused
+    std::vector<int> ccllen;          // [1..lastccl] number of members
+    std::vector<int> cclng;           // [1..lastccl] 1 = negated (matches every non-member)
+    std::vector<int> ccl_has_nl;      // [1..lastccl] 1 = matches nlch, negation included
+    std::vector<ccl_member> ccltbl;   // [0..] members, in class order
+    int lastccl = 0;                  // newest class, 0 = none
+    int current_maxccls = 0;          // size of the four per-class arrays (100, +100)
+    int current_max_ccl_tbl_size = 0; // size of ccltbl (500, +250)
+    int cclreuse = 0;                 // classes reused (never; reported by -v)
+};
+extern CclStore ccls;
+
+int cclinit();                                   // new empty class, its number
+void ccladd(int cclp, int ch);                   // add ch (checked) unless present
+void cclnegate(int cclp);                        // mark negated, flip ccl_has_nl
+int ccl_contains(int cclp, int ch);              // ch matched by the class (codes only)
+int ccl_set_diff(int a, int b);                  // new class: a minus b, explicit members
+int ccl_set_union(int a, int b);                 // new class: stored members of a then b
+int has_case(int c);                             // upper- or lower-case letter
+int reverse_case(int c);                         // the other case form, else c
+int range_covers_case(int c1, int c2);           // every letter's other case lies in c1..c2
+int cclcmp(const void* a, const void* b);        // qsort comparator over ccl_member, NUL last
+const char* readable_form(int c);                // printable form, static buffer
+void list_character_set(FILE* file, const int cset[]);  // "[ a-c  x ]" of cset[0..csize-1]
+void dump_cclp(FILE* file, int cclp);            // one class in the same form
+
+// --- NFA and rule table (nfa.cpp) ------------------------------------------
+// States are numbered 1..lastnfa in creation order; 0 (NO_TRANS) is no state
+// and the empty machine.  firstst, lastst and finalst are meaningful only at
+// a machine's start state.  The nine arrays have current_mns elements and
+// grow by 1000; reaching maximum_mns ends the run.
+struct NfaStore {
+    std::vector<int> firstst;      // [machine] lowest state of the machine
+    std::vector<int> lastst;       // [machine] highest state of the machine
+    std::vector<int> finalst;      // [machine] state to which a successor is linked
+    std::vector<int> transchar;    // [state] char 0..csize-1, -class, or EPS_SYMBOL
+    std::vector<int> trans1;       // [state] first target, NO_TRANS = none
+    std::vector<int> trans2;       // [state] second target (epsilon states only)
+    std::vector<int> accptnum;     // [state] accepting number, NO_TRANS = not accepting
+    std::vector<int> assoc_rule;   // [state] num_rules when the state was made
+    std::vector<int> state_type;   // [state] KIND_NORMAL or KIND_TRAILING
+    int lastnfa = 0;               // newest state, 0 = none
+    int current_mns = 0;           // size of the nine arrays (2000, +1000)
+    int maximum_mns = 0;           // hard limit (MAXIMUM_MNS or MAXIMUM_MNS_LONG)
+    int numeps = 0;                // epsilon states made
+    int eps2 = 0;                  // epsilon states given a second transition
+};
+extern NfaStore nfa;
+
+// Rules are numbered 1..num_rules; the four arrays have current_max_rules
+// elements and grow by 100 (new_rule).
+struct RuleTable {
+    std::vector<int> rule_type;      // [rule] RULE_NORMAL or RULE_VARIABLE
+    std::vector<int> rule_linenum;   // [rule] line of the rule in the input
+    std::vector<int> rule_useful;    // [rule] some DFA state accepts it
+    std::vector<int> rule_has_nl;    // [rule] the rule can match a newline
+    int num_rules = 0;               // rules so far (the default rule included at the end)
+    int default_rule = 0;            // number of the default rule
+    int num_eof_rules = 0;           // <<EOF>> rules
+    int current_max_rules = 0;       // size of the four arrays (100, +100)
+    int variable_trailing_context_rules = 0;  // some rule has variable trailing context
+    int bol_needed = 0;              // some rule is anchored with '^'
+};
+extern RuleTable rules;
+
+int mkstate(int sym);                            // new one-state machine on sym
+void mkxtion(int statefrom, int stateto);        // add an out-transition
+int link_machines(int first, int last);          // concatenation
+int mkbranch(int first, int second);             // alternation, no common end
+int mkor(int first, int second);                 // alternation with a common end
+int mkopt(int mach);                             // mach?
+int mkposcl(int state);                          // mach+
+int mkclos(int state);                           // mach*
+int dupmachine(int mach);                        // fresh copy of a machine
+int copysingl(int singl, int num);               // epsilon then num copies
+int mkrep(int mach, int lb, int ub);             // mach{lb,ub}, ub may be REPEAT_UNBOUNDED
+void add_accept(int mach, int accepting_number); // make the final state accepting
+void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
+void new_rule();                                 // start rule num_rules + 1
+void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                 bool pcont_act);                // accept state and action prologue
+void dumpnfa(int state1);                        // -T dump of every NFA state
+
+// --- equivalence classes (ecs.cpp) -----------------------------------------
+// A partition of 1..n is a set of ascending doubly linked lists: fwd[x] is
+// the next member of x's class, bck[x] the previous one, 0 = none.  After
+// cre8ecs, bck[x] is x's class number: positive for the lowest member, the
+// negative for the others.  For characters, index csize stands for NUL
+// until numbering, and ecgroup[0] then holds NUL's class.
+struct EcsStore {
+    int ecgroup[CSIZE_MAX + 1] = {};   // [1..csize] bck links, then class numbers; [0] NUL's class
+    int nextecm[CSIZE_MAX + 1] = {};   // [1..csize] fwd links (NO_SUBSCRIPT without ecs)
+    int tecfwd[CSIZE_MAX + 1] = {};    // [1..numecs] meta classes: fwd links
+    int tecbck[CSIZE_MAX + 1] = {};    // [1..numecs] meta classes: bck links, then numbers
+    int numecs = 0;                    // equivalence classes (csize without ecs)
+    int NUL_ec = 0;                    // class of NUL, positive
+    int nummecs = 0;                   // meta-equivalence classes
+};
+extern EcsStore ecs;
+
+void mkechar(int tch, int fwd[], int bck[]);     // move tch into a class of its own
+void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],
+            int llsiz, int NUL_mapping);         // split classes by an ascending list
+int cre8ecs(int fwd[], int bck[], int num);      // number the classes, their count
+void ccl2ecl();                                  // class members -> class numbers
+
+// --- symbol tables and start conditions (sym.cpp) --------------------------
+// Chained hash tables keyed by name; new entries go to the head of their
+// chain.  Entries and their strings live until the program ends.
+struct hash_entry {
+    hash_entry* prev = nullptr;   // previous entry in the chain, null at its head
+    hash_entry* next = nullptr;   // next entry, null at the end
+    char* name = nullptr;         // key
+    char* str_val = nullptr;      // definition text (name table), null for conditions
+    int int_val = 0;              // condition number (condition table), 0 for definitions
+};
+using hash_table = hash_entry**;
+extern hash_entry* ndtbl[NAME_TABLE_HASH_SIZE];   // name definitions
+extern hash_entry* sctbl[START_COND_HASH_SIZE];   // start conditions
+
+// Start conditions are numbered 1..lastsc (1 = INITIAL); row 0 is unused.
+// The five arrays have current_max_scs rows and grow by 40 (scextend).
+struct ScTable {
+    std::vector<int> scset;      // [sc] epsilon state the condition's rules hang from
+    std::vector<int> scbol;      // [sc] same, for rules anchored with '^'
+    std::vector<int> scxclu;     // [sc] exclusive (%x)
+    std::vector<int> sceof;      // [sc] an <<EOF>> rule was given
+    std::vector<char*> scname;   // [sc] name (owned by the string pool of sym.cpp)
+    int lastsc = 0;              // conditions so far
+    int current_max_scs = 0;     // size of the five arrays (40, +40)
+};
+extern ScTable scs;
+
+int hashfunct(const char* str, int hash_size);   // bucket of str
+int addsym(char* sym, char* str_def, int int_def, hash_table table,
+           int table_size);                      // 0 inserted, -1 already there
+hash_entry* findsym(const char* sym, hash_table table, int table_size);  // never null
+void ndinstal(const char* name, const unsigned char* definition);  // name definition
+unsigned char* ndlookup(const char* nd);         // definition text, null if undefined
+void scinstal(const char* str, int xcluflg);     // declare a start condition
+int sclookup(const char* str);                   // condition number, 0 if undeclared
+void scextend();                                 // grow the condition table by 40
+// copy_string, copy_unsigned_string, all_lower, all_upper and check_char are
+// declared with the string helpers above (misc.cpp).
+
 // ===========================================================================
 // SECTION DFA and compressed tables (dfa.cpp, tblcmp.cpp)
+//
+// dfa.cpp builds the DFA from the NFA by the subset construction (ntod) and
+// runs the backing-up and trailing-context checks on each state; tblcmp.cpp
+// packs the finished rows into base/def/nxt/chk.  Both own the records
+// below; the driver sizes the growable arrays in set_up_initial_allocations,
+// gen.cpp reads them to write the tables.
 // ===========================================================================
+constexpr int MAX_DFAS_INCREMENT = 1000;              // growth step of current_max_dfas
+constexpr int MAX_DFA_SIZE_INCREMENT = 750;           // growth step of current_max_dfa_size
+constexpr int MAX_XPAIRS_INCREMENT = 2000;            // growth step of current_max_xpairs
+constexpr int MAX_TEMPLATE_XPAIRS_INCREMENT = 2500;   // growth step of current_max_template_xpairs
+constexpr int SAME_AS_PROTO = -1;                     // difference-row entry equal to the prototype's
+constexpr int MSP = 50;                               // prototype slots (1..MSP-1 used)
+constexpr int PROT_SAVE_SIZE = 2000;                  // ints of saved prototype rows
+constexpr int ONE_STACK_SIZE = 500;                   // one-transition stack (entries 1..499)
+
+// Accepting information of one DFA state.  Kept as a record rather than a C
+// union so that the accepting list owns its storage; only one field is in
+// use, chosen by the setting `reject`.
+struct dfaacc_union {
+    std::vector<int> dfaacc_set;   // reject on: [1..accsiz] ascending accepting numbers; empty = null
+    int dfaacc_state = 0;          // reject off: lowest accepting rule, 0 = accepts nothing
+};
+
+struct DfaStore {
+    // Indexed by DFA state 1..lastdfa (index 0: the full-speed jam state),
+    // capacity current_max_dfas, grown by increase_max_dfas.
+    std::vector<std::vector<int>> dss;   // NFA set: [1..dfasiz] ascending NFA states (may repeat)
+    std::vector<int> dfasiz;             // size of the NFA set
+    std::vector<int> dhash;              // sum of the set's distinct NFA states
+    std::vector<dfaacc_union> dfaacc;    // accepting numbers (see dfaacc_union)
+    std::vector<int> accsiz;             // reject on: number of accepting numbers; 0 = non-accepting
+    std::vector<int> nultrans;           // transition on NUL when a NUL table is used; empty = no NUL table
+
+    int lastdfa = 0;                     // number of DFA states
+    int current_max_dfas = 0;            // capacity of the arrays above (and tbl.base/def)
+    int current_max_dfa_size = 0;        // capacity of the NFA-set work arrays and the closure stack
+    int end_of_buffer_state = 0;         // DFA state of the end of the buffer (2*lastsc+1), 0 with -CF
+
+    // Statistics (-v).
+    int totnst = 0;                      // total size of the NFA sets of created states
+    int numsnpairs = 0;                  // state/next-state pairs (out-transitions by class)
+    int numuniq = 0;                     // transitions computed by a follow set
+    int numdup = 0;                      // transitions copied from an equivalent class
+    int hshcol = 0;                      // lookups: equal hash and size, different set
+    int hshsave = 0;                     // lookups: equal hash, different size
+    int dfaeql = 0;                      // lookups that found an existing state
+    int num_backing_up = 0;              // non-accepting DFA states (gentabs adds 1)
+    int numas = 0;                       // accepting numbers of all states, +1 for end of buffer
+};
+extern DfaStore dfa;
+
+struct CompressedTables {
+    // Per DFA state (and, after the DFA states, the jam state and the
+    // templates), capacity dfa.current_max_dfas, grown by increase_max_dfas.
+    std::vector<int> base;               // offset of the row in nxt/chk; JAM_MARK = no entries, no default
+    std::vector<int> def;                // default: a DFA state, -t for template t, or JAM_MARK
+
+    // Shared entry space, slots 1..tblend, capacity current_max_xpairs,
+    // grown by expand_nxt_chk.
+    std::vector<int> nxt;                // next state of the entry
+    std::vector<int> chk;                // owner state of the entry, 0 = free slot; with -CF: the
+                                         //   class of the entry, 1 at a row's base and base-1
+    int tblend = 0;                      // highest slot in use, 0 = empty
+    int firstfree = 0;                   // lowest slot that may be free; all below are taken
+    int current_max_xpairs = 0;          // capacity of nxt/chk
+    int peakpairs = 0;                   // tblend + numtemps*numecs before templates are placed
+
+    // Template rows before placement: template t's entry for class c at
+    // t*numecs + c, capacity current_max_template_xpairs, grown by mktemplate.
+    std::vector<int> tnxt;
+    int current_max_template_xpairs = 0;
+    int numtemps = 0;                    // templates made; +1 for the jam state once placed
+
+    // Prototype queue, slots 1..MSP-1, most recently used first; 0 ends it.
+    int protsave[PROT_SAVE_SIZE] = {};   // saved rows: slot s's class c at numecs*(s-1) + c
+    int prottbl[MSP] = {};               // state the prototype came from, -t for template t
+    int protcomst[MSP] = {};             // common target of the prototype, 0 = none
+    int protnext[MSP] = {};              // next (less recently used) slot
+    int protprev[MSP] = {};              // previous (more recently used) slot
+    int firstprot = 0;                   // head of the queue, 0 = empty
+    int lastprot = 1;                    // tail of the queue
+    int numprots = 0;                    // prototypes ever made
+
+    // Stack of one-transition states waiting for placement, 1..onesp.
+    int onestate[ONE_STACK_SIZE] = {};
+    int onesym[ONE_STACK_SIZE] = {};
+    int onenext[ONE_STACK_SIZE] = {};
+    int onedef[ONE_STACK_SIZE] = {};
+    int onesp = 0;                       // top of the stack, 0 = empty
+
+    int jamstate = 0;                    // the jam state, lastdfa + 1 (set by mkdeftbl)
+    int jambase = 0;                     // base of the jam state's row
+};
+extern CompressedTables tbl;
+
+// dfa.cpp
+void ntod();                                                 // the subset construction
+void increase_max_dfas();                                    // grows the per-state arrays by MAX_DFAS_INCREMENT
+std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
+                             int* nacc_addr, int* hv_addr);  // closes t[1..*ns_addr] in place
+int snstods(int sns[], int numstates, int accset[], int nacc,
+            int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
+void sympartition(const int ds[], int numstates, int symlist[],
+                  int duplist[]);                            // groups classes with equal transitions
+int symfollowset(const int ds[], int dsize, int transsym,
+                 std::vector<int>& nset);                    // nset[1..] = NFA moves on transsym
+void check_for_backing_up(int ds, const int state[]);        // counts/reports a non-accepting state
+void check_trailing_context(const int nfa_states[], int num_states,
+                            const int accset[], int nacc);   // "dangerous trailing context"
+void dump_associated_rules(FILE* file, int ds);              // rule lines of a DFA state
+void dump_transitions(FILE* file, const int state[]);        // out- and jam-transitions of a row
+
+// tblcmp.cpp
+void inittbl();                                              // empty tables, one meta class
+void bldtbl(const int state[], int statenum, int totaltrans,
+            int comstate, int comfreq);                      // packs one compressed row
+void mkentry(const int state[], int numchars, int statenum,
+             int deflink, int totaltrans);                   // stores a (difference) row
+void mkprot(const int state[], int statenum, int comstate);  // row becomes the head prototype
+void mktemplate(const int state[], int statenum, int comstate);
+int tbldiff(const int state[], int pr, int ext[]);           // ext = row minus prototype pr
+void mv2front(int qelm);                                     // prototype qelm to the queue head
+void stack1(int statenum, int sym, int nextstate, int deflink);
+void mk1tbl(int state, int sym, int onenxt, int onedef);     // places a one-transition state
+void cmptmps();                                              // places the templates
+void mkdeftbl();                                             // places the jam state's row
+void place_state(const int state[], int statenum, int transnum);   // full-speed placement
+int find_table_space(const int state[], int numtrans);      // full-speed row position
+void expand_nxt_chk();                                       // grows nxt/chk by MAX_XPAIRS_INCREMENT
 
 // ===========================================================================
 // SECTION code generation (gen.cpp) and the built-in skeleton (skel.cpp)
 // ===========================================================================
 extern const char* skel[];   // built-in skeleton lines, null-terminated
 
+// Statistics counters of the table writer (reset by sorninit, read by -v).
+extern int nummt;            // empty (zero-check) slots of the compressed yy_chk
+extern int tmpuses;          // yy_def entries that refer to a template
+
+// Writes everything of the scanner after stop-point 1: skeleton sections
+// 1..19 with the tables, the matching code, the actions, and finally the
+// user-code section (copied by a second call of sornscan).  Runs once.
+void make_tables();
+
+// Declaration formats of the table arrays: with gentables on, a sized
+// initialiser whose element 0 is the literal 0; with it off, a null pointer
+// the tables loader fills in.  Filled with (name, element count).
+const char* get_int16_decl();
+const char* get_int32_decl();
+const char* get_state_decl();
+
+// Table writers (also usable on their own once the DFA is built).
+struct yytbl_data;
+void genecs();                        // yy_ec
+void genftbl();                       // full: yy_accept (+ yy_ec)
+void genctbl();                       // fast full: yy_transition, yy_start_state_list (+ yy_ec)
+void gentabs();                       // compressed: every table (writes its own records)
+void geneoltbl();                     // yy_rule_can_match_eol (only with yylineno)
+yytbl_data* mkecstbl();               // new records for the tables file (tables.h),
+yytbl_data* mkftbl();                 // owned by the caller (wrap in yytbl_data_ptr);
+yytbl_data* mkctbl();                 // each also adds its map line to yydmap_buf
+yytbl_data* mkssltbl();
+yytbl_data* mkeoltbl();
+
+// Matching-code emitters, writing at the current indent_level.
+void gen_start_state();
+void gen_next_match();
+void gen_find_action();
+void gen_next_state(int worry_about_NULs);
+void gen_next_compressed_state(const char* char_map);
+void gen_NUL_trans();
+void gen_backing_up();
+void gen_bu_action();
+
 // ===========================================================================
 // SECTION output filters (filter.cpp, regex.cpp)
+//
+// Everything written to standard output after check_options passes a chain
+// of filter processes: the header tee, m4, the #line repair.  Each stage is
+// a child connected by a pipe; internal stages are forked copies of the
+// generator running a filter function, external ones are exec'd programs.
 // ===========================================================================
+struct filter {
+    int (*filter_func)(filter*); // internal stage's function, null for an external one
+    void* extra;                 // data for the function (the tee: header file name or null)
+    int argc;                    // entries in argv (0 for internal stages)
+    const char** argv;           // external: program, arguments, null; internal: null
+    filter* next;                // following stage, null at the end
+    std::vector<const char*> argv_storage;   // owns the argv array (capacity 8 + 1, grows by 8)
+};
+
+extern filter* output_chain;     // head of the generator's chain (built by check_options)
+
+// Records live in a pool for the whole run.  Both append the new record to
+// `chain` when it is not null and return the new record.
+filter* filter_create_ext(filter* chain, const char* cmd, ...);   // args end with a null pointer
+filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extra);
+int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>= 1); the length
+int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
+int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
+int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
+const char* m4_program();        // $M4 when set, else the build-time path of m4
+
+extern const char check_4_gnu_m4[];   // first line of every stream fed to m4
+
+// Regular expressions of the #line repair (regex.cpp).
+#include <regex.h>
+extern regex_t regex_linedir;     // "^#line ([[:digit:]]+) \"(.*)\"": 1 number, 2 file name
+extern regex_t regex_blank_line;  // "^[[:space:]]*$"
+int sorn_init_regex();            // compile both; called by sorninit
+void sorn_regcomp(regex_t* preg, const char* regex, int cflags);   // sornfatal on failure
+// Copy of the part of src matched by m; null when m is null or the group
+// took no part in the match.
+std::unique_ptr<char[]> regmatch_dup(regmatch_t* m, const char* src);
 
 // ===========================================================================
 // SECTION tables file writer (tables.cpp; records in tables.h)
 // ===========================================================================
+// The records (yytbl_hdr, yytbl_data), ids and flags are in tables_shared.h,
+// the writer (yytbl_writer, tableswr, yytbl_*) in tables.h: include
+// "tables.h" where tables are serialized.
 
 #endif

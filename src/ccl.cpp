@@ -1,0 +1,218 @@
+// ccl.cpp: the character-class store and small character utilities.
+//
+// A character class is a set of input characters that one NFA state may
+// move on (an NFA transchar of -n refers to class n).  The rule parser makes
+// a class with cclinit, adds members with ccladd, possibly negates it and
+// sorts it with cclcmp; after the parse, ccl2ecl (ecs.cpp) rewrites the
+// members to equivalence-class numbers in place.  All members of all classes
+// live back to back in one table, so a class costs no allocation of its own;
+// the price is that only the newest class can grow.
+//
+// Also here: case helpers for case-insensitive patterns, the printable form
+// of a character, and the "[ a-c  x ]" range listing used by the dumps.
+#include <cctype>
+
+#include "sorndef.h"
+
+CclStore ccls;
+
+namespace {
+
+constexpr int MAX_CCLS_INCREMENT = 100;          // growth step of the per-class arrays
+constexpr int MAX_CCL_TBL_SIZE_INCREMENT = 250;  // growth step of ccltbl
+
+// Grows the four per-class arrays by one step.
+void grow_ccls()
+{
+    ccls.current_maxccls += MAX_CCLS_INCREMENT;
+    ++num_reallocs;
+    reallocate_array(ccls.cclmap, ccls.current_maxccls);
+    reallocate_array(ccls.ccllen, ccls.current_maxccls);
+    reallocate_array(ccls.cclng, ccls.current_maxccls);
+    reallocate_array(ccls.ccl_has_nl, ccls.current_maxccls);
+}
+
+// Grows the member table by one step.
+void grow_ccltbl()
+{
+    ccls.current_max_ccl_tbl_size += MAX_CCL_TBL_SIZE_INCREMENT;
+    ++num_reallocs;
+    reallocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
+}
+
+// Prints a set given by a membership test as ranges: "[", then " x" or
+// " x-y" followed by a blank for each maximal run of members, then "]".
+template <typename InSet>
+void print_ranges(FILE* file, InSet in_set)
+{
+    std::fputc('[', file);
+    for (int i = 0; i < csize; ++i) {
+        if (!in_set(i))
+            continue;
+        int start = i;
+        std::fprintf(file, " %s", readable_form(i));
+        while (++i < csize && in_set(i))
+            ;
+        if (i - 1 > start)
+            std::fprintf(file, "-%s", readable_form(i - 1));
+        std::fputc(' ', file);
+    }
+    std::fputc(']', file);
+}
+
+}   // namespace
+
+// A new empty class directly after the newest one.
+int cclinit()
+{
+    if (++ccls.lastccl >= ccls.current_maxccls)
+        grow_ccls();
+
+    const int c = ccls.lastccl;
+    ccls.cclmap[c] = c == 1 ? 0 : ccls.cclmap[c - 1] + ccls.ccllen[c - 1];
+    ccls.ccllen[c] = 0;
+    ccls.cclng[c] = 0;
+    ccls.ccl_has_nl[c] = 0;
+    return c;
+}
+
+// Appends ch to class cclp (the newest class) unless it is already there.
+void ccladd(int cclp, int ch)
+{
+    check_char(ch);
+
+    const int len = ccls.ccllen[cclp];
+    const int ind = ccls.cclmap[cclp];
+    for (int i = 0; i < len; ++i)
+        if (ccls.ccltbl[ind + i] == ch)
+            return;
+
+    if (ch == nlch)
+        ccls.ccl_has_nl[cclp] = 1;
+
+    const int newpos = ind + len;
+    if (newpos >= ccls.current_max_ccl_tbl_size)
+        grow_ccltbl();
+
+    ccls.ccllen[cclp] = len + 1;
+    ccls.ccltbl[newpos] = ch;
+}
+
+// Negation leaves the members alone: the class now matches non-members.
+void cclnegate(int cclp)
+{
+    ccls.cclng[cclp] = 1;
+    ccls.ccl_has_nl[cclp] = !ccls.ccl_has_nl[cclp];
+}
+
+// Whether class cclp matches character ch, negation honoured.
+int ccl_contains(int cclp, int ch)
+{
+    const int len = ccls.ccllen[cclp];
+    const int ind = ccls.cclmap[cclp];
+    for (int i = 0; i < len; ++i)
+        if (ccls.ccltbl[ind + i] == ch)
+            return !ccls.cclng[cclp];
+    return ccls.cclng[cclp];
+}
+
+// A new explicit class of every code that a matches and b does not, in
+// ascending code order.
+int ccl_set_diff(int a, int b)
+{
+    const int d = cclinit();
+    for (int ch = 0; ch < csize; ++ch)
+        if (ccl_contains(a, ch) && !ccl_contains(b, ch))
+            ccladd(d, ch);
+    return d;
+}
+
+// A new class of the stored members of a, then those of b.  Negation of the
+// operands is not consulted.
+int ccl_set_union(int a, int b)
+{
+    const int d = cclinit();
+    for (int i = 0; i < ccls.ccllen[a]; ++i)
+        ccladd(d, ccls.ccltbl[ccls.cclmap[a] + i]);
+    for (int i = 0; i < ccls.ccllen[b]; ++i)
+        ccladd(d, ccls.ccltbl[ccls.cclmap[b] + i]);
+    return d;
+}
+
+int has_case(int c)
+{
+    return std::islower(c) || std::isupper(c);
+}
+
+int reverse_case(int c)
+{
+    if (std::islower(c))
+        return std::toupper(c);
+    if (std::isupper(c))
+        return std::tolower(c);
+    return c;
+}
+
+// True when the other-case form of every letter in c1..c2 also lies there.
+int range_covers_case(int c1, int c2)
+{
+    for (int i = c1; i <= c2; ++i) {
+        if (has_case(i)) {
+            const int o = reverse_case(i);
+            if (o < c1 || o > c2)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+// Orders members ascending with NUL (0) after everything else, matching the
+// convention that NUL is the highest code (csize) inside the automaton.
+int cclcmp(const void* a, const void* b)
+{
+    const ccl_member x = *static_cast<const ccl_member*>(a);
+    const ccl_member y = *static_cast<const ccl_member*>(b);
+    if (x == 0)
+        return 1;
+    if (y == 0)
+        return -1;
+    return x - y;
+}
+
+// Control characters as C escapes or three octal digits, the blank quoted,
+// everything else as itself.  The buffer is reused by the next call.
+const char* readable_form(int c)
+{
+    static char rform[10];
+
+    if ((0 <= c && c < ' ') || c >= 127) {
+        switch (c) {
+        case '\a': return "\\a";
+        case '\b': return "\\b";
+        case '\t': return "\\t";
+        case '\n': return "\\n";
+        case '\v': return "\\v";
+        case '\f': return "\\f";
+        case '\r': return "\\r";
+        default:
+            std::snprintf(rform, sizeof rform, "\\%.3o", static_cast<unsigned int>(c));
+            return rform;
+        }
+    }
+    if (c == ' ')
+        return "' '";
+
+    rform[0] = static_cast<char>(c);
+    rform[1] = '\0';
+    return rform;
+}
+
+void list_character_set(FILE* file, const int cset[])
+{
+    print_ranges(file, [cset](int i) { return cset[i] != 0; });
+}
+
+void dump_cclp(FILE* file, int cclp)
+{
+    print_ranges(file, [cclp](int i) { return ccl_contains(cclp, i) != 0; });
+}

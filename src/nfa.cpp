@@ -1,0 +1,387 @@
+// nfa.cpp: Thompson-style NFA construction and the rule table.
+//
+// The rule parser builds each pattern bottom-up from one-state machines with
+// the constructors here: concatenation, alternation, closure, optional and
+// bounded repetition.  A machine is named by its start state; its firstst,
+// lastst and finalst entries give its state range and the final state that
+// a successor is linked to.  Every state has at most two out-transitions,
+// and only epsilon states have a second one, which keeps the NFA in nine
+// flat integer arrays; copying a machine is a shift of its state range.
+//
+// The constructors avoid epsilon states where they can: a final epsilon
+// state that nothing leaves yet ("super-free") or that also does not accept
+// ("free") is reused as the new common end instead of appending another.
+//
+// finish_rule completes a rule: accepting state, and the opening of its
+// action text (case label, trailing-context cut-back, YY_RULE_SETUP).
+#include <algorithm>
+
+#include "sorndef.h"
+
+NfaStore nfa;
+RuleTable rules;
+
+namespace {
+
+constexpr int MNS_INCREMENT = 1000;         // growth step of the NFA arrays
+constexpr int MAX_RULES_INCREMENT = 100;    // growth step of the rule table
+
+// A state is super-free when it is an epsilon state that nothing leaves.
+bool super_free(int state)
+{
+    return nfa.transchar[state] == EPS_SYMBOL && nfa.trans1[state] == NO_TRANS;
+}
+
+// Free: super-free and not accepting, so it can become a shared end.
+bool free_state(int state)
+{
+    return super_free(state) && nfa.accptnum[state] == NO_TRANS;
+}
+
+// Grows the nine NFA arrays by one step; reaching the hard limit ends the
+// run.
+void grow_nfa()
+{
+    nfa.current_mns += MNS_INCREMENT;
+    if (nfa.current_mns >= nfa.maximum_mns)
+        lerrif(_("input rules are too complicated (>= %d NFA states)"), nfa.current_mns);
+
+    ++num_reallocs;
+    reallocate_array(nfa.firstst, nfa.current_mns);
+    reallocate_array(nfa.lastst, nfa.current_mns);
+    reallocate_array(nfa.finalst, nfa.current_mns);
+    reallocate_array(nfa.transchar, nfa.current_mns);
+    reallocate_array(nfa.trans1, nfa.current_mns);
+    reallocate_array(nfa.trans2, nfa.current_mns);
+    reallocate_array(nfa.accptnum, nfa.current_mns);
+    reallocate_array(nfa.assoc_rule, nfa.current_mns);
+    reallocate_array(nfa.state_type, nfa.current_mns);
+}
+
+// Grows the four rule arrays by one step.
+void grow_rules()
+{
+    rules.current_max_rules += MAX_RULES_INCREMENT;
+    ++num_reallocs;
+    reallocate_array(rules.rule_type, rules.current_max_rules);
+    reallocate_array(rules.rule_linenum, rules.current_max_rules);
+    reallocate_array(rules.rule_useful, rules.current_max_rules);
+    reallocate_array(rules.rule_has_nl, rules.current_max_rules);
+}
+
+// Appends one formatted piece to the action buffer.
+template <typename... Args>
+void add_action_fmt(const char* fmt, Args... args)
+{
+    char action_text[2048];
+    std::snprintf(action_text, sizeof action_text, fmt, args...);
+    add_action(action_text);
+}
+
+}   // namespace
+
+// A one-state machine on sym.  A character used on its own is split off
+// into an equivalence class of its own (NUL stands as csize there).
+int mkstate(int sym)
+{
+    if (++nfa.lastnfa >= nfa.current_mns)
+        grow_nfa();
+
+    const int s = nfa.lastnfa;
+    nfa.firstst[s] = s;
+    nfa.finalst[s] = s;
+    nfa.lastst[s] = s;
+    nfa.transchar[s] = sym;
+    nfa.trans1[s] = NO_TRANS;
+    nfa.trans2[s] = NO_TRANS;
+    nfa.accptnum[s] = NO_TRANS;
+    nfa.assoc_rule[s] = rules.num_rules;
+    nfa.state_type[s] = current_state_type;
+
+    if (sym < 0) {
+        // A class: its members refine the equivalence classes elsewhere.
+    } else if (sym == EPS_SYMBOL) {
+        ++nfa.numeps;
+    } else {
+        check_char(sym);
+        if (useecs)
+            mkechar(sym ? sym : csize, ecs.nextecm, ecs.ecgroup);
+    }
+    return s;
+}
+
+// Adds an out-transition; only an epsilon state may have two.
+void mkxtion(int statefrom, int stateto)
+{
+    if (nfa.trans1[statefrom] == NO_TRANS) {
+        nfa.trans1[statefrom] = stateto;
+    } else if (nfa.transchar[statefrom] != EPS_SYMBOL
+               || nfa.trans2[statefrom] != NO_TRANS) {
+        sornfatal(_("found too many transitions in mkxtion()"));
+    } else {
+        ++nfa.eps2;
+        nfa.trans2[statefrom] = stateto;
+    }
+}
+
+// first followed by last; the empty machine is the identity.
+int link_machines(int first, int last)
+{
+    if (first == NO_TRANS)
+        return last;
+    if (last == NO_TRANS)
+        return first;
+
+    mkxtion(nfa.finalst[first], last);
+    nfa.finalst[first] = nfa.finalst[last];
+    nfa.lastst[first] = std::max(nfa.lastst[first], nfa.lastst[last]);
+    nfa.firstst[first] = std::min(nfa.firstst[first], nfa.firstst[last]);
+    return first;
+}
+
+// Either machine, from a new epsilon start, without a common end: used to
+// hang rules off a start condition, never linked further.
+int mkbranch(int first, int second)
+{
+    if (first == NO_TRANS)
+        return second;
+    if (second == NO_TRANS)
+        return first;
+
+    const int eps = mkstate(EPS_SYMBOL);
+    mkxtion(eps, first);
+    mkxtion(eps, second);
+    return eps;
+}
+
+// first | second, from a new epsilon start to a common end that reuses a
+// free final state when either machine has one.
+int mkor(int first, int second)
+{
+    if (first == NO_TRANS)
+        return second;
+    if (second == NO_TRANS)
+        return first;
+
+    int eps = mkstate(EPS_SYMBOL);
+    first = link_machines(eps, first);
+    mkxtion(first, second);
+
+    int orend;
+    if (free_state(nfa.finalst[first])) {
+        orend = nfa.finalst[first];
+        mkxtion(nfa.finalst[second], orend);
+    } else if (free_state(nfa.finalst[second])) {
+        orend = nfa.finalst[second];
+        mkxtion(nfa.finalst[first], orend);
+    } else {
+        eps = mkstate(EPS_SYMBOL);
+        first = link_machines(first, eps);
+        orend = nfa.finalst[first];
+        mkxtion(nfa.finalst[second], orend);
+    }
+
+    nfa.finalst[first] = orend;
+    return first;
+}
+
+// mach?: a new start with an epsilon move to the (super-free) end.
+int mkopt(int mach)
+{
+    if (!super_free(nfa.finalst[mach]))
+        mach = link_machines(mach, mkstate(EPS_SYMBOL));
+
+    const int eps = mkstate(EPS_SYMBOL);
+    mach = link_machines(eps, mach);
+    mkxtion(mach, nfa.finalst[mach]);
+    return mach;
+}
+
+// mach+: a move from the (super-free) end back to the start.
+int mkposcl(int state)
+{
+    if (super_free(nfa.finalst[state])) {
+        mkxtion(nfa.finalst[state], state);
+        return state;
+    }
+    const int eps = mkstate(EPS_SYMBOL);
+    mkxtion(eps, state);
+    return link_machines(state, eps);
+}
+
+int mkclos(int state)
+{
+    return mkopt(mkposcl(state));
+}
+
+// A copy of states firstst[mach]..lastst[mach]; transitions keep their
+// distance, so the copy is the source shifted by a fixed offset.
+int dupmachine(int mach)
+{
+    int state = 0;
+    const int init = nfa.firstst[mach];
+    const int last = nfa.lastst[mach];
+
+    for (int i = init; i <= last; ++i) {
+        state = mkstate(nfa.transchar[i]);
+        if (nfa.trans1[i] != NO_TRANS) {
+            mkxtion(nfa.finalst[state], nfa.trans1[i] + state - i);
+            if (nfa.transchar[i] == EPS_SYMBOL && nfa.trans2[i] != NO_TRANS)
+                mkxtion(nfa.finalst[state], nfa.trans2[i] + state - i);
+        }
+        nfa.accptnum[state] = nfa.accptnum[i];
+    }
+
+    if (state == 0)
+        sornfatal(_("empty machine in dupmachine()"));
+
+    const int state_offset = state - last;
+    nfa.firstst[mach + state_offset] = nfa.firstst[mach] + state_offset;
+    nfa.finalst[mach + state_offset] = nfa.finalst[mach] + state_offset;
+    nfa.lastst[mach + state_offset] = nfa.lastst[mach] + state_offset;
+    return mach + state_offset;
+}
+
+// An epsilon state followed by num copies of singl.
+int copysingl(int singl, int num)
+{
+    int copy = mkstate(EPS_SYMBOL);
+    for (int i = 1; i <= num; ++i)
+        copy = link_machines(copy, dupmachine(singl));
+    return copy;
+}
+
+// mach{lb,ub} for lb >= 1: mach, lb - 1 mandatory copies, then either a
+// closure of one more copy (ub unbounded) or ub - lb nested optional copies.
+int mkrep(int mach, int lb, int ub)
+{
+    const int base_mach = copysingl(mach, lb - 1);
+    int tail;
+
+    if (ub == REPEAT_UNBOUNDED) {
+        const int copy = dupmachine(mach);
+        tail = mkclos(copy);
+    } else {
+        tail = mkstate(EPS_SYMBOL);
+        for (int i = lb; i < ub; ++i) {
+            const int copy = dupmachine(mach);
+            tail = mkopt(link_machines(copy, tail));
+        }
+    }
+    return link_machines(mach, link_machines(base_mach, tail));
+}
+
+// Marks the machine's final state accepting, appending an epsilon state
+// when the final state moves on a symbol.
+void add_accept(int mach, int accepting_number)
+{
+    if (nfa.transchar[nfa.finalst[mach]] == EPS_SYMBOL) {
+        nfa.accptnum[nfa.finalst[mach]] = accepting_number;
+    } else {
+        const int astate = mkstate(EPS_SYMBOL);
+        nfa.accptnum[astate] = accepting_number;
+        link_machines(mach, astate);
+    }
+}
+
+// Turns the trailing-context stamps of the leading part of a pattern back
+// to normal, following epsilon moves from mach until normal states.
+void mark_beginning_as_normal(int mach)
+{
+    switch (nfa.state_type[mach]) {
+    case KIND_NORMAL:
+        return;
+    case KIND_TRAILING:
+        nfa.state_type[mach] = KIND_NORMAL;
+        if (nfa.transchar[mach] == EPS_SYMBOL) {
+            if (nfa.trans1[mach] != NO_TRANS)
+                mark_beginning_as_normal(nfa.trans1[mach]);
+            if (nfa.trans2[mach] != NO_TRANS)
+                mark_beginning_as_normal(nfa.trans2[mach]);
+        }
+        return;
+    default:
+        sornerror(_("bad state type in mark_beginning_as_normal()"));
+    }
+}
+
+// Starts rule num_rules + 1 at the current line.
+void new_rule()
+{
+    if (++rules.num_rules >= rules.current_max_rules)
+        grow_rules();
+
+    if (rules.num_rules > MAX_RULE)
+        lerrif(_("too many rules (> %d)!"), MAX_RULE);
+
+    rules.rule_linenum[rules.num_rules] = linenum;
+    rules.rule_useful[rules.num_rules] = false;
+    rules.rule_has_nl[rules.num_rules] = false;
+}
+
+// Completes rule num_rules: accepting state, line, and the opening of its
+// action (case label, cut-back of a fixed-length trailing context,
+// YY_RULE_SETUP unless the action continues into the next rule's).
+void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                 bool pcont_act)
+{
+    const int r = rules.num_rules;
+
+    add_accept(mach, r);
+
+    // The rule's line is that of its action; a '|' action is on the line
+    // before the one now being read.
+    rules.rule_linenum[r] = linenum;
+    if (continued_action)
+        --rules.rule_linenum[r];
+
+    // A rule sharing the previous rule's action shares its eol property.
+    if (pcont_act && rules.rule_has_nl[r - 1])
+        rules.rule_has_nl[r] = true;
+
+    add_action_fmt("case %d:\n", r);
+    if (rules.rule_has_nl[r])
+        add_action_fmt("/* rule %d can match eol */\n", r);
+
+    if (variable_trail_rule) {
+        rules.rule_type[r] = RULE_VARIABLE;
+        if (performance_report > 0)
+            std::fprintf(stderr, _("Variable trailing context rule at line %d\n"),
+                         rules.rule_linenum[r]);
+        rules.variable_trailing_context_rules = true;
+    } else {
+        rules.rule_type[r] = RULE_NORMAL;
+        if (headcnt > 0 || trailcnt > 0) {
+            const char* scanner_cp = "YY_G(yy_c_buf_p) = yy_cp";
+            const char* scanner_bp = "yy_bp";
+            add_action("*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */\n");
+            if (headcnt > 0)
+                add_action_fmt("%s = %s + %d;\n", scanner_cp, scanner_bp, headcnt);
+            else
+                add_action_fmt("%s -= %d;\n", scanner_cp, trailcnt);
+            add_action("YY_DO_BEFORE_ACTION; /* set up yytext again */\n");
+        }
+    }
+
+    if (!continued_action)
+        add_action("YY_RULE_SETUP\n");
+
+    line_directive_out(nullptr, 1);
+}
+
+// -T dump of every NFA state (not only those reachable from state1).
+void dumpnfa(int state1)
+{
+    std::fprintf(stderr, _("\n\n********** beginning dump of nfa with start state %d\n"),
+                 state1);
+
+    for (int ns = 1; ns <= nfa.lastnfa; ++ns) {
+        std::fprintf(stderr, _("state # %4d\t"), ns);
+        std::fprintf(stderr, "%3d:  %4d, %4d", nfa.transchar[ns], nfa.trans1[ns],
+                     nfa.trans2[ns]);
+        if (nfa.accptnum[ns] != NO_TRANS)
+            std::fprintf(stderr, "  [%d]", nfa.accptnum[ns]);
+        std::fprintf(stderr, "\n");
+    }
+    std::fprintf(stderr, "%s", _("********** end of dump\n"));
+}

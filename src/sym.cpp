@@ -1,0 +1,124 @@
+// sym.cpp: the name-definition and start-condition tables.
+//
+// Both are chained hash tables of 101 buckets that never rehash; a new entry
+// goes to the head of its chain.  A lookup of a missing name yields one
+// shared empty entry, so callers read a missing definition as a null text
+// and an undeclared start condition as number 0.  Entries live in a pool
+// owned by this file and, like the strings they point to, last until the
+// program ends.
+//
+// Each start condition also owns a row of the start-condition table, whose
+// two epsilon states are where the parser hangs the condition's rules.
+#include <deque>
+#include <new>
+
+#include "sorndef.h"
+
+hash_entry* ndtbl[NAME_TABLE_HASH_SIZE];
+hash_entry* sctbl[START_COND_HASH_SIZE];
+ScTable scs;
+
+namespace {
+
+constexpr int MAX_SCS_INCREMENT = 40;   // growth step of the start-condition table
+
+std::deque<hash_entry> entry_pool;       // storage of every entry; addresses are stable
+const hash_entry empty_entry{};          // what a failed lookup yields
+
+}   // namespace
+
+// h = (2h + c) mod hash_size over the unsigned bytes of str.
+int hashfunct(const char* str, int hash_size)
+{
+    int hashval = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(str); *p; ++p)
+        hashval = ((hashval << 1) + *p) % hash_size;
+    return hashval;
+}
+
+// Inserts sym (not copied) at the head of its chain unless it is present.
+int addsym(char* sym, char* str_def, int int_def, hash_table table, int table_size)
+{
+    const int hash_val = hashfunct(sym, table_size);
+    hash_entry* successor = table[hash_val];
+
+    for (hash_entry* sym_entry = successor; sym_entry; sym_entry = sym_entry->next)
+        if (std::strcmp(sym, sym_entry->name) == 0)
+            return -1;
+
+    hash_entry* new_entry;
+    try {
+        new_entry = &entry_pool.emplace_back();
+    } catch (const std::bad_alloc&) {
+        sornfatal(_("symbol table memory allocation failed"));
+    }
+
+    if (successor)
+        successor->prev = new_entry;
+    new_entry->next = successor;
+    new_entry->prev = nullptr;
+    new_entry->name = sym;
+    new_entry->str_val = str_def;
+    new_entry->int_val = int_def;
+    table[hash_val] = new_entry;
+    return 0;
+}
+
+// The entry of sym, or the shared empty entry (never to be written).
+hash_entry* findsym(const char* sym, hash_table table, int table_size)
+{
+    for (hash_entry* e = table[hashfunct(sym, table_size)]; e; e = e->next)
+        if (std::strcmp(sym, e->name) == 0)
+            return e;
+    return const_cast<hash_entry*>(&empty_entry);
+}
+
+// Records a name definition; a second one for the same name is an error and
+// the first stays in force.
+void ndinstal(const char* name, const unsigned char* definition)
+{
+    char* name_copy = copy_string(name);
+    char* def_copy = reinterpret_cast<char*>(copy_unsigned_string(definition));
+    if (addsym(name_copy, def_copy, 0, ndtbl, NAME_TABLE_HASH_SIZE))
+        synerr(_("name defined twice"));
+}
+
+unsigned char* ndlookup(const char* nd)
+{
+    return reinterpret_cast<unsigned char*>(
+        findsym(nd, ndtbl, NAME_TABLE_HASH_SIZE)->str_val);
+}
+
+// Declares start condition lastsc + 1 with its two epsilon states.  A name
+// declared twice still consumes a row, but keeps denoting the first one.
+void scinstal(const char* str, int xcluflg)
+{
+    if (++scs.lastsc >= scs.current_max_scs)
+        scextend();
+
+    scs.scname[scs.lastsc] = copy_string(str);
+
+    if (addsym(scs.scname[scs.lastsc], nullptr, scs.lastsc, sctbl, START_COND_HASH_SIZE))
+        format_pinpoint_message(_("start condition %s declared twice"), str);
+
+    scs.scset[scs.lastsc] = mkstate(EPS_SYMBOL);
+    scs.scbol[scs.lastsc] = mkstate(EPS_SYMBOL);
+    scs.scxclu[scs.lastsc] = xcluflg;
+    scs.sceof[scs.lastsc] = false;
+}
+
+int sclookup(const char* str)
+{
+    return findsym(str, sctbl, START_COND_HASH_SIZE)->int_val;
+}
+
+void scextend()
+{
+    scs.current_max_scs += MAX_SCS_INCREMENT;
+    ++num_reallocs;
+    reallocate_array(scs.scset, scs.current_max_scs);
+    reallocate_array(scs.scbol, scs.current_max_scs);
+    reallocate_array(scs.scxclu, scs.current_max_scs);
+    reallocate_array(scs.sceof, scs.current_max_scs);
+    reallocate_array(scs.scname, scs.current_max_scs);
+}
