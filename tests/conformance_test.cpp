@@ -105,6 +105,12 @@ struct CaseMode {
     size_t mode;
 };
 
+// Keeps failure lines readable: "case under mode" instead of a byte dump.
+void PrintTo(const CaseMode& p, std::ostream* os)
+{
+    *os << p.case_name << " under " << modes()[p.mode].name;
+}
+
 class Conformance : public ::testing::TestWithParam<CaseMode> {};
 
 TEST_P(Conformance, OutputMatchesExpected)

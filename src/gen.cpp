@@ -1,0 +1,1558 @@
+// gen.cpp: writing the generated scanner.
+//
+// Once the DFA is built (and, for the default representation, packed into
+// base/def/nxt/chk), make_tables walks skeleton sections 1..19 and, at each
+// stop-point, writes what depends on the scanner definition and the settings:
+//
+//   - the tables (gentabs for compressed tables, genftbl for full tables,
+//     genctbl for full-speed transition records, geneoltbl for yylineno),
+//     each also packed into a record for the tables file when one is written;
+//   - the matching code (gen_start_state, gen_next_match, gen_find_action,
+//     gen_next_state, gen_NUL_trans, gen_bu_action), whose fragments depend
+//     on the representation, REJECT, trailing context, interactivity,
+//     beginning-of-line rules and equivalence classes;
+//   - the collected code: definitions, prolog, rule actions, end-of-file
+//     labels, and finally the user-code section.
+//
+// Emitters write whole statements with indent_puts at indent_level: a
+// controlling line at the current level, then the braces and the body one
+// level deeper.  Table emission changes the DFA and compression arrays in
+// place (sentinels replaced, class numbers made positive), so the tables can
+// be written only once.
+//
+// Generated declarations carry no `register` storage class: it is
+// ill-formed in C++17 and later, and every scanner must also compile as C++.
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "sorndef.h"
+#include "tables.h"
+
+int nummt;
+int tmpuses;
+
+namespace {
+
+// Table sizes at or above this need 32-bit elements.
+constexpr int INT16_LIMIT = 32767;
+
+// Action number of the end-of-buffer pseudo-rule (YY_END_OF_BUFFER).
+int end_of_buffer_action() { return rules.num_rules + 1; }
+
+// Element type names and declaration formats for a 16-or-32-bit table.
+const char* int_type_name(bool wide) { return wide ? "sorn_int32_t" : "sorn_int16_t"; }
+const char* int_decl(bool wide) { return wide ? get_int32_decl() : get_int16_decl(); }
+
+// Element type of both fields of struct yy_trans_info (full-speed tables).
+bool trans_offset_is_wide()
+{
+    int total_table_size = tbl.tblend + ecs.numecs + 1;
+    return total_table_size >= INT16_LIMIT || long_align;
+}
+const char* trans_offset_type() { return int_type_name(trans_offset_is_wide()); }
+
+// Number of states of the compressed tables: DFA states, the jam state and
+// the templates.
+int total_states() { return dfa.lastdfa + tbl.numtemps; }
+
+bool nul_table_exists() { return !dfa.nultrans.empty(); }
+
+// Character expressions of the match loop: with equivalence classes the
+// class of the character (with a trailing space), else the character.
+const char* char_map() { return useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
+const char* char_map_2() { return useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_SC_TO_UI(*++yy_cp)"; }
+
+// A new record for the tables file: `num_ints` zeroed 32-bit elements.
+yytbl_data_ptr new_record(yytbl_id id, int lolen, int num_ints, int extra_flags = 0)
+{
+    yytbl_data_ptr td(yytbl_data_create(id));
+    td->td_flags = static_cast<sorn_uint16_t>(td->td_flags | extra_flags);
+    td->td_hilen = 0;
+    td->td_lolen = static_cast<sorn_uint32_t>(lolen);
+    yytbl_data_alloc(td.get(), num_ints);
+    return td;
+}
+
+// Narrows a record, appends it to the tables file and frees it; a failed
+// write ends the run with `failure`.
+void write_record(yytbl_data_ptr td, const char* failure)
+{
+    yytbl_data_compress(td.get());
+    int written = yytbl_data_fwrite(&tableswr, td.get());
+    td.reset();
+    if (written < 0)
+        sornerror(failure);
+}
+
+void write_record(yytbl_data* td, const char* failure)
+{
+    write_record(yytbl_data_ptr(td), failure);
+}
+
+// Adds the loader's map line for one serialized table.
+void add_map_line(const char* id, const char* array, const char* type)
+{
+    std::string line = std::string("\t{") + id + ", (void**)&" + array + ", sizeof(%s)},\n";
+    buf_prints(&yydmap_buf, line.c_str(), type);
+}
+
+// While alive, mkdata and the declaration formats behave as if the tables
+// were compiled in.  Used for the one table the scanner needs even when its
+// tables come from a tables file (the rule line numbers of debug mode).
+class ForceGentables {
+public:
+    ForceGentables() : saved_(gentables) { gentables = 1; }
+    ~ForceGentables() { gentables = saved_; }
+    ForceGentables(const ForceGentables&) = delete;
+    ForceGentables& operator=(const ForceGentables&) = delete;
+private:
+    int saved_;
+};
+
+void set_indent(int level) { indent_level = level; }
+
+}   // namespace
+
+// ---------------------------------------------------------------------------
+// Declaration formats.
+// ---------------------------------------------------------------------------
+
+const char* get_int16_decl()
+{
+    return gentables ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
+                     : "static yyconst sorn_int16_t * %s = 0;\n";
+}
+
+const char* get_int32_decl()
+{
+    return gentables ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
+                     : "static yyconst sorn_int32_t * %s = 0;\n";
+}
+
+const char* get_state_decl()
+{
+    return gentables ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
+                     : "static yyconst yy_state_type * %s = 0;\n";
+}
+
+// ---------------------------------------------------------------------------
+// Table emission.
+// ---------------------------------------------------------------------------
+
+// yy_ec: the equivalence class of each character 1..csize-1.  A negative
+// ecgroup entry marks a class representative; the table holds the class
+// number itself, so the entries are made positive in place.
+void genecs()
+{
+    out_str_dec(get_int32_decl(), "yy_ec", csize);
+    for (int i = 1; i < csize; ++i) {
+        ecs.ecgroup[i] = std::abs(ecs.ecgroup[i]);
+        mkdata(ecs.ecgroup[i]);
+    }
+    dataend();
+
+    if (trace) {
+        std::fputs(_("\n\nEquivalence Classes:\n\n"), stderr);
+        int numrows = csize / 8;
+        for (int j = 0; j < numrows; ++j) {
+            for (int i = j; i < csize; i += numrows) {
+                std::fprintf(stderr, "%4s = %-2d", readable_form(i), std::abs(ecs.ecgroup[i]));
+                std::putc(' ', stderr);
+            }
+            std::putc('\n', stderr);
+        }
+    }
+}
+
+yytbl_data* mkecstbl()
+{
+    yytbl_data_ptr td = new_record(YYTD_ID_EC, csize, csize);
+    for (int i = 1; i < csize; ++i) {
+        ecs.ecgroup[i] = std::abs(ecs.ecgroup[i]);
+        yytbl_data_seti(td.get(), i, ecs.ecgroup[i]);
+    }
+    add_map_line("YYTD_ID_EC", "yy_ec", "sorn_int32_t");
+    return td.release();
+}
+
+// Full tables: yy_accept holds each state's accepting rule (0 = none); the
+// end-of-buffer state accepts the end-of-buffer action.
+void genftbl()
+{
+    dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
+
+    out_str_dec(int_decl(long_align), "yy_accept", dfa.lastdfa + 1);
+    for (int i = 1; i <= dfa.lastdfa; ++i) {
+        int anum = dfa.dfaacc[i].dfaacc_state;
+        mkdata(anum);
+        if (trace && anum)
+            std::fprintf(stderr, _("state # %d accepts: [%d]\n"), i, anum);
+    }
+    dataend();
+
+    if (useecs)
+        genecs();
+}
+
+yytbl_data* mkftbl()
+{
+    yytbl_data_ptr td = new_record(YYTD_ID_ACCEPT, dfa.lastdfa + 1, dfa.lastdfa + 1);
+    dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
+    for (int i = 1; i <= dfa.lastdfa; ++i)
+        yytbl_data_seti(td.get(), i, dfa.dfaacc[i].dfaacc_state);
+    add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(long_align));
+    return td.release();
+}
+
+namespace {
+
+// Number of transition records of the full-speed table.  The records of
+// slots 0..tblend+2 are always written, so the array holds at least
+// tblend + 3 even when a single class would make the nominal size smaller.
+int transition_table_size()
+{
+    return std::max(tbl.tblend + ecs.numecs + 1, tbl.tblend + 3);
+}
+
+// Steps shared by genctbl and mkctbl: make room, add the final end-of-buffer
+// state after the last row, and mark each state's end-of-buffer slot (-1 in
+// chk, at its base) and action slot (-2, just before its base, holding the
+// accepting number).  Repeating them is harmless.
+void prepare_transition_table()
+{
+    while (tbl.tblend + 2 >= tbl.current_max_xpairs)
+        expand_nxt_chk();
+    while (dfa.lastdfa + 1 >= dfa.current_max_dfas)
+        increase_max_dfas();
+
+    int lastdfa = dfa.lastdfa;
+    int tblend = tbl.tblend;
+    tbl.base[lastdfa + 1] = tblend + 2;
+    tbl.nxt[tblend + 1] = end_of_buffer_action();
+    tbl.chk[tblend + 1] = ecs.numecs + 1;
+    tbl.chk[tblend + 2] = 1;
+    tbl.nxt[tblend + 2] = 0;
+
+    for (int i = 0; i <= lastdfa; ++i) {
+        int offset = tbl.base[i];
+        tbl.chk[offset] = -1;
+        tbl.chk[offset - 1] = -2;
+        tbl.nxt[offset - 1] = dfa.dfaacc[i].dfaacc_state;
+    }
+}
+
+// The (verify, next) record of slot i: next is the distance from the
+// current state's base to the target state's base.
+void transition_record(int i, int* verify, int* next)
+{
+    int c = tbl.chk[i];
+    if (c == -1) {
+        *verify = 0;
+        *next = tbl.base[dfa.lastdfa + 1] - i;   // to the end-of-buffer state
+    } else if (c == -2) {
+        *verify = 0;
+        *next = tbl.nxt[i];                       // the action number
+    } else if (c > ecs.numecs || c == 0) {
+        *verify = 0;
+        *next = 0;                                // empty slot
+    } else {
+        *verify = c;
+        *next = tbl.base[tbl.nxt[i]] - (i - c);
+    }
+}
+
+}   // namespace
+
+// Full-speed tables: yy_transition (per slot a class to verify and the
+// offset to the next state's base) and yy_start_state_list (a pointer to
+// each start state's base), then yy_ec.
+void genctbl()
+{
+    if (gentables)
+        out_dec("static yyconst struct yy_trans_info yy_transition[%d] =\n    {\n",
+                transition_table_size());
+    else
+        outn("static yyconst struct yy_trans_info *yy_transition = 0;");
+
+    prepare_transition_table();
+
+    int tblend = tbl.tblend;
+    for (int i = 0; i <= tblend; ++i) {
+        int verify, next;
+        transition_record(i, &verify, &next);
+        transition_struct_out(verify, next);
+    }
+    transition_struct_out(tbl.chk[tblend + 1], tbl.nxt[tblend + 1]);
+    transition_struct_out(tbl.chk[tblend + 2], tbl.nxt[tblend + 2]);
+    if (gentables)
+        out("    };\n");
+    datapos = 0;
+    dataline = 0;
+
+    if (gentables) {
+        out_dec("static yyconst struct yy_trans_info *yy_start_state_list[%d] =\n",
+                scs.lastsc * 2 + 1);
+        outn("    {");
+        for (int i = 0; i <= scs.lastsc * 2; ++i)
+            out_dec("    &yy_transition[%d],\n", tbl.base[i]);
+        dataend();
+    } else {
+        outn("static yyconst struct yy_trans_info **yy_start_state_list =0;");
+    }
+
+    if (useecs)
+        genecs();
+}
+
+yytbl_data* mkctbl()
+{
+    int size = transition_table_size();
+    yytbl_data_ptr td = new_record(YYTD_ID_TRANSITION, size, 2 * size, YYTD_STRUCT);
+
+    prepare_transition_table();
+
+    int tblend = tbl.tblend;
+    int curr = 0;
+    for (int i = 0; i <= tblend; ++i) {
+        int verify, next;
+        transition_record(i, &verify, &next);
+        yytbl_data_seti(td.get(), curr++, verify);
+        yytbl_data_seti(td.get(), curr++, next);
+    }
+    for (int i = tblend + 1; i <= tblend + 2; ++i) {
+        yytbl_data_seti(td.get(), curr++, tbl.chk[i]);
+        yytbl_data_seti(td.get(), curr++, tbl.nxt[i]);
+    }
+    add_map_line("YYTD_ID_TRANSITION", "yy_transition", trans_offset_type());
+    return td.release();
+}
+
+yytbl_data* mkssltbl()
+{
+    int n = scs.lastsc * 2 + 1;
+    yytbl_data_ptr td = new_record(YYTD_ID_START_STATE_LIST, n, n, YYTD_PTRANS);
+    for (int i = 0; i < n; ++i)
+        yytbl_data_seti(td.get(), i, tbl.base[i]);
+    add_map_line("YYTD_ID_START_STATE_LIST", "yy_start_state_list", "struct yy_trans_info*");
+    return td.release();
+}
+
+namespace {
+
+// gentabs step 2 (REJECT): yy_acclist, every state's accepting numbers one
+// after another; acc_array[i] is where state i's list starts, and
+// acc_array[lastdfa + 1] bounds the last list.  Variable trailing-context
+// rules get YY_TRAILING_MASK so that the scanner looks for the head.
+void gen_acclist(std::vector<int>& acc_array)
+{
+    const int lastdfa = dfa.lastdfa;
+    dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_set = {0, end_of_buffer_action()};
+    dfa.accsiz[dfa.end_of_buffer_state] = 1;
+
+    int size = std::max(dfa.numas, 1) + 1;
+    out_str_dec(int_decl(long_align), "yy_acclist", size);
+    yytbl_data_ptr td = new_record(YYTD_ID_ACCLIST, size, size);
+
+    int j = 1;
+    for (int i = 1; i <= lastdfa; ++i) {
+        acc_array[i] = j;
+        int nacc = dfa.accsiz[i];
+        if (nacc == 0)
+            continue;
+        const std::vector<int>& accset = dfa.dfaacc[i].dfaacc_set;
+        if (trace)
+            std::fprintf(stderr, _("state # %d accepts: "), i);
+        for (int k = 1; k <= nacc; ++k) {
+            int accnum = accset[k];
+            ++j;
+            if (rules.variable_trailing_context_rules && !(accnum & YY_TRAILING_HEAD_MASK) &&
+                accnum > 0 && accnum <= rules.num_rules &&
+                rules.rule_type[accnum] == RULE_VARIABLE)
+                accnum |= YY_TRAILING_MASK;
+            mkdata(accnum);
+            if (j - 1 < size)
+                yytbl_data_seti(td.get(), j - 1, accnum);
+            if (trace) {
+                std::fprintf(stderr, "[%d]", accset[k]);
+                std::fputs(k < nacc ? ", " : "\n", stderr);
+            }
+        }
+    }
+    acc_array[lastdfa + 1] = j;
+    dataend();
+
+    if (tablesext) {
+        add_map_line("YYTD_ID_ACCLIST", "yy_acclist", int_type_name(long_align));
+        write_record(std::move(td), _("Could not write yyacclist_tbl"));
+    }
+}
+
+// gentabs step 4: yy_accept.  Without REJECT an entry is the state's
+// accepting rule; with it, where the state's list starts in yy_acclist, and
+// one more entry repeats the last so the final list is bounded.
+void gen_accept(const std::vector<int>& acc_array)
+{
+    const int lastdfa = dfa.lastdfa;
+    int k = lastdfa + 2 + (reject ? 1 : 0);
+    out_str_dec(int_decl(long_align), "yy_accept", k);
+    yytbl_data_ptr td = new_record(YYTD_ID_ACCEPT, k, k);
+
+    for (int i = 1; i <= lastdfa + 1; ++i) {
+        mkdata(acc_array[i]);
+        yytbl_data_seti(td.get(), i, acc_array[i]);
+        if (!reject && trace && acc_array[i])
+            std::fprintf(stderr, _("state # %d accepts: [%d]\n"), i, acc_array[i]);
+    }
+    if (reject) {
+        mkdata(acc_array[lastdfa + 1]);
+        yytbl_data_seti(td.get(), lastdfa + 2, acc_array[lastdfa + 1]);
+    }
+    dataend();
+
+    if (tablesext) {
+        add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(long_align));
+        write_record(std::move(td), _("Could not write yyacc_tbl"));
+    }
+}
+
+// gentabs step 6: yy_meta, the meta-equivalence class of each class.
+void gen_meta()
+{
+    if (trace)
+        std::fputs(_("\n\nMeta-Equivalence Classes:\n"), stderr);
+    out_str_dec(get_int32_decl(), "yy_meta", ecs.numecs + 1);
+    yytbl_data_ptr td = new_record(YYTD_ID_META, ecs.numecs + 1, ecs.numecs + 1);
+
+    for (int i = 1; i <= ecs.numecs; ++i) {
+        int meta = std::abs(ecs.tecbck[i]);
+        if (trace)
+            std::fprintf(stderr, "%d = %d\n", i, meta);
+        mkdata(meta);
+        yytbl_data_seti(td.get(), i, meta);
+    }
+    dataend();
+
+    if (tablesext) {
+        add_map_line("YYTD_ID_META", "yy_meta", "sorn_int32_t");
+        write_record(std::move(td), _("Could not write yymeta_tbl"));
+    }
+}
+
+// One table of the compressed representation written from values[1..n],
+// with its record and map line when a tables file is written.
+void gen_int_table(yytbl_id id, const char* id_name, const char* name, bool wide,
+                   const std::vector<int>& values, int n, const char* failure)
+{
+    out_str_dec(int_decl(wide), name, n + 1);
+    for (int i = 1; i <= n; ++i)
+        mkdata(values[i]);
+    dataend();
+
+    if (tablesext) {
+        yytbl_data_ptr td = new_record(id, n + 1, n + 1);
+        for (int i = 1; i <= n; ++i)
+            yytbl_data_seti(td.get(), i, values[i]);
+        add_map_line(id_name, name, int_type_name(wide));
+        write_record(std::move(td), failure);
+    }
+}
+
+}   // namespace
+
+// Compressed tables: yy_acclist (REJECT), yy_accept, yy_ec, yy_meta,
+// yy_base, yy_def, yy_nxt and yy_chk, with the jam state and templates
+// numbered after the DFA states.  The sentinels of the packing are replaced
+// in place: no base becomes jambase, no default becomes jamstate, template
+// t (-t) becomes row lastdfa + t + 1, an empty entry leads to the jam state.
+void gentabs()
+{
+    const int lastdfa = dfa.lastdfa;
+
+    // A compressed scanner always backs up.
+    ++dfa.num_backing_up;
+    nummt = 0;
+
+    std::vector<int> acc_array;
+    allocate_array(acc_array, dfa.current_max_dfas);
+    if (static_cast<int>(acc_array.size()) < lastdfa + 3)
+        acc_array.resize(static_cast<std::size_t>(lastdfa + 3), 0);
+
+    if (reject) {
+        gen_acclist(acc_array);
+    } else {
+        dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
+        for (int i = 1; i <= lastdfa; ++i)
+            acc_array[i] = dfa.dfaacc[i].dfaacc_state;
+        acc_array[lastdfa + 1] = 0;   // the jam state accepts nothing
+    }
+
+    gen_accept(acc_array);
+
+    if (useecs) {
+        genecs();
+        if (tablesext)
+            write_record(mkecstbl(), _("Could not write ecstbl"));
+    }
+
+    if (usemecs)
+        gen_meta();
+
+    const int total = total_states();
+    std::vector<int>& base = tbl.base;
+    std::vector<int>& def = tbl.def;
+
+    // yy_base, normalising yy_def on the way.
+    for (int i = 1; i <= lastdfa; ++i) {
+        int d = def[i];
+        if (base[i] == JAM_MARK)
+            base[i] = tbl.jambase;
+        if (d == JAM_MARK) {
+            def[i] = tbl.jamstate;
+        } else if (d < 0) {
+            ++tmpuses;
+            def[i] = lastdfa - d + 1;
+        }
+    }
+    for (int i = lastdfa + 2; i <= total; ++i)
+        def[i] = tbl.jamstate;
+
+    bool wide_base = tbl.tblend >= INT16_LIMIT || long_align;
+    bool wide_states = total >= INT16_LIMIT || long_align;
+    gen_int_table(YYTD_ID_BASE, "YYTD_ID_BASE", "yy_base", wide_base, base, total,
+                  _("Could not write yybase_tbl"));
+    gen_int_table(YYTD_ID_DEF, "YYTD_ID_DEF", "yy_def", wide_states, def, total,
+                  _("Could not write yydef_tbl"));
+
+    for (int i = 1; i <= tbl.tblend; ++i)
+        if (tbl.chk[i] == 0 || tbl.nxt[i] == 0)
+            tbl.nxt[i] = tbl.jamstate;
+    gen_int_table(YYTD_ID_NXT, "YYTD_ID_NXT", "yy_nxt", wide_states, tbl.nxt, tbl.tblend,
+                  _("Could not write yynxt_tbl"));
+
+    for (int i = 1; i <= tbl.tblend; ++i)
+        if (tbl.chk[i] == 0)
+            ++nummt;
+    gen_int_table(YYTD_ID_CHK, "YYTD_ID_CHK", "yy_chk", wide_states, tbl.chk, tbl.tblend,
+                  _("Could not write yychk_tbl"));
+}
+
+// yy_rule_can_match_eol: per rule 1 when it can match a newline.  Written
+// with its own layout, twenty values to a line.
+void geneoltbl()
+{
+    outn("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
+    outn("/* Table of booleans, true if rule could match eol. */");
+    out_str_dec(get_int32_decl(), "yy_rule_can_match_eol", rules.num_rules + 1);
+    if (gentables) {
+        for (int i = 1; i <= rules.num_rules; ++i) {
+            out_dec("%d, ", rules.rule_has_nl[i] ? 1 : 0);
+            if (i % 20 == 19)
+                out("\n    ");
+        }
+        out("    };\n");
+    }
+    outn("]])");
+}
+
+yytbl_data* mkeoltbl()
+{
+    int n = rules.num_rules + 1;
+    yytbl_data_ptr td(yytbl_data_create(YYTD_ID_RULE_CAN_MATCH_EOL));
+    td->td_flags = YYTD_DATA8;   // one byte per rule
+    td->td_hilen = 0;
+    td->td_lolen = static_cast<sorn_uint32_t>(n);
+    yytbl_data_alloc(td.get(), n);
+    for (int i = 1; i <= rules.num_rules; ++i)
+        yytbl_data_seti(td.get(), i, rules.rule_has_nl[i] ? 1 : 0);
+    add_map_line("YYTD_ID_RULE_CAN_MATCH_EOL", "yy_rule_can_match_eol", "sorn_int32_t");
+    return td.release();
+}
+
+// ---------------------------------------------------------------------------
+// Matching-code emission.
+// ---------------------------------------------------------------------------
+
+// Records the last accepting position before the scanner moves on, so that
+// it can back up to it after a jam.  Not needed with REJECT (which keeps
+// every state) or when no state needs backing up.
+void gen_backing_up()
+{
+    if (reject || dfa.num_backing_up == 0)
+        return;
+
+    if (fullspd)
+        indent_puts("if ( yy_current_state[-1].yy_nxt )");
+    else
+        indent_puts("if ( yy_accept[yy_current_state] )");
+
+    indent_up();
+    indent_puts("{");
+    indent_puts("YY_G(yy_last_accepting_state) = yy_current_state;");
+    indent_puts("YY_G(yy_last_accepting_cpos) = yy_cp;");
+    indent_puts("}");
+    indent_down();
+}
+
+// Action 0, "must back up": return to the last accepting position and find
+// its action.  The full representations record the position after moving,
+// one character further on than the compressed tables do.
+void gen_bu_action()
+{
+    if (reject || dfa.num_backing_up == 0)
+        return;
+
+    set_indent(3);
+    indent_puts("case 0: /* must back up */");
+    indent_puts("/* undo the effects of YY_DO_BEFORE_ACTION */");
+    indent_puts("*yy_cp = YY_G(yy_hold_char);");
+    if (fullspd || fulltbl)
+        indent_puts("yy_cp = YY_G(yy_last_accepting_cpos) + 1;");
+    else
+        indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
+    indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+    indent_puts("goto yy_find_action;");
+    outc('\n');
+    set_indent(0);
+}
+
+// The start state of the current start condition; each condition has two,
+// adjacent, the second for the beginning of a line.  With REJECT the state
+// buffer is restarted with it.
+void gen_start_state()
+{
+    if (fullspd) {
+        if (rules.bol_needed)
+            indent_puts("yy_current_state = yy_start_state_list[YY_G(yy_start) + YY_AT_BOL()];");
+        else
+            indent_puts("yy_current_state = yy_start_state_list[YY_G(yy_start)];");
+        return;
+    }
+
+    indent_puts("yy_current_state = YY_G(yy_start);");
+    if (rules.bol_needed)
+        indent_puts("yy_current_state += YY_AT_BOL();");
+    if (reject) {
+        outn("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
+        indent_puts("YY_G(yy_state_ptr) = YY_G(yy_state_buf);");
+        indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
+        outn("]])");
+    }
+}
+
+// One transition in the compressed tables: follow the default chain until
+// the check entry names the state (switching to meta classes at the
+// templates), then take the next entry.
+void gen_next_compressed_state(const char* char_map)
+{
+    indent_put2s("YY_CHAR yy_c = %s;", char_map);
+
+    // Compressed tables record an accepting state before leaving it.
+    gen_backing_up();
+
+    indent_puts("while ( yy_chk[yy_base[yy_current_state] + yy_c] != yy_current_state )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_current_state = (int) yy_def[yy_current_state];");
+    if (usemecs) {
+        // Templates are numbered from lastdfa + 2 on and use meta classes.
+        do_indent();
+        out_dec("if ( yy_current_state >= %d )\n", dfa.lastdfa + 2);
+        indent_up();
+        indent_puts("yy_c = yy_meta[(unsigned int) yy_c];");
+        indent_down();
+    }
+    indent_puts("}");
+    indent_down();
+
+    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + (unsigned int) yy_c];");
+}
+
+// One transition on the character at yy_cp.  With worry_about_NULs a NUL
+// in the text is the NUL character rather than the end of the buffer:
+// either through its class in the character expression, or, when a
+// separate NUL table exists, through that table.
+void gen_next_state(int worry_about_NULs)
+{
+    char char_map[256];
+    const bool nul_table = nul_table_exists();
+
+    if (worry_about_NULs && !nul_table) {
+        if (useecs)
+            std::snprintf(char_map, sizeof char_map,
+                          "(*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : %d)", ecs.NUL_ec);
+        else
+            std::snprintf(char_map, sizeof char_map, "(*yy_cp ? YY_SC_TO_UI(*yy_cp) : %d)",
+                          ecs.NUL_ec);
+    } else {
+        std::snprintf(char_map, sizeof char_map, "%s",
+                      useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)]" : "YY_SC_TO_UI(*yy_cp)");
+    }
+
+    const bool nul_branch = worry_about_NULs && nul_table;
+    if (nul_branch) {
+        if (!fulltbl && !fullspd)
+            // Compressed tables need to record the state now, since the
+            // NUL transition leaves the regular path.
+            gen_backing_up();
+        indent_puts("if ( *yy_cp )");
+        indent_up();
+        indent_puts("{");
+    }
+
+    if (fulltbl) {
+        if (gentables)
+            indent_put2s("yy_current_state = yy_nxt[yy_current_state][%s];", char_map);
+        else
+            indent_put2s("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %s];",
+                         char_map);
+    } else if (fullspd) {
+        indent_put2s("yy_current_state += yy_current_state[%s].yy_nxt;", char_map);
+    } else {
+        gen_next_compressed_state(char_map);
+    }
+
+    if (nul_branch) {
+        indent_puts("}");
+        indent_down();
+        indent_puts("else");
+        indent_up();
+        indent_puts("yy_current_state = yy_NUL_trans[yy_current_state];");
+        indent_down();
+    }
+
+    // The full representations record the state after moving.
+    if (fullspd || fulltbl)
+        gen_backing_up();
+
+    if (reject)
+        indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
+}
+
+// The loop that advances yy_cp over the longest match.
+void gen_next_match()
+{
+    if (fulltbl) {
+        // Full table: a positive entry is the next state, a non-positive
+        // one the negated state where the scanner jammed.
+        if (gentables)
+            indent_put2s("while ( (yy_current_state = yy_nxt[yy_current_state][ %s ]) > 0 )",
+                         char_map());
+        else
+            indent_put2s("while ( (yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN +  "
+                         "%s ]) > 0 )",
+                         char_map());
+
+        indent_up();
+        if (dfa.num_backing_up > 0) {
+            indent_puts("{");
+            gen_backing_up();
+            outc('\n');
+        }
+        indent_puts("++yy_cp;");
+        if (dfa.num_backing_up > 0)
+            indent_puts("}");
+        indent_down();
+
+        outc('\n');
+        indent_puts("yy_current_state = -yy_current_state;");
+    } else if (fullspd) {
+        // Full-speed table: a record verifies the class; the state pointer
+        // moves by the record's offset.
+        indent_puts("{");
+        indent_puts("yyconst struct yy_trans_info *yy_trans_info;\n");
+        indent_puts("YY_CHAR yy_c;\n");
+        indent_put2s("for ( yy_c = %s;", char_map());
+        indent_puts("      (yy_trans_info = &yy_current_state[(unsigned int) yy_c])->");
+        indent_puts("yy_verify == yy_c;");
+        indent_put2s("      yy_c = %s )", char_map_2());
+
+        indent_up();
+        if (dfa.num_backing_up > 0)
+            indent_puts("{");
+        indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+        if (dfa.num_backing_up > 0) {
+            outc('\n');
+            gen_backing_up();
+            indent_puts("}");
+        }
+        indent_down();
+        indent_puts("}");
+    } else {
+        // Compressed tables: step until the jam state (batch) or until a
+        // state whose row is the jam row (interactive, which must not read
+        // ahead past the end of a line).
+        indent_puts("do");
+        indent_up();
+        indent_puts("{");
+        gen_next_state(0);
+        indent_puts("++yy_cp;");
+        indent_puts("}");
+        indent_down();
+
+        do_indent();
+        if (interactive)
+            out_dec("while ( yy_base[yy_current_state] != %d );\n", tbl.jambase);
+        else
+            out_dec("while ( yy_current_state != %d );\n", tbl.jamstate);
+
+        if (!reject && !interactive) {
+            // The loop ran into the jam state: back up at once.
+            indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
+            indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+        }
+    }
+}
+
+namespace {
+
+// The REJECT search of gen_find_action: walk back through the saved states,
+// trying each state's accepting list (yy_accept[s] up to yy_accept[s + 1]).
+// A variable trailing-context rule is accepted only once the head of its
+// pattern is found further back, so the token ends where the head ends.
+void gen_find_rule()
+{
+    indent_puts("yy_current_state = *--YY_G(yy_state_ptr);");
+    indent_puts("YY_G(yy_lp) = yy_accept[yy_current_state];");
+    if (!rules.variable_trailing_context_rules)
+        // Only the REJECT macro jumps back to find_rule here; this jump
+        // keeps the label in use when no action says REJECT.
+        indent_puts("goto find_rule; /* the label is otherwise used by REJECT only */");
+    outn("find_rule: /* we branch to this label when backing up */");
+    indent_puts("for ( ; ; ) /* until we find what rule we matched */");
+
+    indent_up();
+    indent_puts("{");
+    indent_puts("if ( YY_G(yy_lp) && YY_G(yy_lp) < yy_accept[yy_current_state + 1] )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_act = yy_acclist[YY_G(yy_lp)];");
+
+    if (rules.variable_trailing_context_rules) {
+        indent_puts("if ( yy_act & YY_TRAILING_HEAD_MASK ||");
+        indent_puts("     YY_G(yy_looking_for_trail_begin) )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("if ( yy_act == YY_G(yy_looking_for_trail_begin) )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("YY_G(yy_looking_for_trail_begin) = 0;");
+        indent_puts("yy_act &= ~YY_TRAILING_HEAD_MASK;");
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+        indent_puts("}");
+        indent_down();
+
+        indent_puts("else if ( yy_act & YY_TRAILING_MASK )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("YY_G(yy_looking_for_trail_begin) = yy_act & ~YY_TRAILING_MASK;");
+        indent_puts("YY_G(yy_looking_for_trail_begin) |= YY_TRAILING_HEAD_MASK;");
+        if (real_reject) {
+            // Remember the full match so that REJECT can come back to it.
+            indent_puts("YY_G(yy_full_match) = yy_cp;");
+            indent_puts("YY_G(yy_full_state) = YY_G(yy_state_ptr);");
+            indent_puts("YY_G(yy_full_lp) = YY_G(yy_lp);");
+        }
+        indent_puts("}");
+        indent_down();
+
+        indent_puts("else");
+        indent_up();
+        indent_puts("{");
+        indent_puts("YY_G(yy_full_match) = yy_cp;");
+        indent_puts("YY_G(yy_full_state) = YY_G(yy_state_ptr);");
+        indent_puts("YY_G(yy_full_lp) = YY_G(yy_lp);");
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+
+        indent_puts("++YY_G(yy_lp);");
+        indent_puts("goto find_rule;");
+    } else {
+        // No trailing context: the first rule on the list is the match.
+        indent_up();
+        indent_puts("{");
+        indent_puts("YY_G(yy_full_match) = yy_cp;");
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+    }
+
+    indent_puts("}");
+    indent_down();
+
+    indent_puts("--yy_cp;");
+    indent_puts("yy_current_state = *--YY_G(yy_state_ptr);");
+    indent_puts("YY_G(yy_lp) = yy_accept[yy_current_state];");
+    indent_puts("}");
+    indent_down();
+}
+
+}   // namespace
+
+// Computes yy_act, the action of the match.
+void gen_find_action()
+{
+    if (fullspd) {
+        // The record before a state's base holds its action number.
+        indent_puts("yy_act = yy_current_state[-1].yy_nxt;");
+    } else if (fulltbl) {
+        indent_puts("yy_act = yy_accept[yy_current_state];");
+    } else if (reject) {
+        gen_find_rule();
+    } else {
+        indent_puts("yy_act = yy_accept[yy_current_state];");
+        if (interactive) {
+            // An interactive scanner stops on the state before the jam; if
+            // that state does not accept, back up now.
+            indent_puts("if ( yy_act == 0 )");
+            indent_up();
+            indent_puts("{ /* have to back up */");
+            indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
+            indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+            indent_puts("yy_act = yy_accept[yy_current_state];");
+            indent_puts("}");
+            indent_down();
+        }
+    }
+}
+
+// The body of yy_try_NUL_trans: the transition on NUL from
+// yy_current_state, and whether it jams.
+void gen_NUL_trans()
+{
+    const bool need_backing_up = dfa.num_backing_up > 0 && !reject;
+    const bool nul_table = nul_table_exists();
+    const bool full = fullspd || fulltbl;
+
+    if (need_backing_up && (!nul_table || full))
+        // The backing-up code refers to yy_cp.
+        indent_puts("char *yy_cp = YY_G(yy_c_buf_p);");
+    outc('\n');
+
+    if (nul_table) {
+        indent_puts("yy_current_state = yy_NUL_trans[yy_current_state];");
+        indent_puts("yy_is_jam = (yy_current_state == 0);");
+    } else if (fulltbl) {
+        do_indent();
+        if (gentables)
+            out_dec("yy_current_state = yy_nxt[yy_current_state][%d];\n", ecs.NUL_ec);
+        else
+            out_dec("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %d];\n",
+                    ecs.NUL_ec);
+        indent_puts("yy_is_jam = (yy_current_state <= 0);");
+    } else if (fullspd) {
+        do_indent();
+        out_dec("int yy_c = %d;\n", ecs.NUL_ec);
+        indent_puts("yyconst struct yy_trans_info *yy_trans_info;\n");
+        indent_puts("yy_trans_info = &yy_current_state[(unsigned int) yy_c];");
+        indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+        indent_puts("yy_is_jam = (yy_trans_info->yy_verify != yy_c);");
+    } else {
+        char nul_ec_buf[32];
+        std::snprintf(nul_ec_buf, sizeof nul_ec_buf, "%d", ecs.NUL_ec);
+        gen_next_compressed_state(nul_ec_buf);
+
+        do_indent();
+        out_dec("yy_is_jam = (yy_current_state == %d);\n", tbl.jamstate);
+        if (reject) {
+            indent_puts("if ( ! yy_is_jam )");
+            indent_up();
+            indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
+            indent_down();
+        }
+    }
+
+    // Compressed tables have recorded inside the compressed transition.
+    if (need_backing_up && full) {
+        outc('\n');
+        indent_puts("if ( ! yy_is_jam )");
+        indent_up();
+        indent_puts("{");
+        gen_backing_up();
+        indent_puts("}");
+        indent_down();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scanner file assembly.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Stop-point 2, inside YY_DO_BEFORE_ACTION: yyleng, and with yymore and a
+// pointer yytext the start of yytext moved back over the kept text.
+void gen_yyleng_setup()
+{
+    set_indent(1);
+    if (yymore_used && !yytext_is_array) {
+        indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
+        indent_puts("yyleng = (size_t) (yy_cp - YY_G(yytext_ptr)); \\");
+    } else {
+        indent_puts("yyleng = (size_t) (yy_cp - yy_bp); \\");
+    }
+}
+
+// Stop-point 3, same macro: with %array, the token is copied into yytext.
+void gen_yytext_copy()
+{
+    if (yytext_is_array) {
+        if (yymore_used)
+            indent_puts("if ( yyleng + YY_G(yy_more_offset) >= YYLMAX ) \\");
+        else
+            indent_puts("if ( yyleng >= YYLMAX ) \\");
+        indent_up();
+        indent_puts("YY_FATAL_ERROR( \"token too large, exceeds YYLMAX\" ); \\");
+        indent_down();
+
+        if (yymore_used) {
+            indent_puts("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), "
+                        "yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
+            indent_puts("yyleng += YY_G(yy_more_offset); \\");
+            indent_puts("YY_G(yy_prev_more_offset) = YY_G(yy_more_offset); \\");
+            indent_puts("YY_G(yy_more_offset) = 0; \\");
+        } else {
+            indent_puts("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), yyleng + 1 "
+                        "M4_YY_CALL_LAST_ARG); \\");
+        }
+    }
+    set_indent(0);
+}
+
+// Stop-point 4, item 2: struct yy_trans_info, used by the full-speed
+// tables and declared in every scanner.
+void gen_trans_info_struct()
+{
+    if (fullspd) {
+        const char* type = trans_offset_type();
+        indent_puts("struct yy_trans_info");
+        indent_up();
+        indent_puts("{");
+        indent_put2s("%s yy_verify;", type);
+        indent_put2s("%s yy_nxt;", type);
+        indent_puts("};");
+        indent_down();
+    } else {
+        indent_puts("/* This struct is not used in this scanner,");
+        indent_puts("   but its presence is necessary. */");
+        indent_puts("struct yy_trans_info");
+        indent_up();
+        indent_puts("{");
+        indent_puts("sorn_int32_t yy_verify;");
+        indent_puts("sorn_int32_t yy_nxt;");
+        indent_puts("};");
+        indent_down();
+    }
+}
+
+// Stop-point 4, item 3: the tables of the chosen representation.
+void gen_tables()
+{
+    if (fullspd) {
+        genctbl();
+        if (tablesext) {
+            write_record(mkctbl(), _("Could not write ftbl"));
+            write_record(mkssltbl(), _("Could not write ssltbl"));
+            if (useecs)
+                write_record(mkecstbl(), _("Could not write ecstbl"));
+        }
+    } else if (fulltbl) {
+        genftbl();
+        if (tablesext) {
+            write_record(mkftbl(), _("Could not write ftbl"));
+            if (useecs)
+                write_record(mkecstbl(), _("Could not write ecstbl"));
+        }
+    } else {
+        gentabs();
+    }
+
+    if (do_yylineno) {
+        geneoltbl();
+        if (tablesext)
+            write_record(mkeoltbl(), _("Could not write eoltbl"));
+    }
+}
+
+// Stop-point 4, item 6: the separate table of NUL transitions.
+void gen_nul_trans_table()
+{
+    const int lastdfa = dfa.lastdfa;
+    out_str_dec(get_state_decl(), "yy_NUL_trans", lastdfa + 1);
+    for (int i = 1; i <= lastdfa; ++i)
+        mkdata(dfa.nultrans[i]);
+    dataend();
+
+    if (tablesext) {
+        yytbl_data_ptr td = new_record(YYTD_ID_NUL_TRANS, lastdfa + 1, lastdfa + 1);
+        for (int i = 1; i <= lastdfa; ++i)
+            yytbl_data_seti(td.get(), i, dfa.nultrans[i]);
+        add_map_line("YYTD_ID_NUL_TRANS", "yy_NUL_trans", "sorn_int32_t");
+        write_record(std::move(td), _("Could not write yynultrans_tbl"));
+    }
+}
+
+// Stop-point 4, item 8: the line of each rule for the debug trace.  The
+// trace reads it even when the other tables come from a tables file, so it
+// is always compiled in.
+void gen_rule_linenum_table()
+{
+    ForceGentables compiled_in;
+    out_str_dec(int_decl(long_align), "yy_rule_linenum", rules.num_rules);
+    for (int i = 1; i < rules.num_rules; ++i)
+        mkdata(rules.rule_linenum[i]);
+    dataend();
+}
+
+// Stop-point 4, item 9: REJECT's state and macro, or a macro that makes an
+// undetected use of REJECT fail to compile.
+void gen_reject_macros()
+{
+    const bool file_scope_state = !C_plus_plus && !reentrant;
+    if (!reject) {
+        outn("/* The intent behind this definition is that it'll catch");
+        outn(" * any uses of REJECT which sorn missed.");
+        outn(" */");
+        outn("#define REJECT reject_used_but_not_detected");
+        return;
+    }
+
+    outn("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
+    if (file_scope_state) {
+        outn("static yy_state_type *yy_state_buf=0, *yy_state_ptr=0;");
+        outn("static char *yy_full_match;");
+        outn("static int yy_lp;");
+    }
+    if (rules.variable_trailing_context_rules) {
+        if (file_scope_state) {
+            outn("static int yy_looking_for_trail_begin = 0;");
+            outn("static int yy_full_lp;");
+            outn("static int *yy_full_state;");
+        }
+        out_hex("#define YY_TRAILING_MASK 0x%x\n", static_cast<unsigned int>(YY_TRAILING_MASK));
+        out_hex("#define YY_TRAILING_HEAD_MASK 0x%x\n",
+                static_cast<unsigned int>(YY_TRAILING_HEAD_MASK));
+    }
+
+    outn("#define REJECT \\");
+    outn("{ \\");
+    outn("*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */ \\");
+    outn("yy_cp = YY_G(yy_full_match); /* restore poss. backed-over text */ \\");
+    if (rules.variable_trailing_context_rules) {
+        outn("YY_G(yy_lp) = YY_G(yy_full_lp); /* restore orig. accepting pos. */ \\");
+        outn("YY_G(yy_state_ptr) = YY_G(yy_full_state); /* restore orig. state */ \\");
+        outn("yy_current_state = *YY_G(yy_state_ptr); /* restore curr. state */ \\");
+    }
+    outn("++YY_G(yy_lp); \\");
+    outn("goto find_rule; \\");
+    outn("}");
+    outn("]])\n");
+}
+
+// Stop-point 4, item 10: yymore and the adjustments it needs.
+void gen_yymore_macros()
+{
+    if (!yymore_used) {
+        indent_puts("#define yymore() yymore_used_but_not_detected");
+        indent_puts("#define YY_MORE_ADJ 0");
+        indent_puts("#define YY_RESTORE_YY_MORE_OFFSET");
+        return;
+    }
+
+    if (!C_plus_plus && !reentrant) {
+        if (yytext_is_array) {
+            indent_puts("static int yy_more_offset = 0;");
+            indent_puts("static int yy_prev_more_offset = 0;");
+        } else {
+            indent_puts("static int yy_more_flag = 0;");
+            indent_puts("static int yy_more_len = 0;");
+        }
+    }
+
+    if (yytext_is_array) {
+        indent_puts("#define yymore() (YY_G(yy_more_offset) = yy_sorn_strlen( yytext "
+                    "M4_YY_CALL_LAST_ARG))");
+        indent_puts("#define YY_NEED_STRLEN");
+        indent_puts("#define YY_MORE_ADJ 0");
+        indent_puts("#define YY_RESTORE_YY_MORE_OFFSET \\");
+        indent_up();
+        indent_puts("{ \\");
+        indent_puts("YY_G(yy_more_offset) = YY_G(yy_prev_more_offset); \\");
+        indent_puts("yyleng -= YY_G(yy_more_offset); \\");
+        indent_puts("}");
+        indent_down();
+    } else {
+        indent_puts("#define yymore() (YY_G(yy_more_flag) = 1)");
+        indent_puts("#define YY_MORE_ADJ YY_G(yy_more_len)");
+        indent_puts("#define YY_RESTORE_YY_MORE_OFFSET");
+    }
+}
+
+// Stop-point 4, item 11: yytext of a C scanner.
+void gen_yytext_decl()
+{
+    if (C_plus_plus)
+        return;
+    if (yytext_is_array) {
+        outn("#ifndef YYLMAX");
+        outn("#define YYLMAX 8192");
+        outn("#endif\n");
+        if (!reentrant) {
+            outn("char yytext[YYLMAX];");
+            outn("char *yytext_ptr;");
+        }
+    } else if (!reentrant) {
+        outn("char *yytext;");
+    }
+}
+
+// Stop-point 4: the tables, the scanner's file-scope state and macros, and
+// the definitions-section code.
+void gen_section4()
+{
+    out_dec("#define YY_NUM_RULES %d\n", rules.num_rules);
+    out_dec("#define YY_END_OF_BUFFER %d\n", rules.num_rules + 1);
+
+    gen_trans_info_struct();
+    gen_tables();
+
+    // gen_tables has counted the compressed tables' backing up.
+    if (dfa.num_backing_up > 0 && !reject && !C_plus_plus && !reentrant) {
+        indent_puts("static yy_state_type yy_last_accepting_state;");
+        indent_puts("static char *yy_last_accepting_cpos;\n");
+    }
+
+    if (nul_table_exists())
+        gen_nul_trans_table();
+
+    if (!C_plus_plus && !reentrant) {
+        indent_puts("extern int yy_sorn_debug;");
+        indent_put2s("int yy_sorn_debug = %s;\n", ddebug ? "1" : "0");
+    }
+
+    if (ddebug)
+        gen_rule_linenum_table();
+
+    gen_reject_macros();
+    gen_yymore_macros();
+    gen_yytext_decl();
+
+    out(&action_array[static_cast<std::size_t>(defs1_offset)]);
+    line_directive_out(stdout, 0);
+}
+
+// Stop-point 5: the body of YY_INPUT for C scanners, with read() or stdio.
+// Interactive buffers are read a character at a time up to a newline, so
+// that the scanner never waits for input beyond the current line.
+void gen_yy_input()
+{
+    if (C_plus_plus)
+        return;
+    if (use_read) {
+        // read() reports errors with a negative count, which the
+        // (possibly unsigned) result cannot hold: count in a signed local.
+        outn("\t{ \\");
+        outn("\tlong yy_nread = 0; \\");
+        outn("\terrno=0; \\");
+        outn("\twhile ( (yy_nread = (long) read( fileno(yyin), (char *) buf, (size_t) max_size )) < 0 ) \\");
+        outn("\t{ \\");
+        outn("\t\tif( errno != EINTR) \\");
+        outn("\t\t{ \\");
+        outn("\t\t\tYY_FATAL_ERROR( \"input in sorn scanner failed\" ); \\");
+        outn("\t\t\tbreak; \\");
+        outn("\t\t} \\");
+        outn("\t\terrno=0; \\");
+        outn("\t\tclearerr(yyin); \\");
+        outn("\t} \\");
+        outn("\tresult = yy_nread; \\");
+        outn("\t}\\");
+    } else {
+        outn("\tif ( YY_CURRENT_BUFFER_LVALUE->yy_is_interactive ) \\");
+        outn("\t\t{ \\");
+        outn("\t\tint c = '*'; \\");
+        outn("\t\tsize_t n; \\");
+        outn("\t\tfor ( n = 0; n < (size_t) max_size && \\");
+        outn("\t\t\t     (c = getc( yyin )) != EOF && c != '\\n'; ++n ) \\");
+        outn("\t\t\tbuf[n] = (char) c; \\");
+        outn("\t\tif ( c == '\\n' ) \\");
+        outn("\t\t\tbuf[n++] = (char) c; \\");
+        outn("\t\tif ( c == EOF && ferror( yyin ) ) \\");
+        outn("\t\t\tYY_FATAL_ERROR( \"input in sorn scanner failed\" ); \\");
+        outn("\t\tresult = n; \\");
+        outn("\t\t} \\");
+        outn("\telse \\");
+        outn("\t\t{ \\");
+        outn("\t\terrno=0; \\");
+        outn("\t\twhile ( (result = fread(buf, 1, (size_t) max_size, yyin))==0 && ferror(yyin)) \\");
+        outn("\t\t\t{ \\");
+        outn("\t\t\tif( errno != EINTR) \\");
+        outn("\t\t\t\t{ \\");
+        outn("\t\t\t\tYY_FATAL_ERROR( \"input in sorn scanner failed\" ); \\");
+        outn("\t\t\t\tbreak; \\");
+        outn("\t\t\t\t} \\");
+        outn("\t\t\terrno=0; \\");
+        outn("\t\t\tclearerr(yyin); \\");
+        outn("\t\t\t} \\");
+        outn("\t\t}\\");
+    }
+}
+
+// Stop-point 6: YY_RULE_SETUP, run before every action: the
+// beginning-of-line state (only when a rule needs it) and YY_USER_ACTION.
+void gen_rule_setup()
+{
+    set_indent(0);
+    indent_puts("#define YY_RULE_SETUP \\");
+    indent_up();
+    if (rules.bol_needed) {
+        indent_puts("if ( yyleng > 0 ) \\");
+        indent_up();
+        indent_puts("YY_CURRENT_BUFFER_LVALUE->yy_at_bol = \\");
+        indent_puts("\t\t(yytext[yyleng - 1] == '\\n'); \\");
+        indent_down();
+    }
+    indent_puts("YY_USER_ACTION");
+    indent_down();
+}
+
+// Stop-point 8, top of the scanning loop: how much of yytext yymore keeps.
+void gen_yymore_len()
+{
+    set_indent(2);
+    if (yymore_used && !yytext_is_array) {
+        indent_puts("YY_G(yy_more_len) = 0;");
+        indent_puts("if ( YY_G(yy_more_flag) )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("YY_G(yy_more_len) = YY_G(yy_c_buf_p) - YY_G(yytext_ptr);");
+        indent_puts("YY_G(yy_more_flag) = 0;");
+        indent_puts("}");
+        indent_down();
+    }
+}
+
+// Stop-point 11: counts the newlines of the newly matched text (after any
+// part kept by yymore) when yylineno is on.
+void gen_yylineno_update()
+{
+    const char* start = "0";
+    if (yymore_used)
+        start = yytext_is_array ? "YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
+
+    indent_puts("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
+    indent_puts("if ( yy_act != YY_END_OF_BUFFER && yy_rule_can_match_eol[yy_act] )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("int yyl;");
+    do_indent();
+    out_str("for ( yyl = %s; yyl < (int) yyleng; ++yyl )\n", start);
+    indent_up();
+    indent_puts("if ( yytext[yyl] == '\\n' )");
+    indent_up();
+    indent_puts("M4_YY_INCR_LINENO();");
+    indent_down();
+    indent_down();
+    indent_puts("}");
+    indent_down();
+    indent_puts("]])");
+}
+
+// Stop-point 12: under -d, one trace line per matched action.
+void gen_debug_trace()
+{
+    if (!ddebug)
+        return;
+
+    indent_puts("if ( yy_sorn_debug )");
+    indent_up();
+    indent_puts("{");
+
+    indent_puts("if ( yy_act == 0 )");
+    indent_up();
+    indent_puts(C_plus_plus ? "std::cerr << \"--scanner backing up\\n\";"
+                            : "fprintf( stderr, \"--scanner backing up\\n\" );");
+    indent_down();
+
+    do_indent();
+    out_dec("else if ( yy_act < %d )\n", rules.num_rules);
+    indent_up();
+    if (C_plus_plus) {
+        indent_puts("std::cerr << \"--accepting rule at line \" << yy_rule_linenum[yy_act] <<");
+        indent_puts("         \"(\\\"\" << yytext << \"\\\")\\n\";");
+    } else {
+        indent_puts("fprintf( stderr, \"--accepting rule at line %ld (\\\"%s\\\")\\n\",");
+        indent_puts("         (long)yy_rule_linenum[yy_act], yytext );");
+    }
+    indent_down();
+
+    do_indent();
+    out_dec("else if ( yy_act == %d )\n", rules.num_rules);
+    indent_up();
+    if (C_plus_plus) {
+        indent_puts("std::cerr << \"--accepting default rule (\\\"\" << yytext << \"\\\")\\n\";");
+    } else {
+        indent_puts("fprintf( stderr, \"--accepting default rule (\\\"%s\\\")\\n\",");
+        indent_puts("         yytext );");
+    }
+    indent_down();
+
+    do_indent();
+    out_dec("else if ( yy_act == %d )\n", rules.num_rules + 1);
+    indent_up();
+    indent_puts(C_plus_plus ? "std::cerr << \"--(end of buffer or a NUL)\\n\";"
+                            : "fprintf( stderr, \"--(end of buffer or a NUL)\\n\" );");
+    indent_down();
+
+    outn("else");
+    indent_up();
+    if (C_plus_plus)
+        indent_puts("std::cerr << \"--EOF (start condition \" << YY_START << \")\\n\";");
+    else
+        indent_puts("fprintf( stderr, \"--EOF (start condition %d)\\n\", YY_START );");
+    indent_down();
+
+    indent_puts("}");
+    indent_down();
+}
+
+// Stop-point 13, inside the action switch: backing up, the rule actions,
+// and one shared yyterminate() for every start condition without an
+// end-of-file rule.
+void gen_actions()
+{
+    ++indent_level;
+    gen_bu_action();
+    out(&action_array[static_cast<std::size_t>(action_offset)]);
+    line_directive_out(stdout, 0);
+
+    bool did_eof_rule = false;
+    for (int i = 1; i <= scs.lastsc; ++i) {
+        if (!scs.sceof[i]) {
+            do_indent();
+            out_str("case YY_STATE_EOF(%s):\n", scs.scname[i]);
+            did_eof_rule = true;
+        }
+    }
+    if (did_eof_rule) {
+        indent_up();
+        indent_puts("yyterminate();");
+        indent_down();
+    }
+}
+
+// Stop-point 14: where scanning resumes when a NUL in the text jammed.
+void gen_nul_jam_position()
+{
+    set_indent(4);
+    if (fullspd || fulltbl) {
+        indent_puts("yy_cp = YY_G(yy_c_buf_p);");
+    } else if (!reject && !interactive) {
+        // Compressed batch scanners back up at once, as after any jam.
+        indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
+        indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+    } else {
+        indent_puts("yy_cp = YY_G(yy_c_buf_p);");
+    }
+    set_indent(1);
+}
+
+// Stop-point 19, end of input(): the beginning-of-line state and the line
+// count after the character it returns.
+void gen_input_bol_update()
+{
+    if (rules.bol_needed) {
+        indent_puts("YY_CURRENT_BUFFER_LVALUE->yy_at_bol = (c == '\\n');");
+        if (do_yylineno) {
+            indent_puts("if ( YY_CURRENT_BUFFER_LVALUE->yy_at_bol )");
+            indent_up();
+            indent_puts("M4_YY_INCR_LINENO();");
+            indent_down();
+        }
+    } else if (do_yylineno) {
+        indent_puts("if ( c == '\\n' )");
+        indent_up();
+        indent_puts("M4_YY_INCR_LINENO();");
+        indent_down();
+    }
+}
+
+}   // namespace
+
+// Writes skeleton sections 1..19 with the code of each stop-point, then the
+// user-code section.  Section k is written by the skelout call that ends
+// step k.
+void make_tables()
+{
+    skelout();                        // section 1
+
+    gen_yyleng_setup();               // 2
+    skelout();
+
+    gen_yytext_copy();                // 3
+    skelout();
+
+    gen_section4();                   // 4
+    skelout();
+
+    gen_yy_input();                   // 5
+    skelout();
+
+    gen_rule_setup();                 // 6
+    skelout();
+
+    out(&action_array[static_cast<std::size_t>(prolog_offset)]);   // 7
+    line_directive_out(stdout, 0);
+    skelout();
+
+    gen_yymore_len();                 // 8
+    skelout();
+
+    gen_start_state();                // 9
+    outn("yy_match:");
+    gen_next_match();
+    skelout();
+
+    set_indent(2);                    // 10
+    gen_find_action();
+    skelout();
+
+    gen_yylineno_update();            // 11
+    skelout();
+
+    gen_debug_trace();                // 12
+    skelout();
+
+    gen_actions();                    // 13
+    skelout();
+
+    gen_nul_jam_position();           // 14
+    skelout();
+
+    gen_start_state();                // 15
+    set_indent(2);
+    skelout();
+
+    gen_next_state(1);                // 16
+    set_indent(1);
+    skelout();
+
+    gen_NUL_trans();                  // 17
+    skelout();
+
+    skelout();                        // 18: nothing to add
+
+    gen_input_bol_update();           // 19
+    skelout();
+
+    // Back to the input file for the user code.
+    line_directive_out(stdout, 1);
+    if (sectnum == 3) {
+        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        (void) sornscan();
+        outn("]])");
+    }
+}
