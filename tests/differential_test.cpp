@@ -205,8 +205,11 @@ public:
         case 8: n->kind = Node::Opt; break;
         default:
             n->kind = Node::Repeat;
+            // {n,} needs n >= 1 and {n} needs n >= 1; {0,m} is allowed.
             n->lo = pick(0, 2);
             n->hi = pick(0, 3) == 0 ? -1 : n->lo + pick(0, 2);
+            if (n->hi < 0 && n->lo == 0)
+                n->lo = 1;
             if (n->lo == 0 && n->hi == 0)
                 n->hi = 1;
             break;

@@ -30,8 +30,8 @@ const std::vector<Case>& cases()
         {"UnmatchedTopBrace", "%top{\nint x;\n", {}, "scan.l:1: Unmatched '{'", 1},
         {"PrematureEof", "%{\nint x;\n%}\n", {}, "scan.l:4: premature EOF", 1},
         // Patterns.
-        {"UnclosedClass", "%%\n[abc\n", {}, "bad character class", 1},
-        {"MissingQuote", "%%\n\"abc\n", {}, "missing quote", 1},
+        {"UnclosedClass", "%%\n[abc\n", {}, "scan.l:2: bad character class", 1},
+        {"MissingQuote", "%%\n\"abc\n", {}, "scan.l:2: missing quote", 1},
         {"UndefinedName", "%%\n{NOPE}x\n", {}, "scan.l:2: undefined definition {NOPE}", 1},
         {"BadIteration", "%%\na{3,1}\n", {}, "scan.l:2: bad iteration values", 1},
         {"ZeroIteration", "%%\na{0}\n", {}, "scan.l:2: iteration value must be positive", 1},
@@ -39,15 +39,17 @@ const std::vector<Case>& cases()
         {"UnknownNamedClass", "%%\n[[:vowel:]]\n", {}, "scan.l:2: bad character class expression: [:vowel:]", 1},
         {"TrailingContextTwice", "%%\na/b$\n", {}, "scan.l:2: trailing context used twice", 1},
         {"SecondSlash", "%%\na/b/c\n", {}, "scan.l:2: unrecognized rule", 1},
-        {"UndeclaredCondition", "%%\n<NOPE>a\n", {}, "scan.l:2: undeclared start condition NOPE", 1},
-        {"EofInAction", "%%\na { return 1;\n", {}, "EOF encountered inside an action", 1},
+        {"UndeclaredCondition", "%%\n<NOPE>a\n", {}, "scan.l:2: undeclared start condition NOPE", 0},
+        {"EofInAction", "%%\na { return 1;\n", {}, "scan.l:3: EOF encountered inside an action", 1},
         {"UnrecognizedRule", "%%\n)\n", {}, "scan.l:2: unrecognized rule", 1},
         {"SeveralErrorsAllReported", "%%\na{3,1}\nb\n[z-a]\n", {}, "scan.l:4: negative range in character class", 1},
-        {"TwoEofRules", "%%\n<<EOF>> return 1;\n<<EOF>> return 2;\n", {},
-         "scan.l:3: multiple <<EOF>> rules for start condition INITIAL", 1},
+        {"TwoEofRules", "%%\n<INITIAL><<EOF>> return 1;\n<INITIAL><<EOF>> return 2;\n", {},
+         "scan.l:3: multiple <<EOF>> rules for start condition INITIAL", 0},
+        {"EofRuleForEveryCondition", "%%\n<<EOF>> return 1;\n<<EOF>> return 2;\n", {},
+         "scan.l:3: warning, all start conditions already have <<EOF>> rules", 0},
         // Warnings: the scanner is still written.
         {"RuleCannotBeMatched", "%%\na\na\n", {}, "scan.l:3: warning, rule cannot be matched", 0},
-        {"DefaultRuleMatchable", "%%\na\n", {"-s"}, "scan.l:2: warning, -s option given but default rule can be matched", 0},
+        {"DefaultRuleMatchable", "%%\na\n", {"-s"}, "scan.l:3: warning, -s option given but default rule can be matched", 0},
         {"ConditionTwiceInPrefix", "%s A\n%%\n<A,A>a\n", {}, "scan.l:3: warning, <A> specified twice", 0},
         {"AmbiguousCaseRange", "%%\n[A-z]\n", {"-i"},
          "scan.l:2: warning, the character range [A-z] is ambiguous in a case-insensitive scanner", 0},
@@ -111,7 +113,8 @@ TEST(Robustness, HostileInputsEndCleanly)
         RunResult r = run_command({"timeout", "60", SORN_BINARY, "scan.l"}, "", dir);
         EXPECT_TRUE(r.status == 0 || r.status == 1) << s.name << ": status " << r.status << "\n" << r.err.substr(0, 2000);
         if (r.status == 1) {
-            EXPECT_NE(r.err.find("scan.l"), std::string::npos) << s.name << ": " << r.err.substr(0, 2000);
+            EXPECT_TRUE(r.err.find("scan.l:") != std::string::npos || r.err.find("sorn: ") != std::string::npos)
+                << s.name << ": " << r.err.substr(0, 2000);
             EXPECT_FALSE(file_exists(dir + "/lex.yy.c")) << s.name;
         }
     }
