@@ -1,5 +1,5 @@
-// tokens.ll: a C++ scanner class.  Each call of yylex returns one token
-// code; the program prints the tokens with their text and line.
+/* tokens.ll: a C++ scanner class.  Each call of yylex returns one token
+ * code; the program prints the tokens with their text and line. */
 %option c++ noyywrap yylineno
 
 %{
