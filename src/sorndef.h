@@ -751,8 +751,10 @@ extern CompressedTables tbl;
 // dfa.cpp
 void ntod();                                                 // the subset construction
 void increase_max_dfas();                                    // grows the per-state arrays by MAX_DFAS_INCREMENT
+// epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
+// accset needs room for one number per accepting NFA state reached.
 std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
-                             int* nacc_addr, int* hv_addr);  // closes t[1..*ns_addr] in place
+                             int* nacc_addr, int* hv_addr);
 int snstods(int sns[], int numstates, int accset[], int nacc,
             int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
 void sympartition(const int ds[], int numstates, int symlist[],

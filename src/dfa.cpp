@@ -1,0 +1,783 @@
+// dfa.cpp: the subset construction, from the NFA to the DFA.
+//
+// Entry point: ntod.  Each DFA state is a set of NFA states, closed under
+// epsilon transitions (epsclosure) and stored once (snstods).  States are
+// made in breadth-first order: the start states first (two per start
+// condition, for the middle and the beginning of a line), then the
+// end-of-buffer state, then every state reached from one already made.  For
+// each state the equivalence classes that lead to the same NFA set are
+// grouped (sympartition) so that one follow set (symfollowset) serves the
+// whole group.  As soon as a state's row of transitions is complete it is
+// handed on: written out as a full-table row here, or placed by tblcmp.cpp
+// (full-speed or compressed tables).
+//
+// Also here: the backing-up check with its report entries, the
+// trailing-context check, and the -T dump of the states.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "sorndef.h"
+#include "tables.h"
+
+DfaStore dfa;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The index of DFA states by NFA set.
+//
+// A lookup is defined as a scan of states 1..lastdfa in creation order that
+// skips states of a different hash, counts those of equal hash but different
+// size in hshsave, compares the rest element by element, counts each
+// mismatch in hshcol and stops at the first equal set (dfaeql).  That scan
+// makes the construction quadratic in the number of states, so the states
+// are indexed instead: by hash, by (hash, size) and by a digest of the whole
+// set.  Each state remembers how many states of its hash and of its
+// (hash, size) bucket came before it; since no two states hold the same set,
+// those two positions are exactly what the scan would have counted before
+// reaching it, and a bucket's length is what it counts when nothing matches.
+// ---------------------------------------------------------------------------
+struct StateIndex {
+    int indexed = 0;                                          // states 1..indexed are in the index
+    std::unordered_map<int, int> hash_count;                  // dhash -> states with it
+    std::unordered_map<std::uint64_t, int> bucket_count;      // (dhash, size) -> states with it
+    std::unordered_multimap<std::uint64_t, int> by_digest;    // digest of the set -> state
+    std::vector<int> pos_in_hash;                             // [state] earlier states of its hash
+    std::vector<int> pos_in_bucket;                           // [state] earlier states of its bucket
+};
+StateIndex state_index;
+
+std::uint64_t bucket_key(int hashval, int size)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(hashval)) << 32) |
+           static_cast<std::uint32_t>(size);
+}
+
+// A 64-bit digest of the sorted set sns[1..n] (duplicates included).
+std::uint64_t set_digest(const int sns[], int n)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(n);
+    for (int i = 1; i <= n; ++i) {
+        h ^= static_cast<std::uint32_t>(sns[i]);
+        h *= 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+void index_add(int ds)
+{
+    StateIndex& ix = state_index;
+    if (static_cast<int>(ix.pos_in_hash.size()) <= ds) {
+        ix.pos_in_hash.resize(static_cast<std::size_t>(ds) * 2 + 16);
+        ix.pos_in_bucket.resize(ix.pos_in_hash.size());
+    }
+    const int hashval = dfa.dhash[ds];
+    const int size = dfa.dfasiz[ds];
+    ix.pos_in_hash[ds] = ix.hash_count[hashval]++;
+    ix.pos_in_bucket[ds] = ix.bucket_count[bucket_key(hashval, size)]++;
+    ix.by_digest.emplace(set_digest(dfa.dss[ds].data(), size), ds);
+    ix.indexed = ds;
+}
+
+// Brings the index in step with states 1..lastdfa: a new run (lastdfa
+// lower than what is indexed) starts it afresh, and states stored by other
+// means are added.
+void index_sync()
+{
+    StateIndex& ix = state_index;
+    if (ix.indexed > dfa.lastdfa) {
+        ix = StateIndex{};
+    }
+    while (ix.indexed < dfa.lastdfa)
+        index_add(ix.indexed + 1);
+}
+
+// The state holding exactly sns[1..numstates] (sorted) with hash hashval,
+// or 0.
+int index_find(const int sns[], int numstates, int hashval)
+{
+    auto range = state_index.by_digest.equal_range(set_digest(sns, numstates));
+    for (auto it = range.first; it != range.second; ++it) {
+        const int ds = it->second;
+        if (dfa.dhash[ds] != hashval || dfa.dfasiz[ds] != numstates)
+            continue;
+        const int* set = dfa.dss[ds].data();
+        if (std::equal(sns + 1, sns + numstates + 1, set + 1))
+            return ds;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Closure marks.  A visited NFA state is marked by moving its trans1 below
+// zero by MARK_OFFSET, which no real target (0..lastnfa) can reach.
+// ---------------------------------------------------------------------------
+int mark_offset() { return nfa.maximum_mns + 2; }
+bool is_marked(int s) { return nfa.trans1[s] < 0; }
+void mark_state(int s) { nfa.trans1[s] -= mark_offset(); }
+void unmark_state(int s) { nfa.trans1[s] += mark_offset(); }
+
+std::vector<int> closure_stack;   // the closure's private stack, [1..stkend]
+
+// Grows the NFA-set work arrays (the set being closed and the stack).
+void grow_dfa_size(std::vector<int>& t)
+{
+    dfa.current_max_dfa_size += MAX_DFA_SIZE_INCREMENT;
+    ++num_reallocs;
+    reallocate_array(t, std::max(static_cast<int>(t.size()), dfa.current_max_dfa_size));
+    reallocate_array(closure_stack, dfa.current_max_dfa_size);
+}
+
+// The full table, kept in memory row by row as it is written into the
+// scanner when a tables file is written too.
+struct FullTable {
+    int num_full_table_rows = 0;        // length of one row: column 0 plus the classes
+    std::vector<sorn_int32_t> data;     // rows 0..td_hilen-1, num_full_table_rows each
+};
+
+// Appends v to the scanner's initialiser, and to the table when it goes to
+// a tables file.
+void full_table_put(FullTable& ft, int v)
+{
+    mk2data(v);
+    if (tablesext)
+        ft.data.push_back(static_cast<sorn_int32_t>(v));
+}
+
+// Declares yy_nxt and writes its row 0 (all zeros).
+void full_table_begin(FullTable& ft)
+{
+    ft.num_full_table_rows = dfa.nultrans.empty() ? ecs.numecs + 1 : ecs.numecs;
+    ft.data.clear();
+
+    const char* type = long_align ? "sorn_int32_t" : "sorn_int16_t";
+    buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
+    if (gentables) {
+        out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
+    } else {
+        out_dec("#undef YY_NXT_LOLEN\n#define YY_NXT_LOLEN (%d)\n", ft.num_full_table_rows);
+        out_str("static yyconst %s *yy_nxt =0;\n", type);
+    }
+
+    if (gentables)
+        out("    {");
+    for (int i = 0; i < ft.num_full_table_rows; ++i)
+        full_table_put(ft, 0);
+    dataflush();
+    if (gentables)
+        out("    },\n");
+}
+
+// Writes the row of DFA state ds: column 0 the end-of-buffer state (negated
+// in that state's own row), then the targets, a jam written as -ds.
+void full_table_row(FullTable& ft, int ds, const int state[])
+{
+    if (gentables)
+        out("    {");
+    full_table_put(ft, ds == dfa.end_of_buffer_state ? -dfa.end_of_buffer_state
+                                                     : dfa.end_of_buffer_state);
+    for (int i = 1; i < ft.num_full_table_rows; ++i)
+        full_table_put(ft, state[i] ? state[i] : -ds);
+    dataflush();
+    if (gentables)
+        out("    },\n");
+}
+
+// Hands the full table to the tables-file writer as a record of td_hilen
+// rows of num_full_table_rows elements.
+void write_full_table_record(const FullTable& ft)
+{
+    yytbl_data_ptr td(yytbl_data_create(YYTD_ID_NXT));
+    td->td_lolen = static_cast<sorn_uint32_t>(ft.num_full_table_rows);
+    td->td_hilen = static_cast<sorn_uint32_t>(ft.data.size() / ft.num_full_table_rows);
+    const int n = static_cast<int>(ft.data.size());
+    yytbl_data_alloc(td.get(), n);
+    for (int i = 0; i < n; ++i)
+        yytbl_data_seti(td.get(), i, ft.data[static_cast<std::size_t>(i)]);
+    yytbl_data_compress(td.get());
+    if (yytbl_data_fwrite(&tableswr, td.get()) < 0)
+        sornerror(_("Could not write yynxt_tbl[][]"));
+}
+
+// Closes yy_nxt and, for a tables file, writes it as one two-dimensional
+// record.
+void full_table_end(FullTable& ft)
+{
+    dataend();
+    if (!tablesext)
+        return;
+    write_full_table_record(ft);
+}
+
+// A separate NUL-transition table is used when NUL is alone in the highest
+// class and the rows would otherwise be one column too wide: every
+// character has a class of its own, or (full tables) the number of classes
+// is a power of two.
+bool use_nul_table()
+{
+    if (fullspd || ecs.ecgroup[0] != ecs.numecs)
+        return false;
+    if (ecs.numecs == csize)
+        return true;
+    if (fulltbl) {
+        for (int power_of_two = 1; power_of_two <= csize; power_of_two *= 2)
+            if (ecs.numecs == power_of_two)
+                return true;
+    }
+    return false;
+}
+
+// Counts a newly made state in the statistics and checks its trailing
+// context.
+void count_new_state(const std::vector<int>& nset, int numstates, const int accset[], int nacc)
+{
+    dfa.numas += nacc;
+    dfa.totnst += numstates;
+    if (rules.variable_trailing_context_rules && nacc > 0)
+        check_trailing_context(nset.data(), numstates, accset, nacc);
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------
+// DFA state sets
+// ---------------------------------------------------------------------------
+
+// Grows the per-state arrays by MAX_DFAS_INCREMENT (the compressed tables'
+// base and def with them).
+void increase_max_dfas()
+{
+    dfa.current_max_dfas += MAX_DFAS_INCREMENT;
+    ++num_reallocs;
+    const int n = dfa.current_max_dfas;
+    reallocate_array(tbl.base, n);
+    reallocate_array(tbl.def, n);
+    reallocate_array(dfa.dfasiz, n);
+    reallocate_array(dfa.accsiz, n);
+    reallocate_array(dfa.dhash, n);
+    reallocate_array(dfa.dss, n);
+    reallocate_array(dfa.dfaacc, n);
+    if (!dfa.nultrans.empty())
+        reallocate_array(dfa.nultrans, n);
+}
+
+// Closes t[1..*ns_addr] under epsilon transitions, in place.  Every state
+// of the incoming set stays (a repeated one stays repeated, but is hashed
+// once); of the states reached only those that accept or move on a
+// character or class are added.  The hash is the sum of the distinct
+// states in the set.  Each state is visited once: it is marked when stacked
+// and unmarked at the end, so the cost is linear in the states reached.
+std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
+                             int* nacc_addr, int* hv_addr)
+{
+    std::vector<int>& stk = closure_stack;
+    if (static_cast<int>(stk.size()) < dfa.current_max_dfa_size)
+        reallocate_array(stk, dfa.current_max_dfa_size);
+    if (static_cast<int>(t.size()) < dfa.current_max_dfa_size)
+        reallocate_array(t, dfa.current_max_dfa_size);
+
+    int numstates = *ns_addr;
+    int stkend = 0;
+    int nacc = 0;
+    std::uint32_t hashval = 0;
+
+    auto put_on_stack = [&](int s) {
+        if (++stkend >= dfa.current_max_dfa_size)
+            grow_dfa_size(t);
+        stk[stkend] = s;
+        mark_state(s);
+    };
+    auto check_accept = [&](int s) {
+        const int nfaccnum = nfa.accptnum[s];
+        if (nfaccnum != NO_TRANS)
+            accset[++nacc] = nfaccnum;
+        return nfaccnum;
+    };
+    auto stack_state = [&](int s) {
+        put_on_stack(s);
+        if (check_accept(s) != NO_TRANS || nfa.transchar[s] != EPS_SYMBOL) {
+            if (++numstates >= dfa.current_max_dfa_size)
+                grow_dfa_size(t);
+            t[numstates] = s;
+            hashval += static_cast<std::uint32_t>(s);
+        }
+    };
+
+    // The incoming states, each once.
+    for (int nstate = 1; nstate <= numstates; ++nstate) {
+        const int ns = t[nstate];
+        if (!is_marked(ns)) {
+            put_on_stack(ns);
+            check_accept(ns);
+            hashval += static_cast<std::uint32_t>(ns);
+        }
+    }
+
+    // Everything reachable through epsilon states; the stack grows while
+    // it is walked.
+    for (int stkpos = 1; stkpos <= stkend; ++stkpos) {
+        const int ns = stk[stkpos];
+        if (nfa.transchar[ns] != EPS_SYMBOL)
+            continue;
+        const int tsp = nfa.trans1[ns] + mark_offset();
+        if (tsp == NO_TRANS)
+            continue;
+        if (!is_marked(tsp))
+            stack_state(tsp);
+        const int tsp2 = nfa.trans2[ns];
+        if (tsp2 != NO_TRANS && !is_marked(tsp2))
+            stack_state(tsp2);
+    }
+
+    for (int stkpos = 1; stkpos <= stkend; ++stkpos) {
+        if (is_marked(stk[stkpos]))
+            unmark_state(stk[stkpos]);
+        else
+            sornfatal(_("consistency check failed in epsclosure()"));
+    }
+
+    *ns_addr = numstates;
+    *hv_addr = static_cast<int>(hashval);
+    *nacc_addr = nacc;
+    return t;
+}
+
+// Finds the DFA state for sns[1..numstates] or makes it; *newds_addr gets
+// its number.  Returns true for a new state.  sns is sorted in place.  The
+// counters dfaeql, hshcol and hshsave advance exactly as a scan of all
+// states in creation order would advance them (see StateIndex).
+int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* newds_addr)
+{
+    std::sort(sns + 1, sns + numstates + 1);
+    index_sync();
+
+    const int found = index_find(sns, numstates, hashval);
+    const std::uint64_t key = bucket_key(hashval, numstates);
+    if (found) {
+        const int same_size = state_index.pos_in_bucket[found];
+        dfa.hshcol += same_size;
+        dfa.hshsave += state_index.pos_in_hash[found] - same_size;
+        ++dfa.dfaeql;
+        *newds_addr = found;
+        return false;
+    }
+    {
+        auto b = state_index.bucket_count.find(key);
+        auto h = state_index.hash_count.find(hashval);
+        const int same_size = b == state_index.bucket_count.end() ? 0 : b->second;
+        const int same_hash = h == state_index.hash_count.end() ? 0 : h->second;
+        dfa.hshcol += same_size;
+        dfa.hshsave += same_hash - same_size;
+    }
+
+    // A new state.
+    if (++dfa.lastdfa >= dfa.current_max_dfas)
+        increase_max_dfas();
+    const int newds = dfa.lastdfa;
+
+    std::vector<int>& set = dfa.dss[newds];
+    allocate_array(set, numstates + 1);
+    std::copy(sns + 1, sns + numstates + 1, set.begin() + 1);
+    dfa.dfasiz[newds] = numstates;
+    dfa.dhash[newds] = hashval;
+
+    dfaacc_union& acc = dfa.dfaacc[newds];
+    if (nacc == 0) {
+        acc.dfaacc_set.clear();
+        acc.dfaacc_state = 0;
+        dfa.accsiz[newds] = 0;
+    } else if (reject) {
+        // Every accepting number, ascending; a head number (above
+        // num_rules) marks no rule useful.
+        std::sort(accset + 1, accset + nacc + 1);
+        allocate_array(acc.dfaacc_set, nacc + 1);
+        for (int i = 1; i <= nacc; ++i) {
+            acc.dfaacc_set[i] = accset[i];
+            if (accset[i] <= rules.num_rules)
+                rules.rule_useful[accset[i]] = 1;
+        }
+        dfa.accsiz[newds] = nacc;
+    } else {
+        // The earliest rule wins.
+        int j = rules.num_rules + 1;
+        for (int i = 1; i <= nacc; ++i)
+            if (accset[i] < j)
+                j = accset[i];
+        acc.dfaacc_state = j;
+        if (j <= rules.num_rules)
+            rules.rule_useful[j] = 1;
+    }
+
+    index_add(newds);
+    *newds_addr = newds;
+    return true;
+}
+
+// Groups the classes 1..numecs by where they lead from the NFA set
+// ds[1..numstates]: symlist[c] = 1 for a class with a transition, and
+// duplist[c] = the next lower class of c's group, 0 for the first of a
+// group.  The groups are refined state by state with the partition lists
+// of the equivalence classes (dupfwd forward, duplist backward).
+void sympartition(const int ds[], int numstates, int symlist[], int duplist[])
+{
+    int dupfwd[CSIZE_MAX + 1];
+    const int numecs = ecs.numecs;
+
+    for (int i = 1; i <= numecs; ++i) {
+        duplist[i] = i - 1;
+        dupfwd[i] = i + 1;
+    }
+    duplist[1] = NO_TRANS;
+    dupfwd[numecs] = NO_TRANS;
+
+    for (int i = 1; i <= numstates; ++i) {
+        const int ns = ds[i];
+        int tch = nfa.transchar[ns];
+        if (tch == EPS_SYMBOL)
+            continue;
+        if (tch < -ccls.lastccl || tch >= csize)
+            sornfatal(_("bad transition character detected in sympartition()"));
+
+        if (tch >= 0) {
+            // A single character: its class is set apart.
+            const int ec = ecs.ecgroup[tch];
+            mkechar(ec, dupfwd, duplist);
+            symlist[ec] = 1;
+            continue;
+        }
+
+        // A character class: refine by its members, then mark the classes
+        // it matches.
+        tch = -tch;
+        const int lenccl = ccls.ccllen[tch];
+        const int cclp = ccls.cclmap[tch];
+        mkeccl(&ccls.ccltbl[cclp], lenccl, dupfwd, duplist, numecs, ecs.NUL_ec);
+
+        if (ccls.cclng[tch]) {
+            int j = 0;
+            for (int k = 0; k < lenccl; ++k) {
+                int ich = ccls.ccltbl[cclp + k];
+                if (ich == 0)
+                    ich = ecs.NUL_ec;
+                for (++j; j < ich; ++j)
+                    symlist[j] = 1;
+            }
+            for (++j; j <= numecs; ++j)
+                symlist[j] = 1;
+        } else {
+            for (int k = 0; k < lenccl; ++k) {
+                int ich = ccls.ccltbl[cclp + k];
+                if (ich == 0)
+                    ich = ecs.NUL_ec;
+                symlist[ich] = 1;
+            }
+        }
+    }
+}
+
+// nset[1..result] = the targets of the NFA states of ds[1..dsize] that move
+// on class transsym, in the order of ds.  Class members are ascending (NUL,
+// stored as 0, read as NUL_ec), so each walk stops at the first member
+// above transsym.
+int symfollowset(const int ds[], int dsize, int transsym, std::vector<int>& nset)
+{
+    int numstates = 0;
+    auto append = [&](int target) {
+        if (++numstates >= static_cast<int>(nset.size()))
+            reallocate_array(nset, numstates + MAX_DFA_SIZE_INCREMENT);
+        nset[numstates] = target;
+    };
+
+    for (int i = 1; i <= dsize; ++i) {
+        const int ns = ds[i];
+        const int sym = nfa.transchar[ns];
+        const int tsp = nfa.trans1[ns];
+
+        if (sym < 0) {
+            const int k = -sym;
+            const int first = ccls.cclmap[k];
+            const int lenccl = ccls.ccllen[k];
+            bool member = false;
+            for (int j = 0; j < lenccl; ++j) {
+                int ch = ccls.ccltbl[first + j];
+                if (ch == 0)
+                    ch = ecs.NUL_ec;
+                if (ch > transsym)
+                    break;
+                if (ch == transsym) {
+                    member = true;
+                    break;
+                }
+            }
+            if (member != static_cast<bool>(ccls.cclng[k]))
+                append(tsp);
+        } else if (sym == EPS_SYMBOL) {
+            // no move
+        } else if (std::abs(ecs.ecgroup[sym]) == transsym) {
+            append(tsp);
+        }
+    }
+    return numstates;
+}
+
+// ---------------------------------------------------------------------------
+// Backing-up and trailing-context checks
+// ---------------------------------------------------------------------------
+
+// A non-accepting state may make the scanner back up: count it, and
+// describe it in the backing-up report when one is written.  state is the
+// row by class, NUL's transition still in it.
+void check_for_backing_up(int ds, const int state[])
+{
+    const bool accepting = reject ? !dfa.dfaacc[ds].dfaacc_set.empty()
+                                  : dfa.dfaacc[ds].dfaacc_state != 0;
+    if (accepting)
+        return;
+
+    ++dfa.num_backing_up;
+    if (backing_up_report && backing_up_file) {
+        std::fprintf(backing_up_file, _("State #%d is non-accepting -\n"), ds);
+        dump_associated_rules(backing_up_file, ds);
+        dump_transitions(backing_up_file, state);
+        std::putc('\n', backing_up_file);
+    }
+}
+
+// Warns when a DFA state lies inside the trailing context of a variable
+// trailing-context rule while the end of some rule's head is also reached:
+// the scanner cannot tell where the head ends.  At most one warning per
+// state, at the line of the first such trailing state.
+void check_trailing_context(const int nfa_states[], int num_states, const int accset[], int nacc)
+{
+    for (int i = 1; i <= num_states; ++i) {
+        const int ns = nfa_states[i];
+        const int ar = nfa.assoc_rule[ns];
+        if (nfa.state_type[ns] == KIND_NORMAL || rules.rule_type[ar] != RULE_VARIABLE)
+            continue;
+        for (int j = 1; j <= nacc; ++j) {
+            if (accset[j] & YY_TRAILING_HEAD_MASK) {
+                line_warning(_("dangerous trailing context"), rules.rule_linenum[ar]);
+                return;
+            }
+        }
+    }
+}
+
+// Writes the input lines of the rules the NFA states of ds belong to: each
+// line once, at most 100 of them, ascending, eight to a line.
+void dump_associated_rules(FILE* file, int ds)
+{
+    constexpr int MAX_ASSOC_RULES = 100;
+    int rule_set[MAX_ASSOC_RULES + 1];
+    int num_associated_rules = 0;
+    const std::vector<int>& dset = dfa.dss[ds];
+    const int size = dfa.dfasiz[ds];
+
+    for (int i = 1; i <= size; ++i) {
+        const int rule_line = rules.rule_linenum[nfa.assoc_rule[dset[i]]];
+        int j = 1;
+        while (j <= num_associated_rules && rule_set[j] != rule_line)
+            ++j;
+        if (j > num_associated_rules && num_associated_rules < MAX_ASSOC_RULES)
+            rule_set[++num_associated_rules] = rule_line;
+    }
+    std::sort(rule_set + 1, rule_set + num_associated_rules + 1);
+
+    std::fputs(_(" associated rule line numbers:"), file);
+    for (int i = 1; i <= num_associated_rules; ++i) {
+        if (i % 8 == 1)
+            std::putc('\n', file);
+        std::fprintf(file, "\t%d", rule_set[i]);
+    }
+    std::putc('\n', file);
+}
+
+// Writes the characters that have a transition in the row state, and those
+// that jam.
+void dump_transitions(FILE* file, const int state[])
+{
+    std::vector<int> out_char_set(static_cast<std::size_t>(csize));
+    for (int i = 0; i < csize; ++i)
+        out_char_set[i] = state[std::abs(ecs.ecgroup[i])];
+
+    std::fputs(_(" out-transitions: "), file);
+    list_character_set(file, out_char_set.data());
+
+    for (int i = 0; i < csize; ++i)
+        out_char_set[i] = !out_char_set[i];
+    std::fputs(_("\n jam-transitions: EOF "), file);
+    list_character_set(file, out_char_set.data());
+    std::putc('\n', file);
+}
+
+// ---------------------------------------------------------------------------
+// The construction
+// ---------------------------------------------------------------------------
+
+// Builds the DFA.  Start states 1..2*lastsc (odd: a condition's normal
+// entry, even: its beginning-of-line entry), then the end-of-buffer state
+// (not with full-speed tables), then every reachable state; state
+// todo_head + 1 is processed next, todo_next states exist.
+void ntod()
+{
+    const int numecs = ecs.numecs;
+    // Each distinct NFA state contributes at most one accepting number.
+    std::vector<int> accset(static_cast<std::size_t>(
+        std::max(2 * (rules.num_rules + 1), nfa.lastnfa + 2 * scs.lastsc + 1)));
+    std::vector<int> nset;
+    allocate_array(nset, dfa.current_max_dfa_size);
+
+    int state[CSIZE_MAX + 1] = {};
+    int symlist[CSIZE_MAX + 1] = {};
+    int duplist[CSIZE_MAX + 1] = {};
+    int targstate[CSIZE_MAX + 1] = {};
+    int targfreq[CSIZE_MAX + 1] = {};
+
+    if (trace) {
+        dumpnfa(scs.scset[1]);
+        std::fputs(_("\n\nDFA Dump:\n\n"), stderr);
+    }
+
+    inittbl();
+
+    if (use_nul_table())
+        allocate_array(dfa.nultrans, dfa.current_max_dfas);
+    else
+        dfa.nultrans.clear();
+
+    if (fullspd) {
+        // State 0 is the jam state: an empty row.
+        place_state(state, 0, 0);
+        dfa.dfaacc[0].dfaacc_state = 0;
+    }
+
+    FullTable full_table;
+    if (fulltbl)
+        full_table_begin(full_table);
+
+    // Start states: every entry state belongs to one set only, so each set
+    // is a new state.
+    int num_start_states = 2 * scs.lastsc;
+    int todo_head = 0;
+    int todo_next = 0;
+    int numstates = 0;
+    int nacc = 0;
+    int hashval = 0;
+    int ds = 0;
+
+    for (int i = 1; i <= num_start_states; ++i) {
+        const int k = (i + 1) / 2;
+        numstates = 1;
+        nset[1] = (i % 2 == 1) ? scs.scset[k] : mkbranch(scs.scbol[k], scs.scset[k]);
+        epsclosure(nset, &numstates, accset.data(), &nacc, &hashval);
+        if (snstods(nset.data(), numstates, accset.data(), nacc, hashval, &ds)) {
+            ++todo_next;
+            count_new_state(nset, numstates, accset.data(), nacc);
+        }
+    }
+
+    if (!fullspd) {
+        if (!snstods(nset.data(), 0, accset.data(), 0, 0, &dfa.end_of_buffer_state))
+            sornfatal(_("could not create unique end-of-buffer state"));
+        ++dfa.numas;
+        ++num_start_states;
+        ++todo_next;
+    }
+
+    while (todo_head < todo_next) {
+        int targptr = 0;
+        int totaltrans = 0;
+        for (int i = 1; i <= numecs; ++i)
+            state[i] = 0;
+
+        ds = ++todo_head;
+        // The set's storage does not move when the outer arrays grow.
+        const int* dset = dfa.dss[ds].data();
+        const int dsize = dfa.dfasiz[ds];
+
+        if (trace)
+            std::fprintf(stderr, _("state # %d:\n"), ds);
+
+        sympartition(dset, dsize, symlist, duplist);
+
+        for (int sym = 1; sym <= numecs; ++sym) {
+            if (!symlist[sym])
+                continue;
+            symlist[sym] = 0;
+
+            if (duplist[sym] == NO_TRANS) {
+                // The first class of its group: compute the target.
+                numstates = symfollowset(dset, dsize, sym, nset);
+                epsclosure(nset, &numstates, accset.data(), &nacc, &hashval);
+                int newds = 0;
+                if (snstods(nset.data(), numstates, accset.data(), nacc, hashval, &newds)) {
+                    ++todo_next;
+                    count_new_state(nset, numstates, accset.data(), nacc);
+                }
+                state[sym] = newds;
+                if (trace)
+                    std::fprintf(stderr, "\t%d\t%d\n", sym, newds);
+                targfreq[++targptr] = 1;
+                targstate[targptr] = newds;
+                ++dfa.numuniq;
+            } else {
+                // Same as a lower class of its group.
+                const int targ = state[duplist[sym]];
+                state[sym] = targ;
+                if (trace)
+                    std::fprintf(stderr, "\t%d\t%d\n", sym, targ);
+                int i = 1;
+                while (targstate[i] != targ)
+                    ++i;
+                ++targfreq[i];
+                ++dfa.numdup;
+            }
+            ++totaltrans;
+            duplist[sym] = NO_TRANS;
+        }
+
+        dfa.numsnpairs += totaltrans;
+
+        if (ds > num_start_states)
+            check_for_backing_up(ds, state);
+
+        if (!dfa.nultrans.empty()) {
+            dfa.nultrans[ds] = state[ecs.NUL_ec];
+            state[ecs.NUL_ec] = 0;
+        }
+
+        if (fulltbl) {
+            full_table_row(full_table, ds, state);
+        } else if (fullspd) {
+            place_state(state, ds, totaltrans);
+        } else if (ds == dfa.end_of_buffer_state) {
+            stack1(ds, 0, 0, JAM_MARK);
+        } else {
+            // The most common target; the earliest wins a tie.
+            int comfreq = 0;
+            int comstate = 0;
+            for (int i = 1; i <= targptr; ++i) {
+                if (targfreq[i] > comfreq) {
+                    comfreq = targfreq[i];
+                    comstate = targstate[i];
+                }
+            }
+            bldtbl(state, ds, totaltrans, comstate, comfreq);
+        }
+    }
+
+    if (fulltbl) {
+        full_table_end(full_table);
+    } else if (!fullspd) {
+        cmptmps();
+        while (tbl.onesp > 0) {
+            const int sp = tbl.onesp;
+            mk1tbl(tbl.onestate[sp], tbl.onesym[sp], tbl.onenext[sp], tbl.onedef[sp]);
+            --tbl.onesp;
+        }
+        mkdeftbl();
+    }
+}
