@@ -87,11 +87,11 @@ struct AssemblyCase {
 TEST(RuleAssembly, TrailingContextAnchorsAndWarnings)
 {
     const AssemblyCase cases[] = {
-        {"fixed head", "ab/cd ;\n", {}, {"YY_G(yy_c_buf_p) = yy_cp = yy_bp + 2;"}, {}, {}},
-        {"fixed trail", "a*/b ;\n", {}, {"YY_G(yy_c_buf_p) = yy_cp -= 1;"}, {}, {}},
+        {"fixed head", "ab/cd ;\n", {}, {"yy_c_buf_p = yy_cp = yy_bp + 2;"}, {}, {}},
+        {"fixed trail", "a*/b ;\n", {}, {"yy_c_buf_p = yy_cp -= 1;"}, {}, {}},
         {"variable", "a*/b* ;\n", {"-p"}, {}, {"Variable trailing context rule at line 2"},
-         {"YY_G(yy_c_buf_p) = yy_cp -= ", "YY_G(yy_c_buf_p) = yy_cp = yy_bp + "}},
-        {"dollar is one newline of trail", "x$ ;\n", {}, {"YY_G(yy_c_buf_p) = yy_cp -= 1;"}, {}, {}},
+         {"yy_c_buf_p = yy_cp -= ", "yy_c_buf_p = yy_cp = yy_bp + 0", "yy_c_buf_p = yy_cp = yy_bp + 1"}},
+        {"dollar is one newline of trail", "x$ ;\n", {}, {"yy_c_buf_p = yy_cp -= 1;"}, {}, {}},
         {"continued action makes the trail variable", "a |\nb/c ;\n", {"-p"}, {},
          {"<stdin>:3: warning, trailing context made variable due to preceding '|' action",
           "Variable trailing context rule at line 3"},
@@ -241,7 +241,7 @@ TEST(GeneratedScanner, MatchesAsTheRulesSay)
 {
     const RunCase cases[] = {
         {"fixed head cut back", "", "ab/cd printf(\"[%s]\", yytext);\n", {}, "abcd", "[ab]cd"},
-        {"fixed trail cut back", "", "a*/b printf(\"[%s]\", yytext);\n", {}, "aaab", "[aaa]b"},
+        {"fixed trail cut back", "", "a+/b printf(\"[%s]\", yytext);\n", {}, "aaab", "[aaa]b"},
         {"variable trailing context", "", "a+/b+ printf(\"[%s]\", yytext);\n", {}, "aabb",
          "[aa]bb"},
         {"dollar anchor", "", "x$ printf(\"<X>\");\n", {}, "x\nxy\n", "<X>\nxy\n"},

@@ -105,6 +105,26 @@ y       { REJECT; }
 int main(void) { yylex(); return 0; }
 )spec", k_long_x, "", 2, {"input buffer overflow, can't enlarge buffer because scanner uses REJECT"}, {}},
 
+    // REJECT keeps one state per character: a long in-memory buffer needs
+    // a larger state buffer than a file buffer.
+    {"reject_long_in_memory_buffer", {}, R"spec(%option noyywrap nounput noinput
+%%
+x+      { printf("%d\n", (int) yyleng); }
+y       { REJECT; }
+%%
+#include <stdlib.h>
+int main(void)
+{
+	char *s = (char *) malloc( 20001 );
+	memset( s, 'x', 20000 );
+	yy_scan_bytes( s, 20000 );
+	yylex();
+	yylex_destroy();
+	free( s );
+	return 0;
+}
+)spec", "", "20000\n", 0, {}, {}},
+
     {"scan_string_and_bytes", {}, R"spec(%option noyywrap nounput noinput
 %%
 [a-z]+  { printf("<%s>", yytext); return 1; }
@@ -588,6 +608,16 @@ int main()
 	return 0;
 }
 )spec", "", "a:one b:1 a:two b:2 a:three \n", 0, ""},
+
+    {"reject", {}, R"spec(%option noyywrap nounput
+%%
+abc     { std::cout << "[abc]"; REJECT; }
+ab      { std::cout << "[ab]"; REJECT; }
+[a-z]   { std::cout << "(" << yytext << ")"; }
+\n      { std::cout << std::endl; }
+%%
+int main() { yySornLexer l; l.yylex(); return 0; }
+)spec", "abc\n", "[abc][ab](a)(b)(c)\n", 0, ""},
 
     {"switch_streams_output_only", {}, R"spec(%option noyywrap nounput
 %%

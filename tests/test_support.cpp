@@ -211,7 +211,8 @@ ScannerRun build_and_run_scanner(const std::string& spec, const std::vector<std:
     if (r.compile.status != 0)
         return r;
 
-    std::vector<std::string> run{dir + "/scanner"};
+    // A scanner that loops (for example on an empty match) must not hang the suite.
+    std::vector<std::string> run{"timeout", "120", dir + "/scanner"};
     run.insert(run.end(), options.run_args.begin(), options.run_args.end());
     r.run = run_command(run, input, dir);
     return r;
