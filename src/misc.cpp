@@ -127,7 +127,7 @@ void line_warning(const char* str, int line)
     if (nowarn)
         return;
     char warning[MAXLINE];
-    std::snprintf(warning, sizeof warning, "warning, %s", str);
+    std::snprintf(warning, sizeof warning, "warning, %.2038s", str);
     line_pinpoint(warning, line);
 }
 

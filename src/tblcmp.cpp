@@ -325,6 +325,16 @@ void mkentry(const int state[], int numchars, int statenum, int deflink, int tot
     while (minec <= numchars && !needs_slot(state[minec], deflink))
         ++minec;
 
+    // A row whose only transition was taken out (the NUL transition moved
+    // to its own table) still arrives with totaltrans 1; nothing in it
+    // needs a slot, so it is stored like an empty row instead of stacking
+    // a transition on a column past the end of the row.
+    if (minec > numchars) {
+        tbl.base[statenum] = deflink == JAM_MARK ? JAM_MARK : 0;
+        tbl.def[statenum] = deflink;
+        return;
+    }
+
     if (totaltrans == 1) {
         stack1(statenum, minec, state[minec], deflink);
         return;
