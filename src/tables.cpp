@@ -113,51 +113,68 @@ int yytbl_data_init(yytbl_data* td, enum yytbl_id id)
     return 0;
 }
 
+// A record on the heap; the builder holds it until yytbl_data_destroy
+// (usually through yytbl_data_ptr).
 yytbl_data* yytbl_data_create(enum yytbl_id id)
 {
-    auto* td = static_cast<yytbl_data*>(std::calloc(1, sizeof(yytbl_data)));
-    if (!td)
-        sornfatal(_("memory allocation failed in allocate_array()"));
-    yytbl_data_init(td, id);
-    return td;
+    auto td = std::make_unique<yytbl_data>();
+    yytbl_data_init(td.get(), id);
+    return td.release();
 }
 
 // Zeroed element storage at the record's current width.
 void yytbl_data_alloc(yytbl_data* td, int num_elements)
 {
-    std::free(td->td_data);
     const std::size_t n = num_elements > 0 ? static_cast<std::size_t>(num_elements) : 1;
-    td->td_data = std::calloc(n, static_cast<std::size_t>(element_size(td->td_flags)));
-    if (!td->td_data)
-        sornfatal(_("memory allocation failed in allocate_array()"));
+    td->td_data.assign(n * static_cast<std::size_t>(element_size(td->td_flags)), 0);
 }
 
-// Records and their data come from the C allocator (yytbl_data_create,
-// yytbl_data_alloc, or calloc by the builder), so they go back to it.
+// Releases a record made by yytbl_data_create, with its data.
 int yytbl_data_destroy(yytbl_data* td)
 {
-    if (td) {
-        std::free(td->td_data);
-        std::free(td);
-    }
+    std::unique_ptr<yytbl_data> owned(td);
     return 0;
 }
 
 sorn_int32_t yytbl_data_geti(const yytbl_data* td, int i)
 {
+    const unsigned char* p = td->td_data.data();
     switch (element_size(td->td_flags)) {
-    case 1: return static_cast<const sorn_int8_t*>(td->td_data)[i];
-    case 2: return static_cast<const sorn_int16_t*>(td->td_data)[i];
-    default: return static_cast<const sorn_int32_t*>(td->td_data)[i];
+    case 1: {
+        sorn_int8_t v;
+        std::memcpy(&v, p + i, sizeof v);
+        return v;
+    }
+    case 2: {
+        sorn_int16_t v;
+        std::memcpy(&v, p + 2 * static_cast<std::size_t>(i), sizeof v);
+        return v;
+    }
+    default: {
+        sorn_int32_t v;
+        std::memcpy(&v, p + 4 * static_cast<std::size_t>(i), sizeof v);
+        return v;
+    }
     }
 }
 
 void yytbl_data_seti(yytbl_data* td, int i, sorn_int32_t newval)
 {
+    unsigned char* p = td->td_data.data();
     switch (element_size(td->td_flags)) {
-    case 1: static_cast<sorn_int8_t*>(td->td_data)[i] = static_cast<sorn_int8_t>(newval); break;
-    case 2: static_cast<sorn_int16_t*>(td->td_data)[i] = static_cast<sorn_int16_t>(newval); break;
-    default: static_cast<sorn_int32_t*>(td->td_data)[i] = newval; break;
+    case 1: {
+        const auto v = static_cast<sorn_int8_t>(newval);
+        std::memcpy(p + i, &v, sizeof v);
+        break;
+    }
+    case 2: {
+        const auto v = static_cast<sorn_int16_t>(newval);
+        std::memcpy(p + 2 * static_cast<std::size_t>(i), &v, sizeof v);
+        break;
+    }
+    default:
+        std::memcpy(p + 4 * static_cast<std::size_t>(i), &newval, sizeof newval);
+        break;
     }
 }
 
@@ -191,17 +208,17 @@ void yytbl_data_compress(yytbl_data* td)
         internal_error_at(_("detected negative compression"));
 
     const sorn_uint32_t total_len = yytbl_calc_total_len(td);
-    yytbl_data newtbl = *td;
+    yytbl_data newtbl;
+    newtbl.td_id = td->td_id;
+    newtbl.td_hilen = td->td_hilen;
+    newtbl.td_lolen = td->td_lolen;
     newtbl.td_flags = static_cast<sorn_uint16_t>((td->td_flags & ~WIDTH_FLAGS) | width_flag(newsz));
-    newtbl.td_data = std::calloc(total_len > 0 ? total_len : 1, static_cast<std::size_t>(newsz));
-    if (!newtbl.td_data)
-        sornfatal(_("memory allocation failed in allocate_array()"));
+    yytbl_data_alloc(&newtbl, static_cast<int>(total_len));
 
     for (sorn_uint32_t i = 0; i < total_len; ++i)
         yytbl_data_seti(&newtbl, static_cast<int>(i), yytbl_data_geti(td, static_cast<int>(i)));
 
-    std::free(td->td_data);
-    *td = newtbl;
+    *td = std::move(newtbl);
 }
 
 // Appends one record and its padding, then rewrites th_ssize with the size

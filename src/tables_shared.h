@@ -12,6 +12,8 @@
 #ifndef SORN_TABLES_SHARED_H
 #define SORN_TABLES_SHARED_H
 
+#include <vector>
+
 #include "sornint.h"
 
 constexpr sorn_uint32_t YYTBL_MAGIC = 0x5A17C0DE;   // first four bytes of every set
@@ -54,11 +56,11 @@ struct yytbl_hdr {
 
 // One table.  The record owns td_data, whose element width the flags give.
 struct yytbl_data {
-    sorn_uint16_t td_id;       // yytbl_id
-    sorn_uint16_t td_flags;    // yytbl_flags
-    sorn_uint32_t td_hilen;    // rows, 0 for a one-dimensional table
-    sorn_uint32_t td_lolen;    // elements per row (or of the whole table)
-    void* td_data;             // the elements (malloc'd), row by row
+    sorn_uint16_t td_id = 0;             // yytbl_id
+    sorn_uint16_t td_flags = 0;          // yytbl_flags
+    sorn_uint32_t td_hilen = 0;          // rows, 0 for a one-dimensional table
+    sorn_uint32_t td_lolen = 0;          // elements per row (or of the whole table)
+    std::vector<unsigned char> td_data;  // the elements, row by row, at the flagged width
 };
 
 // Integers in the table: td_lolen, times td_hilen when that is above 0,
