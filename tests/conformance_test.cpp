@@ -10,10 +10,7 @@
 // (for example REJECT, which full tables do not support).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 #include "test_support.h"
@@ -72,34 +69,6 @@ std::string driver_text(Driver d)
     return "";
 }
 
-std::vector<std::string> case_names()
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(SORN_TEST_DIR "/cases")) {
-        while (dirent* e = ::readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 2 && n.compare(n.size() - 2, 2, ".l") == 0)
-                names.push_back(n.substr(0, n.size() - 2));
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> skipped_modes(const std::string& spec)
-{
-    std::vector<std::string> skipped;
-    static const std::regex skip_line(R"(/\*\s*conformance-skip:([^*]*)\*/)");
-    for (std::sregex_iterator it(spec.begin(), spec.end(), skip_line), end; it != end; ++it) {
-        std::istringstream words((*it)[1].str());
-        std::string w;
-        while (words >> w)
-            skipped.push_back(w);
-    }
-    return skipped;
-}
-
 struct CaseMode {
     std::string case_name;
     size_t mode;
@@ -119,7 +88,7 @@ TEST_P(Conformance, OutputMatchesExpected)
     const Mode& mode = modes()[p.mode];
     const std::string base = std::string(SORN_TEST_DIR "/cases/") + p.case_name;
     std::string spec = read_file(base + ".l");
-    const std::vector<std::string> skipped = skipped_modes(spec);
+    const std::vector<std::string> skipped = corpus_skipped_modes(spec);
     if (std::find(skipped.begin(), skipped.end(), mode.name) != skipped.end())
         GTEST_SKIP() << p.case_name << " does not apply to " << mode.name;
 
@@ -137,7 +106,7 @@ TEST_P(Conformance, OutputMatchesExpected)
 std::vector<CaseMode> all_params()
 {
     std::vector<CaseMode> params;
-    for (const std::string& name : case_names())
+    for (const std::string& name : corpus_case_names())
         for (size_t m = 0; m < modes().size(); ++m)
             params.push_back({name, m});
     return params;

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -216,4 +218,32 @@ ScannerRun build_and_run_scanner(const std::string& spec, const std::vector<std:
     run.insert(run.end(), options.run_args.begin(), options.run_args.end());
     r.run = run_command(run, input, dir);
     return r;
+}
+
+std::vector<std::string> corpus_case_names()
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(SORN_TEST_DIR "/cases")) {
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 2 && n.compare(n.size() - 2, 2, ".l") == 0)
+                names.push_back(n.substr(0, n.size() - 2));
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> corpus_skipped_modes(const std::string& spec)
+{
+    std::vector<std::string> skipped;
+    static const std::regex skip_line(R"(/\*\s*conformance-skip:([^*]*)\*/)");
+    for (std::sregex_iterator it(spec.begin(), spec.end(), skip_line), end; it != end; ++it) {
+        std::istringstream words((*it)[1].str());
+        std::string w;
+        while (words >> w)
+            skipped.push_back(w);
+    }
+    return skipped;
 }

@@ -65,4 +65,10 @@ ScannerRun build_and_run_scanner(const std::string& spec,
                                  const std::string& input,
                                  const ScannerOptions& options = {});
 
+// The conformance corpus in tests/cases: the case names (NAME.l, sorted),
+// and the modes a case opts out of with a comment in its definitions
+// section, "/* conformance-skip: -f -F */".
+std::vector<std::string> corpus_case_names();
+std::vector<std::string> corpus_skipped_modes(const std::string& spec);
+
 #endif

@@ -14,12 +14,10 @@
 // language standard and the compiler's message.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <future>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -67,32 +65,10 @@ std::string driver_text(Kind k)
     return "";
 }
 
-std::vector<std::string> case_names()
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(SORN_TEST_DIR "/cases")) {
-        while (dirent* e = ::readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 2 && n.compare(n.size() - 2, 2, ".l") == 0)
-                names.push_back(n.substr(0, n.size() - 2));
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool skips(const std::string& spec, const std::string& option_set)
 {
-    static const std::regex skip_line(R"(/\*\s*conformance-skip:([^*]*)\*/)");
-    for (std::sregex_iterator it(spec.begin(), spec.end(), skip_line), end; it != end; ++it) {
-        std::istringstream words((*it)[1].str());
-        std::string w;
-        while (words >> w)
-            if (w == option_set)
-                return true;
-    }
-    return false;
+    const std::vector<std::string> skipped = corpus_skipped_modes(spec);
+    return std::find(skipped.begin(), skipped.end(), option_set) != skipped.end();
 }
 
 // One compiler invocation on the generated scanner.
@@ -201,7 +177,7 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
 std::vector<CaseOptions> all_params()
 {
     std::vector<CaseOptions> params;
-    for (const std::string& name : case_names())
+    for (const std::string& name : corpus_case_names())
         for (std::size_t s = 0; s < option_sets().size(); ++s)
             params.push_back({name, s});
     return params;
