@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(cases()),
 
 // Hostile input shapes: each ends with status 0 or 1 and a message, within
 // the test's time, without a crash.
+const char kGarbage[] = "\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe%%\n\x01\x02\0\x80";
+
 TEST(Robustness, HostileInputsEndCleanly)
 {
     struct Shape {
@@ -105,7 +107,7 @@ TEST(Robustness, HostileInputsEndCleanly)
         {"deep parentheses", "%%\n" + std::string(5000, '(') + "a" + std::string(5000, ')') + "\n"},
         {"huge repeat count", "%%\na{1000000000}\n"},
         {"very long line", "%%\n" + std::string(200000, 'a') + "\n"},
-        {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe%%\n\x01\x02\0\x80", 22)},
+        {"binary garbage", std::string(kGarbage, sizeof kGarbage - 1)},
     };
     for (const Shape& s : shapes) {
         std::string dir = make_temp_dir();
