@@ -1,12 +1,15 @@
 // manual_examples_test.cpp: every example that the user manual shows is
 // built the way the manual says, run on its input.txt, and gives its
-// expected.txt; and the manual and the manual page name every option that
-// `sorn --help` lists.
+// expected.txt; the manual and the manual page name every option; and the
+// manual's code blocks are excerpts of the examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
-#include <set>
+#include <sstream>
 
+#include "options.h"
 #include "test_support.h"
 
 namespace {
@@ -152,36 +155,81 @@ TEST_P(ManualExample, BuildsAndGivesTheExpectedOutput)
 INSTANTIATE_TEST_SUITE_P(Examples, ManualExample, ::testing::ValuesIn(examples()),
                          [](const ::testing::TestParamInfo<Example>& info) { return info.param.name; });
 
-// The option names of `sorn --help` ("-C[aefFmr]" aside, whose letters are
-// listed one by one).
-std::set<std::string> help_options()
+// The name of every option in the option table: "--header-file[=FILE]"
+// gives "--header-file", "-o FILE" "-o", "-C[aefFmr]" "-C", "-Dmacro" "-D".
+std::vector<std::string> option_names()
 {
-    RunResult help = run_sorn({"--help"});
-    EXPECT_EQ(help.status, 0);
-    std::set<std::string> names;
-    std::regex option(R"((^|[ ,])(--?[A-Za-z0-9+?][A-Za-z0-9+-]*))");
-    for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
-        std::string name = (*it)[2];
-        if (name != "--noFUNCTION" && name != "-Cem" && name != "-Dmacro")
-            names.insert(name);
+    std::vector<std::string> names;
+    for (const optspec_t* o = sornopts; o->opt_fmt; ++o) {
+        std::string name = o->opt_fmt;
+        name = name.substr(0, name.find_first_of("[= "));
+        if (name == "-Dmacro")
+            name = "-D";
+        names.push_back(name);
     }
     return names;
 }
 
-TEST(ManualText, NamesEveryOptionOfTheHelpText)
+TEST(ManualText, NamesEveryOption)
 {
     std::string manual = read_file(SORN_SOURCE_DIR "/docs/manual.md");
-    // The manual page writes a dash as \- (and \fB...\fR around names).
+    // The manual page writes a dash as \- and fonts as \fB...\fR.
     std::string page = std::regex_replace(read_file(SORN_SOURCE_DIR "/docs/sorn.1"), std::regex(R"(\\-)"), "-");
     page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
-    std::set<std::string> names = help_options();
-    ASSERT_GT(names.size(), 50u);
+    std::vector<std::string> names = option_names();
+    ASSERT_EQ(names.size(), 114u);
     for (const std::string& name : names) {
-        std::regex whole("(^|[^A-Za-z0-9-])" + std::regex_replace(name, std::regex(R"([+?])"), R"(\$&)") +
-                         "($|[^A-Za-z0-9-])");
-        EXPECT_TRUE(std::regex_search(manual, whole)) << name << " is missing from docs/manual.md";
-        EXPECT_TRUE(std::regex_search(page, whole)) << name << " is missing from docs/sorn.1";
+        // The name on its own, not as the beginning of a longer one.
+        auto named_in = [&](const std::string& text) {
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+                char before = at == 0 ? ' ' : text[at - 1];
+                char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+                if (!std::isalnum(static_cast<unsigned char>(before)) && before != '-' &&
+                    !std::isalnum(static_cast<unsigned char>(after)) && after != '-' && after != '_')
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(named_in(manual)) << name << " is missing from docs/manual.md";
+        EXPECT_TRUE(named_in(page)) << name << " is missing from docs/sorn.1";
     }
+}
+
+// Every code block of the manual (a fenced block with a language other
+// than "sh") is an excerpt of a file under examples/, so that what the
+// manual shows is what the tests build.
+TEST(ManualText, CodeBlocksComeFromTheExamples)
+{
+    RunResult list = run_command({"find", SORN_SOURCE_DIR "/examples", "-type", "f"});
+    ASSERT_EQ(list.status, 0);
+    std::vector<std::string> files;
+    std::istringstream names(list.out);
+    for (std::string name; std::getline(names, name);)
+        files.push_back(read_file(name));
+
+    std::istringstream manual(read_file(SORN_SOURCE_DIR "/docs/manual.md"));
+    std::string line, block, language;
+    bool inside = false;
+    int blocks = 0;
+    while (std::getline(manual, line)) {
+        if (!inside && line.size() > 3 && line.compare(0, 3, "```") == 0) {
+            inside = true;
+            language = line.substr(3);
+            block.clear();
+        } else if (inside && line == "```") {
+            inside = false;
+            if (language == "sh")
+                continue;
+            ++blocks;
+            bool found = std::any_of(files.begin(), files.end(),
+                                     [&](const std::string& f) { return f.find(block) != std::string::npos; });
+            EXPECT_TRUE(found) << "this " << language << " block of docs/manual.md is in no file under examples/:\n"
+                               << block;
+        } else if (inside) {
+            block += line + "\n";
+        }
+    }
+    EXPECT_GT(blocks, 10);
 }
 
 // With %option yylineno the line count must include the newlines that the
