@@ -5,7 +5,7 @@
 # packages to install and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc clang m4 bison libgtest-dev make pkg-config autoconf man-db)
+packages=(cmake ninja-build g++ gcc clang m4 bison libgtest-dev make pkg-config autoconf man-db meson)
 have() { command -v "$1" >/dev/null 2>&1; }
 
 missing=()

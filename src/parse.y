@@ -844,6 +844,9 @@ void add_default_rule()
 
     int def_rule = mkstate(-pat);
     rules.default_rule = rules.num_rules;
+    // It matches a newline like any other character, so a scanner that
+    // counts lines must count the newlines it echoes.
+    rules.rule_has_nl[rules.default_rule] = true;
     finish_rule(def_rule, false, 0, 0, false);
 
     for (int i = 1; i <= scs.lastsc; ++i)

@@ -233,9 +233,8 @@ TEST(ManualText, CodeBlocksComeFromTheExamples)
 }
 
 // With %option yylineno the line count must include the newlines that the
-// default rule copies to the output.  Disabled: the default rule is not
-// marked as able to match a newline, so those lines are not counted.
-TEST(ManualClaims, DISABLED_DefaultRuleNewlinesAreCounted)
+// default rule copies to the output.
+TEST(ManualClaims, DefaultRuleNewlinesAreCounted)
 {
     ScannerRun r = build_and_run_scanner("%option noyywrap nounput noinput yylineno\n"
                                          "%%\n"

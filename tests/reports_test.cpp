@@ -143,6 +143,38 @@ TEST(Reports, StatisticsCountWhatTheConstructionDid)
           "  0 sets of reallocations needed\n"
           "  313 total table entries needed\n"}},
 
+        // The rows after "a" and after the start states store two entries
+        // with a gap between them (appended, no default to fill it), two
+        // such gaps stay empty.  {12,15} has the hash of {4,8,15} with
+        // another size, met when it is made and when it is found.
+        {"empty slots", "%%\nab ;\nad ;\nc ;\n", {"-v"},
+         {"  8/1000 DFA states (18 words)\n",
+          "  11 epsilon states, 5 double epsilon states\n",
+          "  12 state/nextstate pairs created\n"
+          "  8/4 unique/duplicate transitions\n"
+          "  10/1000 base-def entries created\n"
+          "  16/2000 (peak 15) nxt-chk entries created\n"
+          "  2/2500 (peak 10) template nxt-chk entries created\n"
+          "  2 empty table entries\n"
+          "  3 protos created\n"
+          "  2 templates created, 2 uses\n"
+          "  5/256 equivalence classes created\n"
+          "  1/256 meta-equivalence classes created\n"
+          "  0 (2 saved) hash collisions, 3 DFAs equal\n",
+          "  313 total table entries needed\n"}},
+
+        // After "a" the set is {4,16,20}, after "c" {8,12,20}: the same sum
+        // and size, so each lookup of the second compares with the first
+        // (two collisions: once made, once found from the second start).
+        {"hash collisions", "%%\nab ;\ncd ;\nce ;\naf ;\n", {"-v"},
+         {"  22/2000 NFA states\n"
+          "  10/1000 DFA states (23 words)\n"
+          "  4 rules\n",
+          "  13 epsilon states, 6 double epsilon states\n",
+          "  18 state/nextstate pairs created\n"
+          "  10/8 unique/duplicate transitions\n",
+          "  2 (0 saved) hash collisions, 3 DFAs equal\n"}},
+
         // Full tables, 7-bit, no equivalence classes: 128 classes, of which
         // only 'a' differs in the start states (127 duplicates each); "ab"
         // does not accept.  The table is lastdfa rows of numecs entries.
