@@ -1278,9 +1278,14 @@ int report_exhausted_memory()
 // waits for every filter process, and fails the run if any of them failed.
 int finish_run(int exit_value)
 {
-    if (!_stdout_closed && !std::ferror(stdout)) {
-        std::fflush(stdout);
+    // Standard output is closed even when it is in error: it is the write
+    // end of the filter chain's pipe, and the children only finish once it
+    // is closed, so waiting for them with it open would never end.
+    if (!_stdout_closed) {
+        if (!std::ferror(stdout))
+            std::fflush(stdout);
         std::fclose(stdout);
+        _stdout_closed = 1;
     }
 
     int status;
@@ -1289,7 +1294,11 @@ int finish_run(int exit_value)
         if (failed && exit_value <= 1)
             exit_value = 2;
     }
-    if (remove_header_after_reaping)
+    // A run that failed, also one failed only by a filter child or by an
+    // error while closing, leaves no scanner or header behind.
+    if (exit_value > 1 && outfile_created && outfilename)
+        unlink(outfilename);
+    if (remove_header_after_reaping || (exit_value > 1 && header_started))
         unlink(headerfilename);
     return exit_value - 1;
 }

@@ -58,8 +58,16 @@ const std::vector<Case>& cases()
         {"YyclassInC", "%option yyclass=\"Foo\"\n%%\na\n", {}, "sorn: %option yyclass only meaningful for C++ scanners", 1},
         {"UnknownCompressionLetter", "%%\na\n", {"-Cq"}, "sorn: unknown -C option 'q'", 1},
         // Input that must end with a clear message, never a hang or a crash.
-        {"SelfReferentialDefinition", "A {A}x\n%%\n{A}\n", {}, "scan.l:3:", 1},
-        {"MutuallyReferentialDefinitions", "A {B}\nB {A}\n%%\n{A}\n", {}, "scan.l:4:", 1},
+        {"SelfReferentialDefinition", "A {A}x\n%%\n{A}\n", {}, "scan.l:3: definition {A} refers to itself", 1},
+        {"SelfReferenceInAlternative", "D |{D}\n%%\n{D}\n", {}, "scan.l:3: definition {D} refers to itself", 1},
+        {"SelfReferenceUnbracketed", "%option lex-compat\nD {D}\n%%\n{D}\n", {},
+         "scan.l:4: definition {D} refers to itself", 1},
+        // Too long for the scanner's buffers after the output was opened:
+        // the run ends at once and still removes its files.
+        {"ReferenceTooLong", "%%\n{" + std::string(3000, 'a') + "}\n", {}, "scan.l:2: Input line too long", 1},
+        {"ConditionNameTooLong", "%%\n<" + std::string(3000, 'a') + ">x\n", {}, "scan.l:2: Input line too long", 1},
+        {"MutuallyReferentialDefinitions", "A {B}\nB x|{C}\nC ({A})\n%%\n{A}\n", {},
+         "scan.l:5: definition {A} refers to itself", 1},
     };
     return all;
 }
@@ -120,6 +128,24 @@ TEST(Robustness, HostileInputsEndCleanly)
             EXPECT_FALSE(file_exists(dir + "/lex.yy.c")) << s.name;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An m4 stage that reads everything and then fails: the generator itself
+// finished, yet the run fails and its files go.
+TEST(FailedFilter, LeavesNoScannerOrHeader)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/bad-m4", "#!/bin/sh\ncat >/dev/null\nexit 3\n");
+    ASSERT_EQ(run_command({"chmod", "+x", dir + "/bad-m4"}).status, 0);
+    write_file(dir + "/scan.l", "%%\na\n");
+    RunResult r = run_sorn({"--header-file=scan.h", "scan.l"}, "", dir, {"M4=" + dir + "/bad-m4"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(file_exists(dir + "/lex.yy.c"));
+    EXPECT_FALSE(file_exists(dir + "/scan.h"));
 }
 
 }  // namespace
