@@ -155,6 +155,10 @@ void full_table_begin(FullTable& ft)
 
     const char* type = long_align ? "sorn_int32_t" : "sorn_int16_t";
     buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
+    // The table belongs to the scanner, not to its header: kept out of the
+    // header copy like the skeleton's private parts (closed in
+    // full_table_end).
+    outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
     if (gentables) {
         out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
     } else {
@@ -207,6 +211,7 @@ void write_full_table_record(const FullTable& ft)
 void full_table_end(FullTable& ft)
 {
     dataend();
+    outn("]])");
     if (!tablesext)
         return;
     write_full_table_record(ft);

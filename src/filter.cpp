@@ -6,6 +6,8 @@
 // standard output feeds the first stage and the last stage writes the real
 // output file.  A child never returns into the generator: whatever happens
 // in it, including a sorn_exit thrown by an error report, ends in _exit.
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "sorndef.h"
 
 filter* output_chain = nullptr;
+DataBypass data_bypass;
 
 const char check_4_gnu_m4[] =
     "m4_dnl ifdef(`__gnu__', ,"
@@ -124,7 +128,73 @@ const char* header_stream_name()
     return headerfilename ? headerfilename : "<stdout>";
 }
 
+// The bypass is safe only when m4's output reaches the #line repair stage,
+// which puts the bodies back: the whole chain, not a truncated one.
+bool chain_restores_bodies(const filter* chain)
+{
+    bool m4_seen = false;
+    for (; chain; chain = chain->next) {
+        if (!chain->filter_func)
+            m4_seen = true;
+        else if (chain->filter_func == filter_fix_linedirs)
+            return m4_seen;
+    }
+    return false;
+}
+
+// Opens the side file of the table bodies before the first stage is
+// forked, so that every stage inherits it.  Without a side file (no
+// temporary directory, say) the bodies simply go through m4.
+void open_data_bypass(const filter* chain)
+{
+    if (data_bypass.fd >= 0 || !chain_restores_bodies(chain))
+        return;
+    FILE* side = std::tmpfile();
+    if (!side)
+        return;
+    data_bypass.fd = fcntl(fileno(side), F_DUPFD_CLOEXEC, 0);   // not inherited by m4
+    std::fclose(side);
+    if (data_bypass.fd < 0)
+        return;
+    data_bypass.written = 0;
+    data_bypass.pending.assign(65536, '\0');
+    data_bypass.used = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    data_bypass.marker = "\x02" + std::to_string(getpid()) +
+                         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + ":";
+}
+
 }  // namespace
+
+// Writes the pending body text to the side file and its placeholder to
+// standard output.  Should the side file fail, the text goes to standard
+// output itself and the bypass ends: the output is the same either way.
+void data_bypass_flush()
+{
+    const char* text = data_bypass.pending.data();
+    const std::size_t size = data_bypass.used;
+    if (size == 0)
+        return;
+    data_bypass.used = 0;
+    const long long offset = data_bypass.written;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(data_bypass.fd, text + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    data_bypass.written += static_cast<long long>(done);
+    if (done < size) {
+        // Nothing of a failed chunk is referred to; later text goes direct.
+        data_bypass.fd = -1;
+        std::fwrite(text, 1, size, stdout);
+    } else {
+        std::fprintf(stdout, "%s%lld:%zu\x03", data_bypass.marker.c_str(), offset, size);
+    }
+}
 
 const char* m4_program()
 {
@@ -182,6 +252,8 @@ int filter_apply_chain(filter* chain)
 {
     if (!chain)
         return 1;
+    if (chain == output_chain)
+        open_data_bypass(chain);
     filter_apply_chain(chain->next);
 
     // Nothing buffered may be duplicated into the child.
@@ -305,12 +377,75 @@ bool read_line(std::string& line)
     return !line.empty();
 }
 
+// A line of nothing but white space.  ASCII lines are checked here, the
+// rest by the pattern, whose classes follow the locale.
+bool is_blank_line(const std::string& line)
+{
+    for (unsigned char c : line) {
+        if (c >= 0x80)
+            return regexec(&regex_blank_line, line.c_str(), 0, nullptr, 0) == 0;
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// Reads `len` bytes at `offset` of the side file.
+std::string read_chunk(long long offset, std::size_t len)
+{
+    std::string chunk(len, '\0');
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = pread(data_bypass.fd, &chunk[done], len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            sornfatal(_("could not read the table text back"));
+        done += static_cast<std::size_t>(n);
+    }
+    return chunk;
+}
+
+// Replaces each placeholder of the run in `line` by its table text; true
+// when there was one.  Anything that only looks like a placeholder stays.
+bool expand_placeholders(std::string& line)
+{
+    const std::string& marker = data_bypass.marker;
+    std::size_t at = line.find(marker);
+    if (at == std::string::npos)
+        return false;
+    std::string expanded;
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = line.find(marker, at)) {
+        const char* p = line.c_str() + at + marker.size();
+        char* end;
+        errno = 0;
+        long long offset = std::strtoll(p, &end, 10);
+        bool ok = end != p && *end == ':' && errno == 0 && offset >= 0;
+        const char* q = end + 1;
+        unsigned long long len = ok ? std::strtoull(q, &end, 10) : 0;
+        ok = ok && end != q && *end == '\x03' && errno == 0;
+        if (!ok) {
+            at += marker.size();
+            continue;
+        }
+        expanded.append(line, from, at - from);
+        expanded += read_chunk(offset, static_cast<std::size_t>(len));
+        from = static_cast<std::size_t>(end + 1 - line.c_str());
+        at = from;
+    }
+    expanded.append(line, from, std::string::npos);
+    line.swap(expanded);
+    return true;
+}
+
 }  // namespace
 
 // The last stage.  Gives every #line directive that names the output file
 // the number of the line that follows it in the written file, and squeezes
 // runs of blank lines in generated text (not in copied user code, which
-// begins at a directive into the specification).
+// begins at a directive into the specification).  Table text that went
+// beside m4 is put back first, in the place of its placeholder.
 int filter_fix_linedirs(filter* chain)
 {
     if (!chain)
@@ -319,11 +454,11 @@ int filter_fix_linedirs(filter* chain)
     int lineno = 1;               // number of the next output line
     bool in_gen = true;           // copying generated text
     bool last_was_blank = false;
-    std::string line;
     regmatch_t m[3];
 
-    while (read_line(line)) {
-        if (line[0] == '#' && regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0) {
+    // One output line, with its newline when it has one.
+    auto put_line = [&](std::string& line) {
+        if (line.compare(0, 6, "#line ") == 0 && regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0) {
             std::unique_ptr<char[]> fname = regmatch_dup(&m[2], line.c_str());
             if (fname && (std::strcmp(fname.get(), scanner_stream_name()) == 0 ||
                           std::strcmp(fname.get(), header_stream_name()) == 0)) {
@@ -339,15 +474,32 @@ int filter_fix_linedirs(filter* chain)
                 in_gen = false;
             }
             last_was_blank = false;
-        } else if (in_gen && regexec(&regex_blank_line, line.c_str(), 0, nullptr, 0) == 0) {
+        } else if (in_gen && is_blank_line(line)) {
             if (last_was_blank)
-                continue;
+                return;
             last_was_blank = true;
         } else {
             last_was_blank = false;
         }
         std::fputs(line.c_str(), stdout);
         ++lineno;
+    };
+
+    std::string line, piece;
+    while (read_line(line)) {
+        if (data_bypass.fd < 0 || !expand_placeholders(line)) {
+            put_line(line);
+            continue;
+        }
+        // The expanded text holds many lines.
+        std::size_t start = 0;
+        while (start < line.size()) {
+            std::size_t nl = line.find('\n', start);
+            std::size_t stop = nl == std::string::npos ? line.size() : nl + 1;
+            piece.assign(line, start, stop - start);
+            put_line(piece);
+            start = stop;
+        }
     }
 
     close_stage_output(stdout, scanner_stream_name());

@@ -208,12 +208,14 @@ yytbl_data* mkftbl()
 
 namespace {
 
-// Number of transition records of the full-speed table.  The records of
-// slots 0..tblend+2 are always written, so the array holds at least
-// tblend + 3 even when a single class would make the nominal size smaller.
+// Number of transition records of the full-speed table.  The final
+// end-of-buffer state has its base at slot tblend + 2, and the match loop
+// reads the record of any class 0..numecs from there (the character after a
+// NUL), so the array runs to tblend + 2 + numecs; the records past slot
+// tblend + 2 are empty and jam.
 int transition_table_size()
 {
-    return std::max(tbl.tblend + ecs.numecs + 1, tbl.tblend + 3);
+    return tbl.tblend + 2 + ecs.numecs + 1;
 }
 
 // Steps shared by genctbl and mkctbl: make room, add the final end-of-buffer
@@ -928,12 +930,19 @@ void gen_NUL_trans()
     const bool nul_table = nul_table_exists();
     const bool full = fullspd || fulltbl;
 
-    if (need_backing_up && (!nul_table || full))
+    if (need_backing_up)
         // The backing-up code refers to yy_cp.
         indent_puts("char *yy_cp = YY_G(yy_c_buf_p);");
     outc('\n');
 
     if (nul_table) {
+        // Compressed tables record an accepting state before each move,
+        // but the NUL table's move is not made through them: record the
+        // state before the NUL here.  Otherwise a jam after the NUL would
+        // back up to the end-of-buffer state recorded by the first pass
+        // over the NUL, and the scanner would try the NUL for ever.
+        if (need_backing_up && !full)
+            gen_backing_up();
         indent_puts("yy_current_state = yy_NUL_trans[yy_current_state];");
         indent_puts("yy_is_jam = (yy_current_state == 0);");
     } else if (fulltbl) {
@@ -958,12 +967,17 @@ void gen_NUL_trans()
 
         do_indent();
         out_dec("yy_is_jam = (yy_current_state == %d);\n", tbl.jamstate);
-        if (reject) {
-            indent_puts("if ( ! yy_is_jam )");
-            indent_up();
-            indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
-            indent_down();
-        }
+    }
+
+    // REJECT walks back over one saved state per character, so a NUL that
+    // is taken must push its state, whether the transition came from the
+    // compressed tables or from the NUL table (compressed tables without
+    // equivalence classes); a jam pushes nothing.
+    if (reject) {
+        indent_puts("if ( ! yy_is_jam )");
+        indent_up();
+        indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
+        indent_down();
     }
 
     // Compressed tables have recorded inside the compressed transition.

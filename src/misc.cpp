@@ -213,49 +213,133 @@ void mark_prolog()
 // Output primitives
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Table text of the data primitives goes to the pending chunk of the bypass
+// when it is on (see DataBypass), else straight to standard output.
+void data_text(const char* text, std::size_t len)
+{
+    if (data_bypass.fd >= 0) {
+        if (data_bypass.used + len > data_bypass.pending.size()) {
+            data_bypass_flush();
+            if (len > data_bypass.pending.size()) {   // longer than a chunk: never from here
+                std::fwrite(text, 1, len, stdout);
+                return;
+            }
+        }
+        std::memcpy(data_bypass.pending.data() + data_bypass.used, text, len);
+        data_bypass.used += len;
+    } else {
+        std::fwrite(text, 1, len, stdout);
+    }
+}
+
+// Text that m4 passes through unchanged wherever it stands: no names, no
+// quotes, no macro syntax.
+bool m4_inert(const char* str)
+{
+    for (; *str; ++str)
+        if (!std::strchr(" \t\n{},;0123456789-", *str))
+            return false;
+    return true;
+}
+
+// Before any other text: a short inert piece joins a pending chunk (a full
+// table's "    {" and "    },"), anything else first flushes it.  True when
+// the text was taken.
+bool took_as_data(const char* str)
+{
+    if (data_bypass.used == 0)
+        return false;
+    if (m4_inert(str)) {
+        data_text(str, std::strlen(str));
+        return true;
+    }
+    data_bypass_flush();
+    return false;
+}
+
+void end_data()
+{
+    if (data_bypass.used != 0)
+        data_bypass_flush();
+}
+
+// printf("%*d", width, value) for the data primitives, into `out`; returns
+// the length.  Digits are written from the right into a field of blanks.
+int format_dec(char* out, int width, int value)
+{
+    char digits[16];
+    char* p = digits + sizeof digits;
+    unsigned int u = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (value < 0)
+        *--p = '-';
+    const int n = static_cast<int>(digits + sizeof digits - p);
+    const int pad = width > n ? width - n : 0;
+    std::memset(out, ' ', static_cast<std::size_t>(pad));
+    std::memcpy(out + pad, p, static_cast<std::size_t>(n));
+    return pad + n;
+}
+
+}  // namespace
+
 void out(const char* str)
 {
-    std::fputs(str, stdout);
+    if (!took_as_data(str))
+        std::fputs(str, stdout);
 }
 
 void outc(int c)
 {
-    std::fputc(c, stdout);
+    const char str[2] = {static_cast<char>(c), '\0'};
+    if (c == '\0' || !took_as_data(str))
+        std::fputc(c, stdout);
 }
 
 void outn(const char* str)
 {
+    end_data();
     std::fputs(str, stdout);
     std::fputc('\n', stdout);
 }
 
 void out_dec(const char* fmt, int n)
 {
+    end_data();
     std::printf(fmt, n);
 }
 
 void out_dec2(const char* fmt, int n1, int n2)
 {
+    end_data();
     std::printf(fmt, n1, n2);
 }
 
 void out_hex(const char* fmt, unsigned int x)
 {
+    end_data();
     std::printf(fmt, x);
 }
 
 void out_str(const char* fmt, const char* str)
 {
+    end_data();
     std::printf(fmt, str);
 }
 
 void out_str_dec(const char* fmt, const char* str, int n)
 {
+    end_data();
     std::printf(fmt, str, n);
 }
 
 void out_m4_define(const char* def, const char* val)
 {
+    end_data();
     std::printf("m4_define( [[%s]], [[%s]])m4_dnl\n", def, val ? val : "");
 }
 
@@ -266,15 +350,20 @@ void mkdata(int value)
     if (!gentables)
         return;
     if (datapos >= 10) {
-        outc(',');
+        data_text(",", 1);
         dataflush();
     }
-    if (datapos == 0)
-        out("    ");
-    else
-        outc(',');
+    char text[32];
+    int len = 0;
+    if (datapos == 0) {
+        std::memcpy(text, "    ", 4);
+        len = 4;
+    } else {
+        text[len++] = ',';
+    }
     ++datapos;
-    out_dec("%5d", value);
+    len += format_dec(text + len, 5, value);
+    data_text(text, static_cast<std::size_t>(len));
 }
 
 void mk2data(int value)
@@ -287,10 +376,11 @@ void dataflush()
 {
     if (!gentables)
         return;
-    outc('\n');
     if (++dataline >= 10) {
-        outc('\n');
+        data_text("\n\n", 2);
         dataline = 0;
+    } else {
+        data_text("\n", 1);
     }
     datapos = 0;
 }
@@ -300,7 +390,8 @@ void dataend()
     if (gentables) {
         if (datapos > 0)
             dataflush();
-        out("    } ;\n");
+        data_text("    } ;\n", 8);
+        end_data();
     }
     dataline = 0;
     datapos = 0;
@@ -312,14 +403,23 @@ void transition_struct_out(int element_v, int element_n)
 {
     if (!gentables)
         return;
-    out_dec2(" {%4d,%4d },", element_v, element_n);
+    char text[48];
+    int len = 0;
+    std::memcpy(text, " {", 2);
+    len = 2;
+    len += format_dec(text + len, 4, element_v);
+    text[len++] = ',';
+    len += format_dec(text + len, 4, element_n);
+    std::memcpy(text + len, " },", 3);
+    len += 3;
     datapos += 14;
     if (datapos >= 65) {
-        outc('\n');
+        text[len++] = '\n';
         if (++dataline % 10 == 0)
-            outc('\n');
+            text[len++] = '\n';
         datapos = 0;
     }
+    data_text(text, static_cast<std::size_t>(len));
 }
 
 // One tab per level: eight columns a level, a tab for each full eight.
@@ -384,6 +484,8 @@ void line_directive_out(FILE* output_file, int do_infile)
     if (directive.size() > MAXLINE - 1)
         directive.resize(MAXLINE - 1);
 
+    if (output_file == stdout)
+        end_data();
     if (output_file)
         std::fputs(directive.c_str(), output_file);
     else

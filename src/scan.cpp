@@ -97,6 +97,7 @@ public:
         buf_.clear();
         pos_ = 0;
         loaded_ = false;
+        open_.clear();
     }
 
     // The unread text of the current file.  Loads yyin on first use;
@@ -127,7 +128,38 @@ public:
         }
     }
 
+    // Pushes back the expanded text of definition `name`; the expansion
+    // stays open while the read position is inside that text.
+    void push_expansion(const std::string& name, std::string_view text)
+    {
+        push_back(text);
+        open_.push_back({name, unread() - text.size()});
+    }
+
+    // Whether a reference that starts `len` characters before the read
+    // position lies inside an open expansion of `name`.  Expansions the
+    // reference starts after are closed first.
+    bool expanding(const std::string& name, std::size_t len)
+    {
+        const std::size_t at = unread() + len;
+        while (!open_.empty() && open_.back().tail >= at)
+            open_.pop_back();
+        for (const Expansion& e : open_)
+            if (e.name == name)
+                return true;
+        return false;
+    }
+
 private:
+    // An expansion is open while more than `tail` characters are unread
+    // (the text after it is never changed while it is read).
+    struct Expansion {
+        std::string name;
+        std::size_t tail;
+    };
+
+    std::size_t unread() const { return buf_.size() - pos_; }
+
     // Reads the whole of yyin.  Specifications are small, and a whole
     // file in memory lets every rule look as far ahead as it needs.
     void load()
@@ -146,6 +178,7 @@ private:
     std::string buf_;        // text of the current file from some point on
     std::size_t pos_ = 0;    // first unread character of buf_
     bool loaded_ = false;    // yyin has been read into buf_
+    std::vector<Expansion> open_;   // open name expansions, innermost last
 };
 
 // ===========================================================================
@@ -668,14 +701,15 @@ std::string m4_escaped(std::string_view text)
 const char* input_name() { return infilename.empty() ? "<stdin>" : infilename.c_str(); }
 
 // Reports a name or text that does not fit its 2048-byte buffer; the run
-// ends at once.
+// ends at once, through the closing duties, so that an output file already
+// created is removed.
 [[noreturn]] void too_long(const char* msg, const char* arg = nullptr)
 {
     if (arg)
         format_synerr(msg, arg);
     else
         synerr(msg);
-    throw sorn_exit{2};
+    sornend(1);
 }
 
 // The REJECT and yymore checks: the scanner finds the words without regard
@@ -1307,6 +1341,12 @@ int expand_name()
         format_synerr(_("undefined definition {%s}"), nmstr);
         return SCAN_ON;
     }
+    // A definition that refers to itself, directly or through others,
+    // would expand without end.
+    if (input.expanding(name, yytext.size())) {
+        format_synerr(_("definition {%s} refers to itself"), nmstr);
+        sornend(1);
+    }
     const std::string def(reinterpret_cast<const char*>(found));
     if (ends_in_space)
         unput(last);
@@ -1314,9 +1354,9 @@ int expand_name()
                       (!def.empty() && def.back() == '$') ||
                       (ends_in_space && trlcontxt && !sf_skip_ws());
     if (!bare) {
-        input.push_back("(" + def + ")");
+        input.push_expansion(name, "(" + def + ")");
     } else {
-        input.push_back(def);
+        input.push_expansion(name, def);
         if (!def.empty() && def.front() == '^')
             BEGIN(S_AFTER_COND_LIST);
     }

@@ -860,6 +860,22 @@ const char* m4_program();        // $M4 when set, else the build-time path of m4
 
 extern const char check_4_gnu_m4[];   // first line of every stream fed to m4
 
+// Table bodies beside m4.  The bodies written by the data primitives
+// (mkdata, dataflush, dataend, transition_struct_out) hold nothing m4
+// would change, yet they are most of a large scanner.  When the whole chain
+// runs, the generator writes them to an unlinked side file and sends m4 only
+// a placeholder (marker, offset, length); the #line repair stage puts the
+// text back in its place.  The output is the same, byte for byte.
+struct DataBypass {
+    int fd = -1;                 // side file shared by all stages; -1: bypass off
+    long long written = 0;       // bytes in the side file (the next chunk's offset)
+    std::vector<char> pending;   // body text not yet in the side file: [0, used)
+    std::size_t used = 0;        // bytes of pending in use; flushed at pending.size()
+    std::string marker;          // "\x02" + digits unique to the run + ":"
+};
+extern DataBypass data_bypass;
+void data_bypass_flush();        // pending text to the side file, its placeholder to stdout
+
 // Regular expressions of the #line repair (regex.cpp).
 #include <regex.h>
 extern regex_t regex_linedir;     // "^#line ([[:digit:]]+) \"(.*)\"": 1 number, 2 file name

@@ -328,9 +328,12 @@ void mkentry(const int state[], int numchars, int statenum, int deflink, int tot
     // A row whose only transition was taken out (the NUL transition moved
     // to its own table) still arrives with totaltrans 1; nothing in it
     // needs a slot, so it is stored like an empty row instead of stacking
-    // a transition on a column past the end of the row.
+    // a transition on a column past the end of the row.  Its base is 0,
+    // never the jam base: the state still has a move on NUL, so the match
+    // loop must read on; every lookup falls through to the default (the jam
+    // state, whose end-of-buffer slot hands the NUL to the NUL table).
     if (minec > numchars) {
-        tbl.base[statenum] = deflink == JAM_MARK ? JAM_MARK : 0;
+        tbl.base[statenum] = 0;
         tbl.def[statenum] = deflink;
         return;
     }

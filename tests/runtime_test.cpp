@@ -171,6 +171,33 @@ int main(void)
 }
 )spec", "", "refused refused <ab>\n", 0, {}, {}},
 
+    // input() running into the end of an in-memory buffer, with a token
+    // pending or not, returns EOF (again on a second call) and never
+    // restarts the buffer on a file; the scanner then ends normally.
+    {"input_at_end_of_scan_buffer", {}, R"spec(%option noyywrap nounput
+%%
+"/*"    { int c; printf("[");
+          while ( (c = input()) != EOF )
+              putchar(c);
+          printf("%s]", input() == EOF ? "EOF" : "more"); }
+<<EOF>> { printf("<eof>"); yyterminate(); }
+.       ECHO;
+%%
+int main(void)
+{
+	YY_BUFFER_STATE b = yy_scan_bytes( "a /* b", 6 );
+	yylex();
+	yylex();
+	yy_delete_buffer( b );
+	b = yy_scan_string( "/*" );
+	yylex();
+	yy_delete_buffer( b );
+	yylex_destroy();
+	printf( "\n" );
+	return 0;
+}
+)spec", "", "a [ bEOF]<eof><eof>[EOF]<eof>\n", 0, {}, {}},
+
     // The end-of-file action runs again on a second call at the end.
     {"eof_rule_initial", {}, R"spec(%option noyywrap nounput noinput
 %x Q
@@ -430,7 +457,8 @@ int main(void)
 }
 
 // Two scanners with different prefixes in one program, each used through
-// its header from another translation unit.
+// its header from another translation unit; one has full tables, whose
+// yy_nxt (written during the subset construction) stays out of its header.
 TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
 {
     const std::string dir = make_temp_dir();
@@ -438,7 +466,7 @@ TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
 %%
 [0-9]+  { return 2; }
 .|\n    ;
-)spec", {"-obar.c", "--header-file=bar.h"});
+)spec", {"-Cf", "-obar.c", "--header-file=bar.h"});
     write_file(dir + "/main.c", R"spec(#include <stdio.h>
 #include "foo.h"
 #include "bar.h"
@@ -475,6 +503,9 @@ int main(void)
     for (const char* absent : {"yy_accept", "foo_sorn_debug = ", "yy_get_next_buffer", "yy_fatal_error"})
         EXPECT_EQ(header.find(absent), std::string::npos) << absent;
     EXPECT_NE(header.find("foolex"), std::string::npos);
+    const std::string full_header = read_file(dir + "/bar.h");
+    EXPECT_EQ(full_header.find("yy_nxt"), std::string::npos);
+    EXPECT_NE(full_header.find("barlex"), std::string::npos);
 }
 
 // A bison pure parser with locations drives a reentrant bridge scanner.

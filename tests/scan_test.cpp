@@ -228,12 +228,13 @@ TEST_F(Scan, RepeatTokensInCompatibilityModes)
 
 TEST_F(Scan, NameReferencesAreExpandedInPlace)
 {
-    const std::string defs = "DIGIT [0-9]\nX ^foo\nY ab$\nZ {DIGIT}x\n";
+    const std::string defs = "DIGIT [0-9]\nX ^foo\nY ab$\nZ {DIGIT}x\nW {Z}{Z}\n";
     const Case cases[] = {
         {"{DIGIT}+", "( [ '0' - '9' ] ) + NL"},   // wrapped: + repeats all of it
         {"{X}bar", "^ 'f' 'o' 'o' 'b' 'a' 'r' NL"},   // bare, ^ an anchor
         {"{Y}", "'a' 'b' $ NL"},                  // bare, ending in $
         {"{Z}", "( ( [ '0' - '9' ] ) 'x' ) NL"},  // definitions may use definitions
+        {"{W}{Z}", "( ( ( [ '0' - '9' ] ) 'x' ) ( ( [ '0' - '9' ] ) 'x' ) ) ( ( [ '0' - '9' ] ) 'x' ) NL"},
         {"{NOPE}x", "'x' NL"},
     };
     testing::internal::CaptureStderr();   // {NOPE} is reported (see PatternErrors)
