@@ -1294,8 +1294,15 @@ int finish_run(int exit_value)
         if (failed && exit_value <= 1)
             exit_value = 2;
     }
-    // A run that failed, also one failed only by a filter child or by an
-    // error while closing, leaves no scanner or header behind.
+    // A run that failed, also one failed only by a filter child, by a fatal
+    // error or by an error while closing, leaves no scanner, header or
+    // tables file behind.
+    if (tables_file) {
+        std::fclose(tables_file);
+        tables_file = nullptr;
+    }
+    if (exit_value > 1 && !tables_file_path.empty())
+        unlink(tables_file_path.c_str());
     if (exit_value > 1 && outfile_created && outfilename)
         unlink(outfilename);
     if (remove_header_after_reaping || (exit_value > 1 && header_started))

@@ -53,8 +53,6 @@ std::string many_rules(int n)
     return s;
 }
 
-const char kTablesLeft[] = "the tables file is left behind when this failure ends the run";
-
 const std::vector<Diag>& rows()
 {
     static const std::vector<Diag> all = {
@@ -114,20 +112,20 @@ const std::vector<Diag>& rows()
         {"BackupFileBlocked", "%%\na\n", {"-b"}, 1, {"sorn: could not create backing-up info file lex.backup"},
          "", {{"lex.backup/", ""}}},
         {"SkeletonUnreadable", "%%\na\n", {"-S", "skel.d"}, 1, {"sorn: input error reading skeleton file skel.d"},
-         "", {{"skel.d/", ""}}, {}, {"scan.l"}, false, kTablesLeft},
+         "", {{"skel.d/", ""}}, {}, {"scan.l"}, false},
 
         // A user skeleton.
         {"BadSkeletonLine", "%%\na\n", {"-S", "bad.skl"}, 1, {"sorn: fatal internal error, bad line in skeleton file"},
-         "", {{"bad.skl", "%frob\n"}}, {}, {"scan.l"}, false, kTablesLeft},
+         "", {{"bad.skl", "%frob\n"}}, {}, {"scan.l"}, false},
         {"SkeletonPopsTooOften", "%%\na\n", {"-S", "bad.skl"}, 1,
          {"sorn: fatal internal error at {...} popped too many times in skeleton."},
-         "", {{"bad.skl", "%endif\n%endif\n"}}, {}, {"scan.l"}, false, kTablesLeft},
+         "", {{"bad.skl", "%endif\n%endif\n"}}, {}, {"scan.l"}, false},
 
         // The filter stages fail in their own processes.
         {"M4CannotBeStarted", "%%\na\n", {}, 1, {"sorn: fatal internal error, exec of /nonexistent/m4 failed"},
-         "", {}, {"M4=/nonexistent/m4"}, {"scan.l"}, false, kTablesLeft},
+         "", {}, {"M4=/nonexistent/m4"}, {"scan.l"}, false},
         {"HeaderCannotBeCreated", "%%\na\n", {"--header-file=nodir/scan.h"}, 1,
-         {"sorn: fatal internal error, freopen(headerfilename) failed"}, "", {}, {}, {"scan.l"}, false, kTablesLeft},
+         {"sorn: fatal internal error, freopen(headerfilename) failed"}, "", {}, {}, {"scan.l"}, false},
 
         // Definitions section.  Messages given with a line end of their own
         // are followed by an empty line.
