@@ -82,12 +82,37 @@ def instructions_per_byte(engines, small):
 
 
 def measure(cmd, cwd):
-    """Wall time (s) and peak resident memory (MiB) of one command."""
-    p = subprocess.run(["/usr/bin/time", "-f", "%e %M", *cmd], cwd=cwd, capture_output=True, text=True)
+    """Wall time (s) and peak resident memory (MiB) of one command; the peak
+    is the largest of the process and the children it waited for (m4 and
+    the filter stages of sorn).  None when the command fails."""
+    # GNU time measures the memory: the child of this process would count
+    # the Python image it was forked from.
+    t0 = time.perf_counter()
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", *cmd], cwd=cwd, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    secs = time.perf_counter() - t0
     if p.returncode != 0:
         return None
-    secs, kib = p.stderr.strip().splitlines()[-1].split()
-    return float(secs), int(kib) / 1024
+    return secs, int(p.stderr.strip().splitlines()[-1]) / 1024
+
+
+def measure_median(cmds, cwd, repeats):
+    """Runs the commands in turn, `repeats` rounds, and returns for each the
+    median time and the largest peak memory (None when any run failed)."""
+    results = [[] for _ in cmds]
+    for _ in range(repeats):
+        for i, cmd in enumerate(cmds):
+            if cmd is None:
+                results[i].append(None)
+            else:
+                results[i].append(measure(cmd, cwd))
+    out = []
+    for runs in results:
+        if any(r is None for r in runs):
+            out.append(None)
+        else:
+            out.append((statistics.median(r[0] for r in runs), max(r[1] for r in runs)))
+    return out
 
 
 def keyword_spec(n):
@@ -130,10 +155,15 @@ def exponential_re2c(k):
             "int main(void) { return 0; }\n")
 
 
+def too_many_nfa_states(sorn, d):
+    p = subprocess.run([sorn, "-o", "s.c", "s.l"], cwd=d, capture_output=True, text=True)
+    return p.returncode != 0 and "too complicated" in p.stderr
+
+
 def scaling(sorn, work, quick):
     families = [
         ("keywords", keyword_spec, keyword_re2c, [100, 1000] if quick else [100, 1000, 5000, 8000]),
-        ("alternatives", alternation_spec, alternation_re2c, [1000] if quick else [1000, 10000, 50000]),
+        ("alternatives", alternation_spec, alternation_re2c, [1000, 10000] if quick else [1000, 10000, 50000]),
         ("(a|b)*a(a|b){k}", exponential_spec, exponential_re2c, [8, 12] if quick else [8, 12, 16, 18, 20]),
     ]
     rows = []
@@ -142,13 +172,16 @@ def scaling(sorn, work, quick):
             d = tempfile.mkdtemp(dir=work)
             with open(os.path.join(d, "s.l"), "w") as f:
                 f.write(spec_of(n))
-            opts = ["-Ca"] if family == "keywords" and n >= 5000 else []
-            gen = measure([sorn, *opts, "-o", "s.c", "s.l"], d)
-            comp = measure(["cc", "-O2", "-o", "s", "s.c"], d) if gen else None
             with open(os.path.join(d, "s.re"), "w") as f:
                 f.write(re2c_of(n))
-            rgen = measure(["re2c", "-o", "r.c", "s.re"], d)
-            rows.append((family, n, gen, comp, rgen))
+            # More than 31999 NFA states need the wide NFA limit (-Ca).
+            opts = ["-Ca"] if too_many_nfa_states(sorn, d) else []
+            big = family.startswith("(a|b)") and n >= 18
+            gen, rgen = measure_median([[sorn, *opts, "-o", "s.c", "s.l"], ["re2c", "-o", "r.c", "s.re"]],
+                                       d, 1 if big else 3)
+            comp = measure_median([["cc", "-O2", "-o", "s", "s.c"]], d, 1 if big or quick else 3)[0] \
+                if gen else None
+            rows.append((family, n, " ".join(opts), gen, comp, rgen))
             shutil.rmtree(d, ignore_errors=True)
     return rows
 
@@ -184,11 +217,19 @@ def main():
                 name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
                 "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
         print()
-        print("Generator scaling: seconds and peak MiB (sorn, then cc -O2 of its output, then re2c)")
-        print("%-18s %7s %16s %16s %16s" % ("family", "N", "sorn", "cc -O2", "re2c"))
-        fmt = lambda m: "%7.2fs %6.0fM" % m if m else "%16s" % "failed"
-        for family, n, gen, comp, rgen in scaling(args.sorn, work, args.quick):
-            print("%-18s %7d %16s %16s %16s" % (family, n, fmt(gen), fmt(comp), fmt(rgen)))
+        print("Generator scaling: seconds (median of 3, 1 for k >= 18) and peak MiB of sorn, of cc -O2")
+        print("of its output, and of re2c on the same family; 'ratio' is sorn's time over re2c's")
+        print("%-16s %6s %4s %16s %16s %16s %6s" % ("family", "N", "opt", "sorn", "cc -O2", "re2c", "ratio"))
+        fmt = lambda m: "%7.3fs %6.0fM" % m if m else "%16s" % "failed"
+        rows = scaling(args.sorn, work, args.quick)
+        for family, n, opts, gen, comp, rgen in rows:
+            ratio = "%6.2f" % (gen[0] / rgen[0]) if gen and rgen else "%6s" % "-"
+            print("%-16s %6d %4s %16s %16s %16s %s" % (family, n, opts, fmt(gen), fmt(comp), fmt(rgen), ratio))
+        kw = {n: gen for family, n, _, gen, _, _ in rows if family == "keywords" and gen}
+        if 1000 in kw and 8000 in kw:
+            import math
+            print("keyword growth 1000 -> 8000: time x%.2f, exponent %.2f (N^1.2 allows x%.2f)" % (
+                kw[8000][0] / kw[1000][0], math.log(kw[8000][0] / kw[1000][0]) / math.log(8), 8 ** 1.2))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

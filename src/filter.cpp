@@ -390,6 +390,35 @@ bool is_blank_line(const std::string& line)
     return true;
 }
 
+// Matches "^#line ([[:digit:]]+) \"(.*)\"" against `line` as regexec
+// would, filling m[2] with the file name.  ASCII lines are matched here
+// (the directives of every rule's action make them many); others, whose
+// characters follow the locale, by the pattern.
+bool match_linedir(const std::string& line, regmatch_t m[3])
+{
+    if (line.compare(0, 6, "#line ") != 0)
+        return false;
+    for (unsigned char c : line)
+        if (c >= 0x80)
+            return regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0;
+    std::size_t i = 6;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    if (i == 6 || line.compare(i, 2, " \"") != 0)
+        return false;
+    const std::size_t name = i + 2;
+    const std::size_t close = line.rfind('"');
+    if (close == std::string::npos || close < name)
+        return false;
+    m[0].rm_so = 0;
+    m[0].rm_eo = static_cast<regoff_t>(close + 1);
+    m[1].rm_so = 6;
+    m[1].rm_eo = static_cast<regoff_t>(i);
+    m[2].rm_so = static_cast<regoff_t>(name);
+    m[2].rm_eo = static_cast<regoff_t>(close);
+    return true;
+}
+
 // Reads `len` bytes at `offset` of the side file.
 std::string read_chunk(long long offset, std::size_t len)
 {
@@ -458,7 +487,7 @@ int filter_fix_linedirs(filter* chain)
 
     // One output line, with its newline when it has one.
     auto put_line = [&](std::string& line) {
-        if (line.compare(0, 6, "#line ") == 0 && regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0) {
+        if (line[0] == '#' && match_linedir(line, m)) {
             std::unique_ptr<char[]> fname = regmatch_dup(&m[2], line.c_str());
             if (fname && (std::strcmp(fname.get(), scanner_stream_name()) == 0 ||
                           std::strcmp(fname.get(), header_stream_name()) == 0)) {

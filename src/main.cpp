@@ -22,6 +22,7 @@
 
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sorndef.h"
@@ -1185,6 +1186,17 @@ void check_options()
 
 namespace {
 
+// Removes a file a failed run wrote.  Only a regular file is removed: an
+// output named /dev/null or a pipe is left alone (as root, unlinking
+// /dev/null would take it away from the whole system).
+int remove_output_file(const char* path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return unlink(path);
+}
+
 // A failed run's tables file is closed and removed at once; its header file
 // once the tee that writes it has ended.
 void remove_side_files()
@@ -1192,7 +1204,7 @@ void remove_side_files()
     if (tables_file) {
         std::fclose(tables_file);
         tables_file = nullptr;
-        unlink(tables_file_path.c_str());
+        remove_output_file(tables_file_path.c_str());
     }
     remove_header_after_reaping = header_started;
 }
@@ -1226,7 +1238,7 @@ void sornend(int exit_status)
         _stdout_closed = 1;
         if (std::fclose(stdout))
             lerrsf(_("error closing output file %s"), outfilename);
-        if (unlink(outfilename))
+        if (remove_output_file(outfilename))
             lerrsf(_("error deleting output file %s"), outfilename);
     }
 
@@ -1302,11 +1314,11 @@ int finish_run(int exit_value)
         tables_file = nullptr;
     }
     if (exit_value > 1 && !tables_file_path.empty())
-        unlink(tables_file_path.c_str());
-    if (exit_value > 1 && outfile_created && outfilename)
-        unlink(outfilename);
+        remove_output_file(tables_file_path.c_str());
+    if (exit_value > 1 && outfile_created)
+        remove_output_file(outfilename);
     if (remove_header_after_reaping || (exit_value > 1 && header_started))
-        unlink(headerfilename);
+        remove_output_file(headerfilename);
     return exit_value - 1;
 }
 

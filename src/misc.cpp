@@ -234,6 +234,22 @@ void data_text(const char* text, std::size_t len)
     }
 }
 
+// data_text for the short pieces of mkdata and transition_struct_out, whose
+// buffers hold at least `piece_room` bytes: a fixed-size copy is a few
+// moves, where a copy of `len` bytes would be a call.
+constexpr std::size_t piece_room = 32;
+
+void data_piece(const char* text, std::size_t len)
+{
+    std::vector<char>& pending = data_bypass.pending;
+    if (data_bypass.fd >= 0 && len <= piece_room && data_bypass.used + piece_room <= pending.size()) {
+        std::memcpy(pending.data() + data_bypass.used, text, piece_room);
+        data_bypass.used += len;
+    } else {
+        data_text(text, len);
+    }
+}
+
 // Text that m4 passes through unchanged wherever it stands: no names, no
 // quotes, no macro syntax.
 bool m4_inert(const char* str)
@@ -345,25 +361,43 @@ void out_m4_define(const char* def, const char* val)
 
 // One value of a numeric array body: ten values to a line, each in five
 // columns, comma-separated; every line but the last ends with a comma.
+// The text of one call (with a line end that dataflush would write) is
+// built in one piece: it is the bulk of a large scanner.
 void mkdata(int value)
 {
     if (!gentables)
         return;
+    char text[40];   // at most 17 bytes used; piece_room readable
+    char* p = text;
     if (datapos >= 10) {
-        data_text(",", 1);
-        dataflush();
+        *p++ = ',';
+        *p++ = '\n';
+        if (++dataline >= 10) {   // as dataflush
+            *p++ = '\n';
+            dataline = 0;
+        }
+        datapos = 0;
     }
-    char text[32];
-    int len = 0;
     if (datapos == 0) {
-        std::memcpy(text, "    ", 4);
-        len = 4;
+        std::memcpy(p, "    ", 4);
+        p += 4;
     } else {
-        text[len++] = ',';
+        *p++ = ',';
     }
     ++datapos;
-    len += format_dec(text + len, 5, value);
-    data_text(text, static_cast<std::size_t>(len));
+    if (value >= 0 && value < 100000) {   // "%5d" of five digits at most
+        std::memcpy(p, "     ", 5);
+        p += 5;
+        char* digit = p;   // digits from the right end of the field
+        unsigned int u = static_cast<unsigned int>(value);
+        do {
+            *--digit = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+    } else {
+        p += format_dec(p, 5, value);
+    }
+    data_piece(text, static_cast<std::size_t>(p - text));
 }
 
 void mk2data(int value)
@@ -419,7 +453,7 @@ void transition_struct_out(int element_v, int element_n)
             text[len++] = '\n';
         datapos = 0;
     }
-    data_text(text, static_cast<std::size_t>(len));
+    data_piece(text, static_cast<std::size_t>(len));
 }
 
 // One tab per level: eight columns a level, a tab for each full eight.
