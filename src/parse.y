@@ -835,7 +835,7 @@ void eof_rule()
         build_eof_action();
 }
 
-/* spec: the default rule, matching any one character, in every condition;
+/* The default rule, matching any one character, in every condition;
  * it echoes the character, or with -s ends the scanner. */
 void add_default_rule()
 {
