@@ -1,6 +1,8 @@
 // test_support.cpp: process running and scanner building for the tests.
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -125,11 +128,37 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& s
     return result;
 }
 
+namespace {
+
+// The temporary directories of one test program.  They are removed when the
+// program ends, unless a test failed (the failure messages name them) or
+// SORN_KEEP_TEST_DIRS is set.
+struct TempDirs {
+    std::vector<std::string> dirs;
+    ~TempDirs()
+    {
+        if (std::getenv("SORN_KEEP_TEST_DIRS") || ::testing::UnitTest::GetInstance()->Failed())
+            return;
+        std::error_code ec;
+        for (const std::string& d : dirs)
+            std::filesystem::remove_all(d, ec);
+    }
+};
+
+TempDirs& temp_dirs()
+{
+    static TempDirs all;
+    return all;
+}
+
+}  // namespace
+
 std::string make_temp_dir()
 {
     char name[] = "/tmp/sorn-test-XXXXXX";
     if (!::mkdtemp(name))
         throw std::runtime_error("mkdtemp failed");
+    temp_dirs().dirs.push_back(name);
     return name;
 }
 
