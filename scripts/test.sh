@@ -7,7 +7,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 build="$top/build"
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+exclude=()
 if [ "${1:-}" = "--sanitize" ]; then
+  # The compiler-warnings matrix only compiles generated scanners; it says
+  # the same in both builds, so the sanitizer pass leaves it out.
+  exclude=(-E '^warnings_test$')
   build="$top/build-asan"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DSORN_SANITIZE=ON)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -16,4 +20,4 @@ fi
 cmake -S "$top" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 ninja -C "$build"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" "${exclude[@]}"
