@@ -59,10 +59,30 @@ int total_states() { return dfa.lastdfa + tbl.numtemps; }
 
 bool nul_table_exists() { return !dfa.nultrans.empty(); }
 
+// A 7-bit scanner's tables have 128 columns.  A byte above 127 matches no
+// pattern: the match loops stop before it, and a token that would start
+// with it is taken, alone, by the default rule.
+bool seven_bit() { return csize < 256; }
+
+// Whether a jam can leave the scanner in a state that does not accept, so
+// that it must back up to the last accepting position.  A 7-bit scanner
+// can jam on a byte above 127 in any state.
+bool backing_up_needed() { return !reject && (dfa.num_backing_up > 0 || seven_bit()); }
+
+// Without REJECT the match loops do not record accepting positions as they
+// go: on the rare jam in a state that does not accept, the token is scanned
+// again by yy_get_previous_state, which records them.
+
+// The call that rescans the current token up to yy_c_buf_p.
+const char* previous_state_call()
+{
+    return reentrant && !C_plus_plus ? "yy_get_previous_state( yyscanner )"
+                                     : "yy_get_previous_state( )";
+}
+
 // Character expressions of the match loop: with equivalence classes the
 // class of the character (with a trailing space), else the character.
 const char* char_map() { return useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
-const char* char_map_2() { return useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_SC_TO_UI(*++yy_cp)"; }
 
 // A new record for the tables file: `num_ints` zeroed 32-bit elements.
 yytbl_data_ptr new_record(yytbl_id id, int lolen, int num_ints, int extra_flags = 0)
@@ -398,7 +418,12 @@ void gen_accept(const std::vector<int>& acc_array)
 {
     const int lastdfa = dfa.lastdfa;
     int k = lastdfa + 2 + (reject ? 1 : 0);
-    out_str_dec(int_decl(long_align), "yy_accept", k);
+    // Wide when asked for, or when an entry needs it (a specification
+    // large enough to have outgrown the narrow NFA limit).
+    const bool wide =
+        long_align || *std::max_element(acc_array.begin() + 1, acc_array.begin() + lastdfa + 2) >=
+                          INT16_LIMIT;
+    out_str_dec(int_decl(wide), "yy_accept", k);
     yytbl_data_ptr td = new_record(YYTD_ID_ACCEPT, k, k);
 
     for (int i = 1; i <= lastdfa + 1; ++i) {
@@ -414,7 +439,7 @@ void gen_accept(const std::vector<int>& acc_array)
     dataend();
 
     if (tablesext) {
-        add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(long_align));
+        add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(wide));
         write_record(std::move(td), _("Could not write yyacc_tbl"));
     }
 }
@@ -581,7 +606,7 @@ yytbl_data* mkeoltbl()
 // every state) or when no state needs backing up.
 void gen_backing_up()
 {
-    if (reject || dfa.num_backing_up == 0)
+    if (!backing_up_needed())
         return;
 
     if (fullspd)
@@ -602,13 +627,19 @@ void gen_backing_up()
 // one character further on than the compressed tables do.
 void gen_bu_action()
 {
-    if (reject || dfa.num_backing_up == 0)
+    if (!backing_up_needed())
         return;
 
     set_indent(3);
     indent_puts("case 0: /* must back up */");
     indent_puts("/* undo the effects of YY_DO_BEFORE_ACTION */");
     indent_puts("*yy_cp = YY_G(yy_hold_char);");
+    if (fullspd || fulltbl) {
+        // The match loop records nothing: find the last accepting position
+        // by scanning the token again.
+        indent_puts("YY_G(yy_c_buf_p) = yy_cp;");
+        indent_puts(std::string("(void) ").append(previous_state_call()).append(";").c_str());
+    }
     if (fullspd || fulltbl)
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos) + 1;");
     else
@@ -732,78 +763,238 @@ void gen_next_state(int worry_about_NULs)
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
 }
 
-// The loop that advances yy_cp over the longest match.
+namespace {
+
+// The class of the character in yy_c (with a trailing space, so that no
+// two closing brackets meet).
+std::string class_of_c() { return useecs ? "yy_ec[yy_c] " : "yy_c"; }
+
+void indent_line(const std::string& line) { indent_puts(line.c_str()); }
+
+// In a 7-bit scanner's match loop, with the character in yy_c: a byte
+// above 127 matches no pattern, so the loop stops before it; at the very
+// start of the token the default rule takes that byte alone.  (Every byte
+// below 128 leaves a start state, through the default rule if nothing
+// else.)
+void gen_high_byte_exit()
+{
+    if (!seven_bit())
+        return;
+    indent_puts("if ( yy_c > 127 )");
+    indent_up();
+    indent_puts("{ /* a byte above 127 matches no pattern */");
+    indent_puts("if ( yy_cp == yy_bp )");
+    indent_up();
+    indent_puts("{ /* it starts the token: only the default rule takes it */");
+    indent_puts("++yy_cp;");
+    do_indent();
+    out_dec("yy_act = %d;\n", rules.default_rule);
+    indent_puts("goto yy_act_found;");
+    indent_puts("}");
+    indent_down();
+    indent_puts("break;");
+    indent_puts("}");
+    indent_down();
+}
+
+// After the match loop of compressed tables: yy_current_state is the state
+// at yy_cp.  If no rule ends there, scan the token again to find the last
+// position where one did (yy_get_previous_state records it).
+void gen_compressed_back_up()
+{
+    indent_puts("if ( ! yy_accept[yy_current_state] )");
+    indent_up();
+    indent_puts("{ /* back up to the last accepting position */");
+    indent_puts("YY_G(yytext_ptr) = yy_bp - YY_MORE_ADJ;");
+    indent_puts("YY_G(yy_c_buf_p) = yy_cp;");
+    indent_line(std::string("(void) ") + previous_state_call() + ";");
+    indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
+    indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+    indent_puts("}");
+    indent_down();
+}
+
+// The compressed tables' transition from yy_current_state on yy_c into
+// yy_next, without recording anything.
+void gen_compressed_step()
+{
+    indent_puts("yy_next = yy_current_state;");
+    indent_puts("while ( yy_chk[yy_base[yy_next] + yy_c] != yy_next )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_next = (int) yy_def[yy_next];");
+    if (usemecs) {
+        do_indent();
+        out_dec("if ( yy_next >= %d )\n", dfa.lastdfa + 2);
+        indent_up();
+        indent_puts("yy_c = yy_meta[yy_c];");
+        indent_down();
+    }
+    indent_puts("}");
+    indent_down();
+    indent_puts("yy_next = yy_nxt[yy_base[yy_next] + yy_c];");
+}
+
+// Reads the character at yy_cp into `int yy_c` as its class; a 7-bit
+// scanner leaves the loop on a byte above 127 first.
+void gen_read_class()
+{
+    indent_puts("yy_c = (int) YY_SC_TO_UI(*yy_cp);");
+    gen_high_byte_exit();
+    if (useecs)
+        indent_puts("yy_c = yy_ec[yy_c];");
+}
+
+// The match loop of REJECT scanners (compressed tables): every state is
+// pushed, and a 7-bit scanner jams on a byte above 127 as on a character
+// without a transition.
+void gen_reject_match()
+{
+    indent_puts("do");
+    indent_up();
+    indent_puts("{");
+    if (seven_bit()) {
+        indent_puts("if ( YY_SC_TO_UI(*yy_cp) > 127 )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("if ( yy_cp == yy_bp )");
+        indent_up();
+        indent_puts("{ /* a byte above 127 starts the token: only the default rule takes it */");
+        indent_puts("++yy_cp;");
+        do_indent();
+        out_dec("yy_act = %d;\n", rules.default_rule);
+        indent_puts("goto yy_act_found;");
+        indent_puts("}");
+        indent_down();
+        do_indent();
+        out_dec("yy_current_state = %d;\n", tbl.jamstate);
+        indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
+        indent_puts("++yy_cp;");
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+    }
+    gen_next_state(0);
+    indent_puts("++yy_cp;");
+    indent_puts("}");
+    indent_down();
+
+    do_indent();
+    if (interactive)
+        out_dec("while ( yy_base[yy_current_state] != %d );\n", tbl.jambase);
+    else
+        out_dec("while ( yy_current_state != %d );\n", tbl.jamstate);
+}
+
+}   // namespace
+
+// The loop that advances yy_cp over the longest match.  It ends with
+// yy_current_state the state at yy_cp, the first character not taken (the
+// compressed tables' REJECT loop ends one past it, on the jam state).
 void gen_next_match()
 {
     if (fulltbl) {
         // Full table: a positive entry is the next state, a non-positive
-        // one the negated state where the scanner jammed.
-        if (gentables)
-            indent_put2s("while ( (yy_current_state = yy_nxt[yy_current_state][ %s ]) > 0 )",
-                         char_map());
-        else
-            indent_put2s("while ( (yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN +  "
-                         "%s ]) > 0 )",
-                         char_map());
-
-        indent_up();
-        if (dfa.num_backing_up > 0) {
-            indent_puts("{");
-            gen_backing_up();
-            outc('\n');
-        }
-        indent_puts("++yy_cp;");
-        if (dfa.num_backing_up > 0)
-            indent_puts("}");
-        indent_down();
-
+        // one a jam.  The loop walks a pointer to the current state's row.
+        const std::string row0 = gentables ? "yy_nxt[0]" : "yy_nxt";
+        const std::string lolen =
+            gentables ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
+        auto row = [&](const char* state) {
+            return gentables ? std::string("yy_nxt[") + state + "]"
+                             : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
+        };
+        indent_puts("{");
+        indent_line(std::string("yyconst ") + (long_align ? "sorn_int32_t" : "sorn_int16_t") +
+                    " *yy_row = " + row("yy_current_state") + ";");
+        indent_puts("long yy_next;");
+        if (seven_bit())
+            indent_puts("unsigned int yy_c;");
         outc('\n');
-        indent_puts("yy_current_state = -yy_current_state;");
+        indent_puts("for ( ; ; )");
+        indent_up();
+        indent_puts("{");
+        if (seven_bit()) {
+            indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
+            gen_high_byte_exit();
+            indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
+        } else {
+            indent_line(std::string("if ( (yy_next = yy_row[") + char_map() + "]) <= 0 )");
+        }
+        indent_up();
+        indent_puts("break;");
+        indent_down();
+        indent_line("yy_row = " + row("yy_next") + ";");
+        indent_puts("++yy_cp;");
+        indent_puts("}");
+        indent_down();
+        indent_line("yy_current_state = (int) ((size_t) (yy_row - " + row0 + ") / " + lolen + ");");
+        indent_puts("}");
     } else if (fullspd) {
         // Full-speed table: a record verifies the class; the state pointer
         // moves by the record's offset.
         indent_puts("{");
-        indent_puts("yyconst struct yy_trans_info *yy_trans_info;\n");
-        indent_puts("YY_CHAR yy_c;\n");
-        indent_put2s("for ( yy_c = %s;", char_map());
-        indent_puts("      (yy_trans_info = &yy_current_state[(unsigned int) yy_c])->");
-        indent_puts("yy_verify == yy_c;");
-        indent_put2s("      yy_c = %s )", char_map_2());
-
-        indent_up();
-        if (dfa.num_backing_up > 0)
+        indent_puts("yyconst struct yy_trans_info *yy_trans_info;");
+        indent_puts("int yy_c;\n");
+        if (seven_bit()) {
+            indent_puts("for ( ; ; )");
+            indent_up();
             indent_puts("{");
-        indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
-        if (dfa.num_backing_up > 0) {
-            outc('\n');
-            gen_backing_up();
+            indent_puts("yy_c = (int) YY_SC_TO_UI(*yy_cp);");
+            gen_high_byte_exit();
+            if (useecs)
+                indent_puts("yy_c = yy_ec[yy_c];");
+            indent_puts("yy_trans_info = &yy_current_state[yy_c];");
+            indent_puts("if ( yy_trans_info->yy_verify != yy_c )");
+            indent_up();
+            indent_puts("break;");
+            indent_down();
+            indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+            indent_puts("++yy_cp;");
             indent_puts("}");
+            indent_down();
+        } else {
+            const char* next = useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "(int) YY_SC_TO_UI(*yy_cp)";
+            const char* after = useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "(int) YY_SC_TO_UI(*++yy_cp)";
+            indent_line(std::string("for ( yy_c = ") + next + ";");
+            indent_puts("      (yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;");
+            indent_line(std::string("      yy_c = ") + after + ")");
+            indent_up();
+            indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+            indent_down();
         }
-        indent_down();
         indent_puts("}");
+    } else if (reject) {
+        gen_reject_match();
     } else {
-        // Compressed tables: step until the jam state (batch) or until a
-        // state whose row is the jam row (interactive, which must not read
-        // ahead past the end of a line).
-        indent_puts("do");
+        // Compressed tables: step until the next state would be the jam
+        // state, or, interactive, until a state without transitions (which
+        // must not read ahead past the end of a line).
+        indent_puts("{");
+        indent_puts("yy_state_type yy_next;");
+        indent_puts("int yy_c;\n");
+        indent_puts("for ( ; ; )");
         indent_up();
         indent_puts("{");
-        gen_next_state(0);
+        gen_read_class();
+        gen_compressed_step();
+        do_indent();
+        out_dec("if ( yy_next == %d )\n", tbl.jamstate);
+        indent_up();
+        indent_puts("break;");
+        indent_down();
+        indent_puts("yy_current_state = yy_next;");
         indent_puts("++yy_cp;");
+        if (interactive) {
+            do_indent();
+            out_dec("if ( yy_base[yy_current_state] == %d )\n", tbl.jambase);
+            indent_up();
+            indent_puts("break;");
+            indent_down();
+        }
         indent_puts("}");
         indent_down();
-
-        do_indent();
-        if (interactive)
-            out_dec("while ( yy_base[yy_current_state] != %d );\n", tbl.jambase);
-        else
-            out_dec("while ( yy_current_state != %d );\n", tbl.jamstate);
-
-        if (!reject && !interactive) {
-            // The loop ran into the jam state: back up at once.
-            indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
-            indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
-        }
+        indent_puts("}");
+        gen_compressed_back_up();
     }
 }
 
@@ -920,13 +1111,17 @@ void gen_find_action()
             indent_down();
         }
     }
+    if (seven_bit())
+        // Where a byte above 127 at the start of a token joins, its action
+        // (the default rule) chosen.
+        outn("yy_act_found:");
 }
 
 // The body of yy_try_NUL_trans: the transition on NUL from
 // yy_current_state, and whether it jams.
 void gen_NUL_trans()
 {
-    const bool need_backing_up = dfa.num_backing_up > 0 && !reject;
+    const bool need_backing_up = backing_up_needed();
     const bool nul_table = nul_table_exists();
     const bool full = fullspd || fulltbl;
 
@@ -1235,7 +1430,7 @@ void gen_section4()
     gen_tables();
 
     // gen_tables has counted the compressed tables' backing up.
-    if (dfa.num_backing_up > 0 && !reject && !C_plus_plus && !reentrant) {
+    if (backing_up_needed() && !C_plus_plus && !reentrant) {
         indent_puts("static yy_state_type yy_last_accepting_state;");
         indent_puts("static char *yy_last_accepting_cpos;\n");
     }

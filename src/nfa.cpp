@@ -38,11 +38,15 @@ bool free_state(int state)
     return super_free(state) && nfa.accptnum[state] == NO_TRANS;
 }
 
-// Grows the nine NFA arrays by one step; reaching the hard limit ends the
-// run.
+// Grows the nine NFA arrays by one step.  An NFA that outgrows the narrow
+// limit moves to a wider one by itself (the NFA is held in ints, and the
+// tables choose their element widths from their contents); reaching the
+// limit in force ends the run.
 void grow_nfa()
 {
     nfa.current_mns += MNS_INCREMENT;
+    if (nfa.current_mns >= nfa.maximum_mns && nfa.maximum_mns == MAXIMUM_MNS)
+        nfa.maximum_mns = MAXIMUM_MNS_AUTO;
     if (nfa.current_mns >= nfa.maximum_mns)
         lerrif(_("input rules are too complicated (>= %d NFA states)"), nfa.current_mns);
 

@@ -489,6 +489,9 @@ constexpr int RULE_NORMAL = 0;               // rule_type values
 constexpr int RULE_VARIABLE = 1;             // rule with variable trailing context
 constexpr int MAXIMUM_MNS = 31999;           // NFA state limit, and with long_align:
 constexpr int MAXIMUM_MNS_LONG = 1999999999;
+// Where an NFA that outgrew MAXIMUM_MNS without -Ca stops growing: far
+// beyond real specifications, short of what exhausts memory or time.
+constexpr int MAXIMUM_MNS_AUTO = 999999;
 constexpr int MAX_RULE = YY_TRAILING_MASK - 1;  // 8191 rules at most
 constexpr int NAME_TABLE_HASH_SIZE = 101;    // buckets of the name-definition table
 constexpr int START_COND_HASH_SIZE = 101;    // buckets of the start-condition table

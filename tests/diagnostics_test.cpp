@@ -157,7 +157,10 @@ const std::vector<Diag>& rows()
          {"scan.l:2: fatal parse error"}},
         {"EightBitCharacterIn7BitScanner", "%%\n\\xc8\n", {"-7"}, 1,
          {"sorn: scanner requires -8 flag to use the character \\310"}},
-        {"TooManyNfaStates", "%%\nx{40000}\n", {}, 1, {"sorn: input rules are too complicated (>= 32000 NFA states)"}},
+        // Past 31999 NFA states the limit widens by itself, up to a million.
+        {"TooManyNfaStates", "%%\nx{1100000}\n", {}, 1,
+         {"sorn: input rules are too complicated (>= 1000000 NFA states)"}},
+        {"NfaOutgrowsNarrowLimit", "%%\nx{40000}\n", {}, 0, {}},
         {"TooManyRules", many_rules(8200), {}, 1, {"sorn: too many rules (> 8191)!"}},
 
         // Warnings and notes: the run succeeds.

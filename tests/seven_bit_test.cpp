@@ -1,0 +1,150 @@
+// seven_bit_test.cpp: bytes above 127 in 7-bit scanners.
+//
+// A 7-bit scanner's tables have 128 columns.  A byte above 127 matches no
+// pattern: a token stops before it (backing up when it stops in a state
+// that does not accept), and at the start of a token the default rule takes
+// it alone, so it is echoed, or under nodefault the scanner jams through its
+// fatal-error path.  Every representation must do the same, never index
+// outside a table and never loop; the scanners are compiled with the
+// sanitizers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string> sanitizer_flags()
+{
+    return {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
+            "-fno-omit-frame-pointer"};
+}
+
+enum class Driver { C, Reentrant, CPlusPlus, TablesLoaded };
+
+struct Mode {
+    const char* name;
+    std::vector<std::string> args;
+    Driver driver;
+    bool reject_ok;    // the representation supports REJECT
+};
+
+const std::vector<Mode>& modes()
+{
+    static const std::vector<Mode> all = {
+        {"7", {"-7"}, Driver::C, true},
+        {"7_B", {"-7", "-B"}, Driver::C, true},
+        {"7_C", {"-7", "-C"}, Driver::C, true},
+        {"7_Ce", {"-7", "-Ce"}, Driver::C, true},
+        {"7_Cm", {"-7", "-Cm"}, Driver::C, true},
+        {"7_Cem_B", {"-7", "-Cem", "-B"}, Driver::C, true},
+        {"Cf", {"-Cf"}, Driver::C, false},
+        {"CF", {"-CF"}, Driver::C, false},
+        {"f", {"-f"}, Driver::C, false},
+        {"F", {"-F"}, Driver::C, false},
+        {"7_Cfe", {"-7", "-Cfe"}, Driver::C, false},
+        {"7_CFe", {"-7", "-CFe"}, Driver::C, false},
+        {"7_R", {"-7", "-R"}, Driver::Reentrant, true},
+        {"Cf_R", {"-Cf", "-R"}, Driver::Reentrant, false},
+        {"7_cxx", {"-7", "-+"}, Driver::CPlusPlus, true},
+        {"Cf_cxx", {"-Cf", "-+"}, Driver::CPlusPlus, false},
+        {"7_tables", {"-7", "--tables-file=scan.tables"}, Driver::TablesLoaded, true},
+        {"Cf_tables", {"-Cf", "--tables-file=scan.tables"}, Driver::TablesLoaded, false},
+    };
+    return all;
+}
+
+std::string driver_text(Driver d)
+{
+    switch (d) {
+    case Driver::C:
+        return "int main(void) { yylex(); return 0; }\n";
+    case Driver::Reentrant:
+        return "int main(void)\n{\n\tyyscan_t s;\n\tif (yylex_init(&s) != 0)\n\t\treturn 3;\n"
+               "\tyylex(s);\n\tyylex_destroy(s);\n\treturn 0;\n}\n";
+    case Driver::CPlusPlus:
+        return "int main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
+    case Driver::TablesLoaded:
+        return "int main(void)\n{\n\tFILE* t = fopen(\"scan.tables\", \"rb\");\n"
+               "\tif (!t || yytables_fload(t) != 0)\n\t\treturn 3;\n\tfclose(t);\n"
+               "\tyylex();\n\tyylex_destroy();\n\treturn 0;\n}\n";
+    }
+    return "";
+}
+
+// Words, a comment pattern that must back up when a high byte breaks it,
+// a keyword, and a rule for every other 7-bit character.  PRINT is printf or
+// the C++ stream, so that one specification serves every driver.
+std::string spec(bool nodefault, bool with_reject, Driver d)
+{
+    std::string s = "%option noyywrap nounput noinput";
+    s += nodefault ? " nodefault\n" : "\n";
+    s += d == Driver::CPlusPlus ? "%{\n#include <cstdio>\n%}\n" : "%{\n#include <stdio.h>\n%}\n";
+    s += "%%\n";
+    s += "[a-z]+\tprintf(\"<w%d>\", (int) yyleng);\n";
+    s += "\"/*\"([^*]|\"*\"+[^*/])*\"*\"+\"/\"\tprintf(\"<c>\");\n";
+    s += "abcd\tprintf(\"<abcd>\");\n";
+    if (with_reject)
+        s += "qq\tREJECT;\n";
+    s += ".|\\n\tprintf(\"<%d>\", (int) (unsigned char) yytext[0]);\n";
+    s += "%%\n";
+    return s + driver_text(d);
+}
+
+// Each byte above 127 after a word, inside a comment (which then backs up
+// to "/" and "*"), after a keyword prefix ("abc" backs up from the "abcd"
+// path) and after a complete comment.  C++ output goes through stdio too,
+// so the expected text is the same.
+void high_byte_input(std::string& in, std::string& out)
+{
+    for (int b = 128; b < 256; ++b) {
+        const std::string hb(1, static_cast<char>(b));
+        in += "ab" + hb + "/*x" + hb + "*/abc" + hb + "qq/**/" + hb + "\n";
+        out += "<w2>" + hb + "<47><42><w1>" + hb + "<42><47><w3>" + hb + "<w2><c>" + hb + "<10>";
+    }
+}
+
+class SevenBit : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(SevenBit, HighBytesAreEchoedByTheDefaultRule)
+{
+    const Mode& m = modes()[GetParam()];
+    std::string in, out;
+    high_byte_input(in, out);
+    for (bool with_reject : {false, true}) {
+        if (with_reject && !m.reject_ok)
+            continue;
+        ScannerOptions o;
+        o.cflags = sanitizer_flags();
+        ScannerRun r = build_and_run_scanner(spec(false, with_reject, m.driver), m.args, in, o);
+        ASSERT_TRUE(r.ok()) << m.name << (with_reject ? " with REJECT\n" : "\n") << r.describe();
+        EXPECT_EQ(r.run.out, out) << m.name << (with_reject ? " with REJECT" : "");
+    }
+}
+
+TEST_P(SevenBit, NodefaultJamsOnAHighByte)
+{
+    const Mode& m = modes()[GetParam()];
+    ScannerOptions o;
+    o.cflags = sanitizer_flags();
+    for (const char* in : {"ab\xe9" "cd", "/*x\xff*/", "\x80"}) {
+        ScannerRun r = build_and_run_scanner(spec(true, false, m.driver), m.args, in, o);
+        ASSERT_EQ(r.gen.status, 0) << r.describe();
+        ASSERT_EQ(r.compile.status, 0) << r.describe();
+        EXPECT_EQ(r.run.status, 2) << m.name << "\n" << r.describe();
+        EXPECT_NE(r.run.err.find("sorn scanner jammed"), std::string::npos) << r.describe();
+        EXPECT_EQ(r.run.err.find("runtime error"), std::string::npos) << r.describe();
+        EXPECT_EQ(r.run.err.find("AddressSanitizer"), std::string::npos) << r.describe();
+    }
+}
+
+std::string mode_name(const ::testing::TestParamInfo<size_t>& info)
+{
+    return modes()[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SevenBit, ::testing::Range<size_t>(0, modes().size()), mode_name);
+
+}  // namespace
