@@ -77,6 +77,7 @@ protected:
         real_reject = 0;
         gentables = 1;
         long_align = 0;
+        csize = 256;
         rules.bol_needed = 0;
         rules.variable_trailing_context_rules = 0;
         dfa.num_backing_up = 1;
@@ -109,91 +110,103 @@ const char* const kRecordAccepting =
     "YY_G(yy_last_accepting_cpos) = yy_cp;\n"
     "}\n";
 
-TEST_F(Emitters, CompressedInteractiveStopsAtJamBaseAndBacksUpInTheAction)
+// Without REJECT no match loop records accepting positions as it goes:
+// a token that ends in a state that does not accept is scanned again.
+const char* const kRescanBackUp =
+    "if ( ! yy_accept[yy_current_state] )\n"
+    "{ /* back up to the last accepting position */\n"
+    "YY_G(yytext_ptr) = yy_bp - YY_MORE_ADJ;\n"
+    "YY_G(yy_c_buf_p) = yy_cp;\n"
+    "(void) yy_get_previous_state( );\n"
+    "yy_cp = YY_G(yy_last_accepting_cpos);\n"
+    "yy_current_state = YY_G(yy_last_accepting_state);\n"
+    "}\n";
+
+TEST_F(Emitters, CompressedInteractiveStopsAtJamBaseAndBacksUpByRescanning)
 {
-    EXPECT_EQ(match_and_action(),
-              std::string("do\n"
-                          "{\n"
-                          "YY_CHAR yy_c = yy_ec[YY_SC_TO_UI(*yy_cp)];\n") +
-                  kRecordAccepting +
-                  "while ( yy_chk[yy_base[yy_current_state] + yy_c] != yy_current_state )\n"
-                  "{\n"
-                  "yy_current_state = (int) yy_def[yy_current_state];\n"
-                  "if ( yy_current_state >= 12 )\n"
-                  "yy_c = yy_meta[(unsigned int) yy_c];\n"
-                  "}\n"
-                  "yy_current_state = yy_nxt[yy_base[yy_current_state] + (unsigned int) yy_c];\n"
-                  "++yy_cp;\n"
-                  "}\n"
-                  "while ( yy_base[yy_current_state] != 50 );\n"
-                  "yy_act = yy_accept[yy_current_state];\n"
-                  "if ( yy_act == 0 )\n"
-                  "{ /* have to back up */\n"
-                  "yy_cp = YY_G(yy_last_accepting_cpos);\n"
-                  "yy_current_state = YY_G(yy_last_accepting_state);\n"
-                  "yy_act = yy_accept[yy_current_state];\n"
-                  "}\n");
+    std::string text = match_and_action();
+    EXPECT_TRUE(contains(text, "yy_next = yy_nxt[yy_base[yy_next] + yy_c];\n"
+                               "if ( yy_next == 11 )\n"
+                               "break;\n"
+                               "yy_current_state = yy_next;\n"
+                               "++yy_cp;\n"
+                               "if ( yy_base[yy_current_state] == 50 )\n"
+                               "break;\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "if ( yy_next >= 12 )\nyy_c = yy_meta[yy_c];\n")) << text;
+    EXPECT_TRUE(contains(text, std::string(kRescanBackUp) + "yy_act = yy_accept[yy_current_state];\n"))
+        << text;
+    EXPECT_FALSE(contains(text, "yy_last_accepting_state) = ")) << text;
+    EXPECT_FALSE(contains(text, "127")) << text;
 }
 
-TEST_F(Emitters, CompressedBatchRunsIntoJamStateAndRestoresAtOnce)
+TEST_F(Emitters, CompressedBatchStopsBeforeTheJamState)
 {
     interactive = 0;
     usemecs = 0;   // and without meta classes no yy_meta step
     std::string text = match_and_action();
-    EXPECT_TRUE(contains(text, "while ( yy_current_state != 11 );\n"
-                               "yy_cp = YY_G(yy_last_accepting_cpos);\n"
-                               "yy_current_state = YY_G(yy_last_accepting_state);\n"
-                               "yy_act = yy_accept[yy_current_state];\n"))
-        << text;
+    EXPECT_TRUE(contains(text, "if ( yy_next == 11 )\nbreak;\n")) << text;
+    EXPECT_TRUE(contains(text, kRescanBackUp)) << text;
+    EXPECT_FALSE(contains(text, "yy_base[yy_current_state] == 50")) << text;
     EXPECT_FALSE(contains(text, "have to back up")) << text;
     EXPECT_FALSE(contains(text, "yy_meta")) << text;
 }
 
-TEST_F(Emitters, FullTableLoopsWhilePositiveAndNegatesTheJam)
+TEST_F(Emitters, FullTableWalksRowsAndStopsOnTheJam)
 {
     fulltbl = 1;
     useecs = 0;
-    EXPECT_EQ(match_and_action(),
-              std::string("while ( (yy_current_state = yy_nxt[yy_current_state][ "
-                          "YY_SC_TO_UI(*yy_cp) ]) > 0 )\n"
-                          "{\n") +
-                  kRecordAccepting +
-                  "\n"
-                  "++yy_cp;\n"
-                  "}\n"
-                  "\n"
-                  "yy_current_state = -yy_current_state;\n"
-                  "yy_act = yy_accept[yy_current_state];\n");
+    std::string text = match_and_action();
+    EXPECT_TRUE(contains(text, "yyconst sorn_int16_t *yy_row = yy_nxt[yy_current_state];\n")) << text;
+    EXPECT_TRUE(contains(text, "if ( (yy_next = yy_row[YY_SC_TO_UI(*yy_cp)]) <= 0 )\n"
+                               "break;\n"
+                               "yy_row = yy_nxt[yy_next];\n"
+                               "++yy_cp;\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "yy_act = yy_accept[yy_current_state];\n")) << text;
+    EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
 
     gentables = 0;   // tables from a tables file: a flat yy_nxt
-    EXPECT_TRUE(contains(match_and_action(),
-                         "yy_nxt[yy_current_state*YY_NXT_LOLEN +  YY_SC_TO_UI(*yy_cp) ]"));
+    text = match_and_action();
+    EXPECT_TRUE(contains(text, "yy_row = yy_nxt + yy_next * YY_NXT_LOLEN;\n")) << text;
+    EXPECT_TRUE(contains(text, "(yy_row - yy_nxt) / YY_NXT_LOLEN")) << text;
 }
 
 TEST_F(Emitters, FullSpeedTableWalksTransitionRecords)
 {
     fullspd = 1;
-    EXPECT_EQ(match_and_action(),
-              "{\n"
-              "yyconst struct yy_trans_info *yy_trans_info;\n"
-              "\n"
-              "YY_CHAR yy_c;\n"
-              "\n"
-              "for ( yy_c = yy_ec[YY_SC_TO_UI(*yy_cp)] ;\n"
-              "(yy_trans_info = &yy_current_state[(unsigned int) yy_c])->\n"
-              "yy_verify == yy_c;\n"
-              "yy_c = yy_ec[YY_SC_TO_UI(*++yy_cp)]  )\n"
-              "{\n"
-              "yy_current_state += yy_trans_info->yy_nxt;\n"
-              "\n"
-              "if ( yy_current_state[-1].yy_nxt )\n"
-              "{\n"
-              "YY_G(yy_last_accepting_state) = yy_current_state;\n"
-              "YY_G(yy_last_accepting_cpos) = yy_cp;\n"
-              "}\n"
-              "}\n"
-              "}\n"
-              "yy_act = yy_current_state[-1].yy_nxt;\n");
+    std::string text = match_and_action();
+    EXPECT_TRUE(contains(text, "for ( yy_c = yy_ec[YY_SC_TO_UI(*yy_cp)] ;\n"
+                               "(yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;\n"
+                               "yy_c = yy_ec[YY_SC_TO_UI(*++yy_cp)] )\n"
+                               "yy_current_state += yy_trans_info->yy_nxt;\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "yy_act = yy_current_state[-1].yy_nxt;\n")) << text;
+    EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
+}
+
+// A 7-bit loop tests the byte before any table sees it; at the start of a
+// token the default rule takes it.
+TEST_F(Emitters, SevenBitLoopsStopBeforeHighBytes)
+{
+    csize = 128;
+    rules.default_rule = 7;
+    for (int rep = 0; rep < 3; ++rep) {
+        fulltbl = rep == 1;
+        fullspd = rep == 2;
+        usemecs = rep == 0;
+        std::string text = match_and_action();
+        EXPECT_TRUE(contains(text, "if ( yy_c > 127 )\n"
+                                   "{ /* a byte above 127 matches no pattern */\n"
+                                   "if ( yy_cp == yy_bp )\n"
+                                   "{ /* it starts the token: only the default rule takes it */\n"
+                                   "++yy_cp;\n"
+                                   "yy_act = 7;\n"
+                                   "goto yy_act_found;\n"))
+            << text;
+        EXPECT_TRUE(contains(text, "yy_act_found:\n")) << text;
+        EXPECT_LT(text.find("yy_c > 127"), text.find("yy_ec[yy_c]")) << text;
+    }
 }
 
 TEST_F(Emitters, RejectPushesEveryStateAndNeverBacksUp)

@@ -327,12 +327,17 @@ TEST_F(NfaTest, NfaGrowthAndLimit)
     EXPECT_EQ(num_reallocs, 1);
     EXPECT_EQ(nfa.numeps, 2000);
 
-    while (nfa.lastnfa < 30999)
+    // Past the narrow limit the NFA goes on growing, up to the automatic
+    // wide limit.
+    while (nfa.lastnfa < 40000)
+        mkstate(EPS_SYMBOL);
+    EXPECT_EQ(nfa.maximum_mns, MAXIMUM_MNS_AUTO);
+    while (nfa.lastnfa < 998999)
         mkstate(EPS_SYMBOL);
     testing::internal::CaptureStderr();
     EXPECT_THROW(mkstate(EPS_SYMBOL), sorn_exit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "sorn: input rules are too complicated (>= 32000 NFA states)\n");
+              "sorn: input rules are too complicated (>= 1000000 NFA states)\n");
 }
 
 TEST_F(NfaTest, LongAlignRaisesTheNfaLimit)
