@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "explain.h"
+#include "graph.h"
 #include "sorndef.h"
 #include "tables.h"
 
@@ -565,6 +567,7 @@ void check_trailing_context(const int nfa_states[], int num_states, const int ac
         for (int j = 1; j <= nacc; ++j) {
             if (accset[j] & YY_TRAILING_HEAD_MASK) {
                 line_warning(_("dangerous trailing context"), rules.rule_linenum[ar]);
+                explain_dangerous_trailing_context(ar, accset[j] & ~YY_TRAILING_HEAD_MASK);
                 return;
             }
         }
@@ -748,6 +751,7 @@ void ntod()
 
         if (ds > num_start_states)
             check_for_backing_up(ds, state);
+        graph_keep_row(ds, state);
 
         if (!dfa.nultrans.empty()) {
             dfa.nultrans[ds] = state[ecs.NUL_ec];

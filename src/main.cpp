@@ -12,6 +12,7 @@
 // This file also owns every generator setting (declared in sorndef.h), the
 // command-line effects of each option, the option checks and output set-up
 // of check_options, and the -p, -b and -v reports.
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -26,6 +27,8 @@
 #include <unistd.h>
 
 #include "sorndef.h"
+#include "explain.h"
+#include "graph.h"
 #include "options.h"
 #include "tables.h"
 
@@ -88,6 +91,7 @@ int gentables = 1;
 const char* skelname = nullptr;
 int preproc_level = 1000;
 const char* backing_name = "lex.backup";
+int diagnostics_style = DIAG_AUTO;
 
 int yymore_used = 0;
 int reject = 0;
@@ -185,6 +189,10 @@ constexpr const char* usage_text =
     "  -T, --trace             %s should run in trace mode\n"
     "  -w, --nowarn            do not generate warnings\n"
     "  -v, --verbose           write summary of scanner statistics to stdout\n"
+    "      --graph[=FILE]      draw the DFA as a Graphviz file (default: output name, .dot)\n"
+    "      --graph-depth=N     draw only the states within N steps of a start condition\n"
+    "      --graph-rule=N      draw only the states where rule N is being matched\n"
+    "      --diagnostics=STYLE caret: show pattern errors with a caret; plain; auto (tty)\n"
     "\n"
     "Files:\n"
     "  -o, --outfile=FILE      specify output filename\n"
@@ -280,6 +288,8 @@ void set_default_settings()
     skelname = nullptr;
     preproc_level = 1000;
     backing_name = "lex.backup";
+    diagnostics_style = DIAG_AUTO;
+    graph_settings = GraphSettings{};
 
     yymore_used = 0;
     reject = 0;
@@ -363,6 +373,35 @@ void define_user_macro(const char* arg)
     throw sorn_exit{1};
 }
 
+// --diagnostics=STYLE: caret, plain or auto.
+void set_diagnostics_style(const char* arg)
+{
+    const std::string style = arg ? arg : "";
+    if (style == "caret")
+        diagnostics_style = DIAG_CARET;
+    else if (style == "plain")
+        diagnostics_style = DIAG_PLAIN;
+    else if (style == "auto")
+        diagnostics_style = DIAG_AUTO;
+    else
+        lerrsf(_("unknown diagnostics style '%s' (caret, plain or auto)"), style.c_str());
+}
+
+// The number argument of --graph-depth and --graph-rule: decimal digits
+// only, at least `least`.
+int graph_number(const char* arg, int least, const char* option)
+{
+    const std::string text = arg ? arg : "";
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || v < least || v > 1000000000 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+        std::string msg = std::string(option) + _("=%s is not a number of at least ") + std::to_string(least);
+        lerrsf(msg.c_str(), text.c_str());
+    }
+    return static_cast<int>(v);
+}
+
 // Applies one option found by the option scanner; `arg` is its argument or
 // null.
 void apply_option(int id, char* arg, bool& saw_compression_flag)
@@ -439,6 +478,19 @@ void apply_option(int id, char* arg, bool& saw_compression_flag)
     case OPT_NO_YYMORE: yymore_really_used = 0; break;
     case OPT_YYWRAP: do_yywrap = 1; break;
     case OPT_NO_YYWRAP: do_yywrap = 0; break;
+    case OPT_DIAGNOSTICS: set_diagnostics_style(arg); break;
+    case OPT_GRAPH:
+        graph_settings.wanted = true;
+        graph_settings.file = arg ? arg : "";
+        break;
+    case OPT_GRAPH_DEPTH:
+        graph_settings.wanted = true;
+        graph_settings.depth = graph_number(arg, 0, "--graph-depth");
+        break;
+    case OPT_GRAPH_RULE:
+        graph_settings.wanted = true;
+        graph_settings.rule = graph_number(arg, 1, "--graph-rule");
+        break;
     default: break;
     }
 }
@@ -1267,8 +1319,10 @@ namespace {
 void warn_unmatchable_rules()
 {
     for (int i = 1; i <= rules.num_rules; ++i)
-        if (!rules.rule_useful[i] && i != rules.default_rule)
+        if (!rules.rule_useful[i] && i != rules.default_rule) {
             line_warning(_("rule cannot be matched"), rules.rule_linenum[i]);
+            explain_unmatchable_rule(i);
+        }
 
     if (spprdflt && !reject && rules.rule_useful[rules.default_rule])
         line_warning(_("-s option given but default rule can be matched"),
@@ -1306,6 +1360,7 @@ int finish_run(int exit_value)
         if (failed && exit_value <= 1)
             exit_value = 2;
     }
+    exit_value = graph_finish(exit_value);
     // A run that failed, also one failed only by a filter child, by a fatal
     // error or by an error while closing, leaves no scanner, header or
     // tables file behind.
@@ -1332,6 +1387,7 @@ int sorn_main(int argc, char* argv[])
         readin();
         ntod();
         warn_unmatchable_rules();
+        graph_prepare(outfilename ? outfilename : default_outfile_name());
         make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {

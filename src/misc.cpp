@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "sorndef.h"
 
 int num_reallocs = 0;
@@ -45,7 +47,85 @@ std::vector<std::unique_ptr<char[]>>& string_pool()
     return pool;
 }
 
+int error_spot = -1;   // offset in the current file a located message is about, -1 = none
+
+// Whether located errors show their line and a caret: always, never, or
+// when standard error is a terminal (asked once).
+bool carets_wanted()
+{
+    if (diagnostics_style != DIAG_AUTO)
+        return diagnostics_style == DIAG_CARET;
+    static const bool tty = isatty(STDERR_FILENO) != 0;
+    return tty;
+}
+
+// Bytes of a shown line that could upset a terminal are shown as '?'.
+char shown_byte(unsigned char c)
+{
+    return (c < 0x20 && c != '\t') || c == 0x7f ? '?' : static_cast<char>(c);
+}
+
+// Below a located message: the source line holding `offset`, with the line
+// number and the column (counted in bytes from 1) in the margin, and a
+// caret under the column.  Tabs are copied into the caret line so that the
+// caret lines up whatever the tab width; a very long line is shown as a
+// window around the column.
+void show_caret(int line, int offset)
+{
+    if (!carets_wanted())
+        return;
+    const std::string& src = scan_source();
+    const auto at = static_cast<std::size_t>(offset);
+    // A token at a line end or at the end of the input is reported at the
+    // line after it; there is no character of that line to point at.
+    if (at >= src.size() || src[at] == '\n' || src[at] == '\r')
+        return;
+    std::size_t begin = at == 0 ? 0 : src.rfind('\n', at - 1);
+    begin = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+    std::size_t end = src.find('\n', at);
+    if (end == std::string::npos)
+        end = src.size();
+    if (end > at && src[end - 1] == '\r')
+        --end;
+
+    constexpr std::size_t window = 100;
+    std::size_t from = begin, to = end;
+    if (at - from > window)
+        from = at - window;
+    if (to - at > window)
+        to = at + window;
+    // A window edge inside a UTF-8 sequence moves to the sequence's start.
+    while (from > begin && (static_cast<unsigned char>(src[from]) & 0xC0) == 0x80)
+        --from;
+
+    std::string text = from > begin ? "..." : "";
+    std::string pad = from > begin ? "   " : "";
+    for (std::size_t i = from; i < to; ++i) {
+        const auto c = static_cast<unsigned char>(src[i]);
+        text += shown_byte(c);
+        if (i < at && (c & 0xC0) != 0x80)
+            pad += c == '\t' ? '\t' : ' ';
+    }
+    if (to < end)
+        text += "...";
+
+    char margin[48];
+    std::snprintf(margin, sizeof margin, "%d:%d", line, static_cast<int>(at - begin + 1));
+    const std::string blank(std::strlen(margin), ' ');
+    std::fprintf(stderr, " %s | %s\n %s | %s^\n", margin, text.c_str(), blank.c_str(), pad.c_str());
+}
+
 }  // namespace
+
+ErrorSpot::ErrorSpot(int offset) : saved_(error_spot)
+{
+    error_spot = offset;
+}
+
+ErrorSpot::~ErrorSpot()
+{
+    error_spot = saved_;
+}
 
 // ---------------------------------------------------------------------------
 // Diagnostics
@@ -95,6 +175,8 @@ void internal_error_report(const char* file, int line, const char* msg)
 void line_pinpoint(const char* str, int line)
 {
     std::fprintf(stderr, "%s:%d: %s\n", input_name(), line, str);
+    if (error_spot >= 0)
+        show_caret(line, error_spot);
 }
 
 void pinpoint_message(const char* str)
@@ -109,9 +191,12 @@ void format_pinpoint_message(const char* msg, const char* arg)
     pinpoint_message(errmsg);
 }
 
+// A syntax error points at the token being scanned when no place was
+// named for it.
 void synerr(const char* str)
 {
     syntaxerror = 1;
+    ErrorSpot at(error_spot >= 0 ? error_spot : scan_error_offset());
     pinpoint_message(str);
 }
 

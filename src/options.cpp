@@ -123,5 +123,9 @@ const optspec_t sornopts[] = {
     {"--noyyset_lval", OPT_NO_YYSET_LVAL, ""},
     {"--noyyget_lloc", OPT_NO_YYGET_LLOC, ""},
     {"--noyyset_lloc", OPT_NO_YYSET_LLOC, ""},
+    {"--diagnostics=STYLE", OPT_DIAGNOSTICS, ""},
+    {"--graph[=FILE]", OPT_GRAPH, ""},
+    {"--graph-depth=N", OPT_GRAPH_DEPTH, ""},
+    {"--graph-rule=N", OPT_GRAPH_RULE, ""},
     {nullptr, 0, nullptr},
 };

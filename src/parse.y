@@ -29,6 +29,10 @@
 %define api.prefix {rp_yy}
 %define api.pure false
 %define api.value.type {int}
+/* Each token's location is where it begins in the input file (a byte
+ * offset, in first_column), so that an error can point at the token it is
+ * about. */
+%locations
 
 %code top {
 #include <cctype>
@@ -38,6 +42,7 @@
 /* bison's enum declares the token names; sorndef.h checks and shares them. */
 #define PARSE_TOKENS_FROM_BISON 1
 #include "sorndef.h"
+#include "explain.h"
 
 #define rp_yyparse yyparse
 #define rp_yyerror yyerror
@@ -245,18 +250,19 @@ cond_names      : cond_names ',' cond_name
                 ;
 
 cond_name       : TOK_NAME
-                        { cond_name_seen(); }
+                        { ErrorSpot at(@1.first_column); cond_name_seen(); }
                 ;
 
 anchored        : trail_head pattern
                         { $$ = trailing_context($1, $2); }
                 | trail_head pattern '$'
                         {
+                        ErrorSpot at(@3.first_column);
                         synerr(_("trailing context used twice"));
                         $$ = $1;
                         }
                 | pattern '$'
-                        { $$ = end_of_line_anchor($1); }
+                        { ErrorSpot at(@2.first_column); $$ = end_of_line_anchor($1); }
                 | pattern
                         {
                         $$ = $1;
@@ -274,6 +280,7 @@ pattern         : pattern '|' sequence
 
 trail_head      : pattern '/'
                         {
+                        ErrorSpot at(@2.first_column);
                         trail_head_seen();
                         $$ = $1;
                         }
@@ -283,11 +290,11 @@ sequence        : sequence unit
                         { $$ = link_machines($1, $2); }
                 | unit
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
-                        { $$ = repeat_bounded($1, $3, $5); }
+                        { ErrorSpot at(@2.first_column); $$ = repeat_bounded($1, $3, $5); }
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_SEQ_REPEAT_CLOSE
-                        { $$ = repeat_open($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = repeat_open($1, $3); }
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
-                        { $$ = repeat_exact($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = repeat_exact($1, $3); }
                 ;
 
 unit            : unit '*'
@@ -306,11 +313,11 @@ unit            : unit '*'
                         $$ = mkopt($1);
                         }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_REPEAT_CLOSE
-                        { $$ = repeat_bounded($1, $3, $5); }
+                        { ErrorSpot at(@2.first_column); $$ = repeat_bounded($1, $3, $5); }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_REPEAT_CLOSE
-                        { $$ = repeat_open($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = repeat_open($1, $3); }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER TOK_REPEAT_CLOSE
-                        { $$ = repeat_exact($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = repeat_exact($1, $3); }
                 | '.'
                         { $$ = any_char_machine(); }
                 | class_expr
@@ -348,6 +355,7 @@ bracket_items   : %empty
                         }
                 | bracket_items TOK_CHAR '-' TOK_CHAR
                         {
+                        ErrorSpot at(@2.first_column);
                         add_class_range($1, $2, $4);
                         $$ = $1;
                         }
@@ -445,6 +453,7 @@ void begin_rule()
     previous_continued_action = continued_action;
     in_rule = true;
     new_rule();
+    rule_text_begin(scan_token_offset());
 }
 
 /* rule_body -> ['^'] anchored: give the machine its accepting state and
@@ -454,6 +463,7 @@ void begin_rule()
 void finish_anchored_rule(int mach, bool bol)
 {
     pat = mach;
+    rule_text_end(rules.num_rules, scan_token_offset());
     finish_rule(pat, variable_trail_rule, headcnt, trailcnt,
                 previous_continued_action);
 
@@ -900,5 +910,7 @@ static int next_token()
 {
     int tok = yylex();
     rp_yylval = yylval;
+    rp_yylloc.first_line = rp_yylloc.last_line = linenum;
+    rp_yylloc.first_column = rp_yylloc.last_column = scan_token_offset();
     return tok;
 }

@@ -17,10 +17,13 @@
 // file yywrap() moves on to the next input file, and scanning goes on in
 // the same state, so the files form one continuous text.
 //
-// Entry points: sornscan, set_input_file, yywrap, scan_reset.  Escape
+// Entry points: sornscan, set_input_file, yywrap, scan_reset, and the
+// source positions for diagnostics (scan_token_offset, scan_error_offset,
+// scan_source).  Escape
 // sequences are evaluated by myesc (misc.cpp).
 // Everything else in this file is private.
 #include "sorndef.h"
+#include "graph.h"
 
 #include <algorithm>
 #include <bitset>
@@ -95,6 +98,8 @@ public:
     void reset()
     {
         buf_.clear();
+        origin_.clear();
+        source_.clear();
         pos_ = 0;
         loaded_ = false;
         open_.clear();
@@ -115,18 +120,32 @@ public:
     void unconsume(std::size_t n) { pos_ -= n; }
 
     // Puts text in front of the unread input.
+    // The pushed characters stand, for diagnostics, where the last token
+    // began (for an expansion: where its reference began).
     void push_back(std::string_view text)
     {
         if (!loaded_)
             load();
+        const int from = token_origin_;
         if (pos_ >= text.size()) {
             pos_ -= text.size();
             buf_.replace(pos_, text.size(), text);
+            std::fill_n(origin_.begin() + static_cast<std::ptrdiff_t>(pos_), text.size(), from);
         } else {
             buf_.replace(0, pos_, text);
+            origin_.erase(origin_.begin(), origin_.begin() + static_cast<std::ptrdiff_t>(pos_));
+            origin_.insert(origin_.begin(), text.size(), from);
             pos_ = 0;
         }
     }
+
+    // Called before each match: the file offset of the first unread
+    // character becomes the current token's.
+    void start_token() { token_origin_ = pos_ < origin_.size() ? origin_[pos_] : -1; }
+    int token_origin() const { return token_origin_; }
+
+    // The text of the current file as it was read.
+    const std::string& source() const { return source_; }
 
     // Pushes back the expanded text of definition `name`; the expansion
     // stays open while the read position is inside that text.
@@ -165,6 +184,7 @@ private:
     void load()
     {
         buf_.erase(0, pos_);
+        origin_.erase(origin_.begin(), origin_.begin() + static_cast<std::ptrdiff_t>(pos_));
         pos_ = 0;
         loaded_ = true;
         if (!yyin)
@@ -172,10 +192,17 @@ private:
         char chunk[8192];
         std::size_t n;
         while ((n = std::fread(chunk, 1, sizeof chunk, yyin)) > 0)
-            buf_.append(chunk, n);
+            source_.append(chunk, n);
+        buf_ += source_;
+        origin_.reserve(buf_.size());
+        for (std::size_t i = 0; i < source_.size(); ++i)
+            origin_.push_back(static_cast<int>(i));
     }
 
     std::string buf_;        // text of the current file from some point on
+    std::vector<int> origin_;   // [i] offset in source_ that buf_[i] stands for
+    std::string source_;     // the whole current file, unchanged
+    int token_origin_ = -1;  // offset in source_ of the current token, -1 = none
     std::size_t pos_ = 0;    // first unread character of buf_
     bool loaded_ = false;    // yyin has been read into buf_
     std::vector<Expansion> open_;   // open name expansions, innermost last
@@ -650,6 +677,7 @@ bool doing_rule_action = false;        // the action being copied belongs to a r
 bool doing_codeblock = false;          // a %{ %} block between rules is being copied
 int brace_depth = 0;                   // brace depth inside %top
 int brace_start_line = 0;              // line of the %top that opened the block
+int opener_offset = -1;                // file offset of the '"', '[' or '{' last opened in a pattern
 
 void BEGIN(int state) { yy_start = state; }
 
@@ -710,6 +738,14 @@ const char* input_name() { return infilename.empty() ? "<stdin>" : infilename.c_
     else
         synerr(msg);
     sornend(1);
+}
+
+// An unfinished string, class or repeat count: the error points at its
+// opening character, where the construct the user left open begins.
+void synerr_at_opener(const char* msg)
+{
+    ErrorSpot at(opener_offset);
+    synerr(msg);
 }
 
 // The REJECT and yymore checks: the scanner finds the words without regard
@@ -1134,9 +1170,10 @@ constexpr OptionKeyword option_keywords[] = {
     {127, "tables-file", nullptr, nullptr, TOK_TABLES_FILE},
     {128, "tables-verify",
      [](bool s) { if ((tablesverify = s) && !tablesext) tablesext = true; }, nullptr, 0},
+    {305, "graph", [](bool s) { graph_settings.wanted = s; }, nullptr, 0},
 };
 constexpr int num_option_keywords = static_cast<int>(sizeof option_keywords / sizeof option_keywords[0]);
-static_assert(num_option_keywords == 76, "rules 56..128, three of them with two keywords");
+static_assert(num_option_keywords == 77, "rules 56..128, three of them with two keywords, and 305");
 
 // Rule numbers below 1000 are the table's; a keyword row is 1000 + its index.
 constexpr int KEYWORD_RULE = 1000;
@@ -1382,9 +1419,11 @@ int rules_action(int rule)
     case 141:
         return '^';
     case 142:
+        opener_offset = input.token_origin();
         BEGIN(S_PAT_STRING);
         return '"';
     case 143:
+        opener_offset = input.token_origin();
         BEGIN(S_REPEAT);
         return compat_mode() ? TOK_SEQ_REPEAT_OPEN : TOK_REPEAT_OPEN;
     case 144:
@@ -1439,6 +1478,7 @@ int rules_action(int rule)
         outn("/* Begin user sect3 */");
         return 0;
     case 154:
+        opener_offset = input.token_origin();
         keep(1);
         BEGIN(S_CCL_START);
         return '[';
@@ -1560,7 +1600,7 @@ int pat_string_action(int rule)
         BEGIN(S_RULES);
         return '"';
     case 174:
-        synerr(_("missing quote"));
+        synerr_at_opener(_("missing quote"));
         BEGIN(S_RULES);
         ++linenum;
         return '"';
@@ -1664,7 +1704,7 @@ int ccl_body_action(int rule)
         BEGIN(S_RULES);
         return ']';
     case 190:
-        synerr(_("bad character class"));
+        synerr_at_opener(_("bad character class"));
         ++linenum;
         BEGIN(S_RULES);
         return ']';
@@ -1700,7 +1740,7 @@ int repeat_action(int rule)
         BEGIN(S_RULES);
         return '}';
     default:    // 220
-        synerr(_("missing }"));
+        synerr_at_opener(_("missing }"));
         BEGIN(S_RULES);
         ++linenum;
         return '}';
@@ -2062,6 +2102,7 @@ int sornscan()
                 continue;
             return state_tables[yy_start].at_eof();
         }
+        input.start_token();
         Pattern::Match m;
         const int rule = choose_rule(text, m);
         if (rule < 0) {
@@ -2123,4 +2164,37 @@ void scan_reset()
     doing_rule_action = false;
     doing_codeblock = false;
     continued_action = false;
+    opener_offset = -1;
+}
+
+// Diagnostics ask where the current token stands in the current file.
+int scan_token_offset()
+{
+    return input.token_origin();
+}
+
+// The current token's offset while a pattern of the rules section is being
+// scanned, else -1: messages about other text get no caret.
+int scan_error_offset()
+{
+    switch (yy_start) {
+    case S_RULES:
+    case S_COND_LIST:
+    case S_AFTER_COND_LIST:
+    case S_REPEAT:
+    case S_PAT_STRING:
+    case S_CCL_START:
+    case S_CCL_BODY:
+    case S_FLAGS_ON:
+    case S_FLAGS_OFF:
+    case S_GROUP_COMMENT:
+        return sectnum == 2 ? input.token_origin() : -1;
+    default:
+        return -1;
+    }
+}
+
+const std::string& scan_source()
+{
+    return input.source();
 }

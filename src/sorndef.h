@@ -136,6 +136,7 @@ extern int gentables;            // compile the tables into the scanner
 extern const char* skelname;     // skeleton file instead of the built-in one (-S), or null
 extern int preproc_level;        // number of output filters that run (--preproc)
 extern const char* backing_name; // backing-up report file name, "lex.backup"
+extern int diagnostics_style;    // caret display of located errors: DIAG_AUTO, DIAG_PLAIN, DIAG_CARET
 
 // Derived from the settings, changed by no option.
 extern int yymore_used;          // an action uses yymore (or the override says so)
@@ -192,6 +193,27 @@ void line_warning(const char* str, int line);                    // "warning, st
 void warn(const char* str);                                      // line_warning at linenum
 void format_warn(const char* msg, const char* arg);
 void yyerror(const char* msg);                                   // parser callback: does nothing
+
+// Carets.  A located message about a pattern can show the specification
+// line it is about with a caret under the column where the problem starts,
+// below its usual first line.  While an ErrorSpot lives, located messages
+// are about the given offset in the current input file; a syntax error
+// without one is about the token being scanned (scan_error_offset).
+// diagnostics_style (a setting) says when the caret is shown.
+constexpr int DIAG_AUTO = -1;    // when standard error is a terminal
+constexpr int DIAG_PLAIN = 0;    // never (--diagnostics=plain)
+constexpr int DIAG_CARET = 1;    // always (--diagnostics=caret)
+
+class ErrorSpot {
+public:
+    explicit ErrorSpot(int offset);   // -1: no place
+    ~ErrorSpot();
+    ErrorSpot(const ErrorSpot&) = delete;
+    ErrorSpot& operator=(const ErrorSpot&) = delete;
+
+private:
+    int saved_;                       // the spot in force before this one
+};
 
 // The internal-error report: "prog: fatal internal error at MODULE:LINE MSG",
 // then throw sorn_exit{2}.  Use the macro so that the check's place is named.
@@ -339,6 +361,13 @@ int yywrap();                          // next input file: 0 = go on reading, 1 
 // no pending input, the per-run scanner flags cleared.  For tests that scan
 // several specifications in one process; a run never needs it.
 void scan_reset();
+
+// Source positions for diagnostics: offsets into the text of the current
+// input file as it was read, -1 when unknown.  Text pushed back by the
+// scanner (a {name} expansion) stands where its reference began.
+int scan_token_offset();               // first character of the current token
+int scan_error_offset();               // the same, but only inside a rules-section pattern
+const std::string& scan_source();      // the current file's text
 
 // The scan-flag stack: one flag word per open parenthesis of the pattern
 // being scanned, plus the bottom entry holding the global flags (-i,

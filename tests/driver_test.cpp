@@ -618,7 +618,10 @@ TEST(DriverRun, UnmatchableRuleWarnings)
     const Case cases[] = {
         {{}, "%%\na  ;\nb  ;\n", ""},
         {{}, "%%\na  ;\na  ;\nb  ;\nb  ;\n",
-         "<stdin>:3: warning, rule cannot be matched\n<stdin>:5: warning, rule cannot be matched\n"},
+         "<stdin>:3: warning, rule cannot be matched\n"
+         "<stdin>:3: note: rule at line 2 \\(\"a\"\\) matches everything it does\n"
+         "<stdin>:5: warning, rule cannot be matched\n"
+         "<stdin>:5: note: rule at line 4 \\(\"b\"\\) matches everything it does\n"},
         {{"-w"}, "%%\na  ;\na  ;\n", ""},
         {{"-s"}, "%%\na  ;\n",
          "<stdin>:[0-9]+: warning, -s option given but default rule can be matched\n"},

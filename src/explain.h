@@ -1,0 +1,41 @@
+// explain.h: the reasons behind the automaton's warnings.
+//
+// While the rules are parsed, this module keeps the source text of every
+// rule's pattern, as the user wrote it (a {name} reference stays a
+// reference).  After the DFA is built it explains two warnings on note lines
+// of their own, in the usual "file:line: " form and at the warning's line:
+// why a rule cannot be matched (the earlier rules that take everything it
+// matches, a pattern that matches nothing, or no start condition that
+// reaches it), and which parts of a rule make its trailing context
+// dangerous.  The notes belong to their warning and are silenced with it.
+//
+// It owns the pattern texts; it reads the rule table, the NFA and the DFA
+// state sets and writes nothing else.
+#ifndef SORN_EXPLAIN_H
+#define SORN_EXPLAIN_H
+
+#include <string>
+
+// Called by the parser: the pattern of the rule being read begins at the
+// given offset of the current input file (the rule's first token) ...
+void rule_text_begin(int offset);
+// ... and ends before this one (the token that ends the pattern); the text
+// between is kept as the pattern of rule `rule`.
+void rule_text_end(int rule, int offset);
+
+// The kept pattern text of a rule, "" when none was kept (the default rule).
+const std::string& rule_pattern_text(int rule);
+
+// The pattern text made fit for a message: one line, at most 60 bytes, any
+// '"' escaped, so that it can stand between double quotes.
+std::string rule_text_for_message(int rule);
+
+// The note lines after "rule cannot be matched" for rule `rule`.
+void explain_unmatchable_rule(int rule);
+
+// The note line after "dangerous trailing context" for the variable
+// trailing-context rule `rule`, whose trailing part is being matched in a
+// DFA state where rule `head_rule` reaches the end of its head.
+void explain_dangerous_trailing_context(int rule, int head_rule);
+
+#endif
