@@ -18,7 +18,8 @@
 namespace {
 
 std::vector<std::string> pattern_texts;   // [rule] the pattern as written; grows as rules come
-int pending_begin = -1;                   // offset of the first token of the rule being read
+int pending_rule = -1;                    // the rule whose pattern is being read, -1 = none
+int pending_begin = -1;                   // offset of its first token
 
 // "line L ("text")" for a rule.
 std::string rule_reference(int rule)
@@ -96,13 +97,16 @@ std::string for_message(const std::string& text, std::size_t limit = 60)
 
 }   // namespace
 
-void rule_text_begin(int offset)
+void rule_text_begin(int rule, int offset)
 {
+    pending_rule = rule;
     pending_begin = offset;
 }
 
-void rule_text_end(int rule, int offset)
+void rule_text_end(int offset)
 {
+    const int rule = pending_rule;
+    pending_rule = -1;
     if (rule < 0)
         return;
     if (static_cast<int>(pattern_texts.size()) <= rule)
@@ -209,6 +213,6 @@ void explain_dangerous_trailing_context(int rule, int head_rule)
         note(line, "the end of its head cannot be told from the start of its trailing context");
         return;
     }
-    note(line, "the head \"" + for_message(head) + "\" can also match the start of the trailing context \"" +
-                   for_message(trail) + "\", so where the head ends is ambiguous");
+    note(line, "the head \"" + for_message(head) + "\" can end while the trailing context \"" +
+                   for_message(trail) + "\" is already being matched, so the scanner cannot tell where the head ends");
 }

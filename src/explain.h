@@ -16,12 +16,12 @@
 
 #include <string>
 
-// Called by the parser: the pattern of the rule being read begins at the
-// given offset of the current input file (the rule's first token) ...
-void rule_text_begin(int offset);
-// ... and ends before this one (the token that ends the pattern); the text
-// between is kept as the pattern of rule `rule`.
-void rule_text_end(int rule, int offset);
+// Called by the parser: the pattern of rule `rule` begins at the given
+// offset of the current input file (the rule's first token) ...
+void rule_text_begin(int rule, int offset);
+// ... and ends before this one (the '\n' token that ends every pattern);
+// the text between is kept.  Does nothing when no pattern is being read.
+void rule_text_end(int offset);
 
 // The kept pattern text of a rule, "" when none was kept (the default rule).
 const std::string& rule_pattern_text(int rule);

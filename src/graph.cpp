@@ -53,7 +53,8 @@ std::string char_text(int c, bool in_class)
         std::snprintf(buf, sizeof buf, "\\x%02x", c);
         return buf;
     }
-    const char* special = in_class ? "]^-" : "\"[](){}|*+?./^$<>";
+    // Inside brackets a '^' is special only first; bracket_text sees to it.
+    const char* special = in_class ? "]-" : "\"[](){}|*+?./^$<>";
     if (std::strchr(special, c))
         return std::string("\\") + static_cast<char>(c);
     return std::string(1, static_cast<char>(c));

@@ -453,7 +453,7 @@ void begin_rule()
     previous_continued_action = continued_action;
     in_rule = true;
     new_rule();
-    rule_text_begin(scan_token_offset());
+    rule_text_begin(rules.num_rules, scan_token_offset());
 }
 
 /* rule_body -> ['^'] anchored: give the machine its accepting state and
@@ -463,7 +463,6 @@ void begin_rule()
 void finish_anchored_rule(int mach, bool bol)
 {
     pat = mach;
-    rule_text_end(rules.num_rules, scan_token_offset());
     finish_rule(pat, variable_trail_rule, headcnt, trailcnt,
                 previous_continued_action);
 
@@ -912,5 +911,7 @@ static int next_token()
     rp_yylval = yylval;
     rp_yylloc.first_line = rp_yylloc.last_line = linenum;
     rp_yylloc.first_column = rp_yylloc.last_column = scan_token_offset();
+    if (tok == '\n')
+        rule_text_end(scan_token_offset());   /* the end of every pattern */
     return tok;
 }

@@ -6,6 +6,10 @@
 // must not stop the scanner from being written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
+
 #include "test_support.h"
 
 namespace {
@@ -74,6 +78,15 @@ const std::vector<Case>& cases()
 
 class Errors : public ::testing::TestWithParam<Case> {};
 
+std::vector<std::string> split_plain(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 TEST_P(Errors, ReportsAndLeavesNoOutputBehind)
 {
     const Case& c = GetParam();
@@ -94,6 +107,70 @@ TEST_P(Errors, ReportsAndLeavesNoOutputBehind)
     } else {
         EXPECT_TRUE(file_exists(dir + "/lex.yy.c"));
     }
+}
+
+// The caret form of each error located in a pattern: the two lines that
+// follow the message, the source line with its line and column in the
+// margin and the caret under the column.
+const std::map<std::string, std::vector<std::string>>& caret_lines()
+{
+    static const std::map<std::string, std::vector<std::string>> all = {
+        {"UnclosedClass", {" 2:1 | [abc", "     | ^"}},
+        {"MissingQuote", {" 2:1 | \"abc", "     | ^"}},
+        {"UndefinedName", {" 2:1 | {NOPE}x", "     | ^"}},
+        {"BadIteration", {" 2:2 | a{3,1}", "     |  ^"}},
+        {"ZeroIteration", {" 2:2 | a{0}", "     |  ^"}},
+        {"NegativeRange", {" 2:2 | [z-a]", "     |  ^"}},
+        {"UnknownNamedClass", {" 2:2 | [[:vowel:]]", "     |  ^"}},
+        {"TrailingContextTwice", {" 2:4 | a/b$", "     |    ^"}},
+        {"SecondSlash", {" 2:4 | a/b/c", "     |    ^"}},
+        {"UndeclaredCondition", {" 2:2 | <NOPE>a", "     |  ^"}},
+        {"UnrecognizedRule", {" 2:1 | )", "     | ^"}},
+        {"SeveralErrorsAllReported", {" 4:2 | [z-a]", "     |  ^"}},
+        {"SelfReferentialDefinition", {" 3:1 | {A}", "     | ^"}},
+    };
+    return all;
+}
+
+bool is_caret_line(const std::string& line)
+{
+    return line.size() > 3 && line[0] == ' ' && line.find(" | ") != std::string::npos;
+}
+
+// With --diagnostics=caret every message keeps its first line; an error in
+// a pattern is followed by its source line and the caret.  Without the
+// option (and without a terminal) nothing else is written.
+TEST_P(Errors, CaretFormKeepsTheFirstLine)
+{
+    const Case& c = GetParam();
+    std::string dir = make_temp_dir();
+    write_file(dir + "/scan.l", c.spec);
+    std::vector<std::string> args = c.args;
+    args.push_back("scan.l");
+    RunResult plain = run_sorn(args, "", dir);
+    args.insert(args.begin(), "--diagnostics=caret");
+    RunResult caret = run_sorn(args, "", dir);
+    EXPECT_EQ(caret.status, plain.status);
+
+    std::string first_lines;
+    std::istringstream in(caret.err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        if (!is_caret_line(line))
+            first_lines += line + "\n";
+    }
+    EXPECT_EQ(first_lines, plain.err);
+    for (const std::string& line : split_plain(plain.err))
+        EXPECT_FALSE(is_caret_line(line)) << line;
+
+    auto it = caret_lines().find(c.name);
+    if (it == caret_lines().end())
+        return;
+    auto at = std::find(lines.begin(), lines.end(), c.expected);
+    ASSERT_TRUE(at != lines.end() && lines.end() - at >= 3) << caret.err;
+    EXPECT_EQ(*(at + 1), it->second[0]) << caret.err;
+    EXPECT_EQ(*(at + 2), it->second[1]) << caret.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(cases()),
@@ -128,6 +205,23 @@ TEST(Robustness, HostileInputsEndCleanly)
             EXPECT_FALSE(file_exists(dir + "/lex.yy.c")) << s.name;
         }
     }
+}
+
+// A terminal on standard error turns the caret form on by itself;
+// --diagnostics=plain turns it off again.
+TEST(Carets, ShownOnATerminal)
+{
+    if (run_command({"sh", "-c", "command -v script"}).status != 0)
+        GTEST_SKIP() << "script(1) is needed to give sorn a terminal";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/scan.l", "%%\nab{3,1}\n");
+    const std::string sorn = SORN_BINARY;
+    RunResult tty = run_command({"script", "-qec", sorn + " scan.l", "/dev/null"}, "", dir);
+    EXPECT_NE(tty.out.find("scan.l:2: bad iteration values\r\n 2:3 | ab{3,1}\r\n     |   ^\r\n"),
+              std::string::npos) << tty.out;
+    RunResult plain = run_command({"script", "-qec", sorn + " --diagnostics=plain scan.l", "/dev/null"}, "", dir);
+    EXPECT_NE(plain.out.find("scan.l:2: bad iteration values\r\n"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find(" | "), std::string::npos) << plain.out;
 }
 
 }  // namespace
