@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "explain.h"
@@ -325,10 +326,14 @@ std::string shortest_input(const Walk& w, int ds)
 }
 
 // The default graph name: the output name with its extension (if any)
-// replaced by ".dot".
+// replaced by ".dot".  An output that is not a regular file (/dev/null,
+// a pipe) gives the name a default output would have.
 std::string default_graph_name(const char* outname)
 {
-    std::string name = outname && *outname ? outname : "lex.yy.c";
+    struct stat st;
+    if (!outname || !*outname || (stat(outname, &st) == 0 && !S_ISREG(st.st_mode)))
+        return std::string("lex.") + prefix + ".dot";
+    std::string name = outname;
     const std::size_t slash = name.rfind('/');
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
@@ -372,6 +377,25 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
     if (!tooltip.empty())
         attrs += ", tooltip=" + dot_quoted(tooltip);
     return "  " + std::to_string(ds) + " [label=" + dot_quoted(label) + attrs + "];\n";
+}
+
+// The graph could not be written: the run fails (exit value 2).
+int report_unwritable()
+{
+    std::fprintf(stderr, "%s: ", program_name);
+    std::fprintf(stderr, _("could not create %s"), dot_path.c_str());
+    std::fputc('\n', stderr);
+    return 2;
+}
+
+// A name in a DOT comment: nothing that could end the comment line.
+std::string comment_safe(const std::string& text)
+{
+    std::string s = text;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return s;
 }
 
 }   // namespace
@@ -440,10 +464,10 @@ void graph_prepare(const char* outname)
 
     std::string& g = dot_text;
     g.clear();
-    g += "// The DFA of " + std::string(infilename.empty() ? "<stdin>" : infilename) + ": " +
+    g += "// The DFA of " + comment_safe(infilename.empty() ? "<stdin>" : infilename) + ": " +
          std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
     g += "// Double border: accepting.  Red: backs up (with a shortest input into it).\n";
-    g += "// Grey: jam (no character leads out).  Render with: dot -Tsvg " + dot_path + "\n";
+    g += "// Grey: jam (no character leads out).  Render with: dot -Tsvg " + comment_safe(dot_path) + "\n";
     g += "digraph dfa {\n";
     g += "  rankdir=LR;\n";
     g += "  node [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=11];\n";
@@ -493,8 +517,17 @@ int graph_finish(int exit_value)
 {
     if (!graph_settings.wanted || dot_path.empty() || exit_value != 1)
         return exit_value;
-    // Written beside its final name and renamed into place, so that the
-    // file is either the whole graph or not there.
+    // A graph named /dev/null, a pipe or a symbolic link is written into
+    // as it is: renaming over it would replace the device or the link.
+    struct stat st;
+    if (lstat(dot_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        FILE* f = std::fopen(dot_path.c_str(), "w");
+        bool ok = f && std::fwrite(dot_text.data(), 1, dot_text.size(), f) == dot_text.size();
+        ok = (!f || std::fclose(f) == 0) && ok;
+        return ok ? exit_value : report_unwritable();
+    }
+    // Otherwise it is written beside its final name and renamed into
+    // place, so that the file is either the whole graph or not there.
     const std::string tmp = dot_path + ".tmp" + std::to_string(static_cast<long>(getpid()));
     const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     bool ok = fd >= 0;
@@ -508,11 +541,5 @@ int graph_finish(int exit_value)
         if (!ok)
             unlink(tmp.c_str());
     }
-    if (!ok) {
-        std::fprintf(stderr, "%s: ", program_name);
-        std::fprintf(stderr, _("could not create %s"), dot_path.c_str());
-        std::fputc('\n', stderr);
-        return 2;
-    }
-    return exit_value;
+    return ok ? exit_value : report_unwritable();
 }

@@ -432,6 +432,29 @@ TEST(GraphFiles, UnwritableGraphFailsTheRun)
     EXPECT_FALSE(file_exists(dir + "/scan.h"));
 }
 
+// A graph file that is not a regular file is written into, never renamed
+// over: /dev/null stays the device, a symbolic link stays a link.  An
+// output on /dev/null gives the graph the default name.
+TEST(GraphFiles, DevicesAndLinksStayWhatTheyAre)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/scan.l", "%%\nab\n");
+    ASSERT_EQ(run_command({"ln", "-s", "real.dot", dir + "/link.dot"}).status, 0);
+    RunResult r = run_sorn({"--graph=link.dot", "scan.l"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run_command({"test", "-L", dir + "/link.dot"}).status, 0);
+    EXPECT_NE(read_file(dir + "/real.dot").find("digraph"), std::string::npos);
+
+    r = run_sorn({"--graph=/dev/null", "scan.l"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run_command({"test", "-c", "/dev/null"}).status, 0) << "/dev/null was replaced";
+
+    r = run_sorn({"--graph", "-o", "/dev/null", "scan.l"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(file_exists(dir + "/lex.yy.dot"));
+    EXPECT_EQ(run_command({"test", "-c", "/dev/null"}).status, 0) << "/dev/null was replaced";
+}
+
 // The graph is one more output: the scanner, the header, the tables file
 // and the reports are the same byte for byte with and without it.
 TEST(GraphFiles, NothingElseChanges)
