@@ -243,15 +243,6 @@ bool line_matches(std::string want, const std::string& got)
            got.compare(got.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Whether `want` appears as consecutive lines of `err`.
 bool has_lines(const std::string& err, const std::vector<std::string>& want)
 {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 
 #include "test_support.h"
 
@@ -78,15 +77,6 @@ const std::vector<Case>& cases()
 
 class Errors : public ::testing::TestWithParam<Case> {};
 
-std::vector<std::string> split_plain(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST_P(Errors, ReportsAndLeavesNoOutputBehind)
 {
     const Case& c = GetParam();
@@ -153,15 +143,12 @@ TEST_P(Errors, CaretFormKeepsTheFirstLine)
     EXPECT_EQ(caret.status, plain.status);
 
     std::string first_lines;
-    std::istringstream in(caret.err);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+    const std::vector<std::string> lines = split_lines(caret.err);
+    for (const std::string& line : lines)
         if (!is_caret_line(line))
             first_lines += line + "\n";
-    }
     EXPECT_EQ(first_lines, plain.err);
-    for (const std::string& line : split_plain(plain.err))
+    for (const std::string& line : split_lines(plain.err))
         EXPECT_FALSE(is_caret_line(line)) << line;
 
     auto it = caret_lines().find(c.name);

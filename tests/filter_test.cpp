@@ -69,20 +69,11 @@ int feed_chain(const std::string& text)
     return failed;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Every directive naming `name` must carry the number of the line after it.
 void expect_true_line_numbers(const std::string& text, const std::string& name)
 {
     const std::regex directive("#line ([0-9]+) \"" + name + "\"");
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = split_lines(text);
     int seen = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::smatch m;

@@ -184,6 +184,15 @@ bool file_exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 RunResult run_sorn(const std::vector<std::string>& args, const std::string& stdin_text,
                    const std::string& dir, const std::vector<std::string>& env)
 {

@@ -37,6 +37,7 @@ std::string make_temp_dir();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
+std::vector<std::string> split_lines(const std::string& text);   // without the line ends
 
 struct ScannerOptions {
     bool cplusplus = false;                 // compile as C++ (implied by "-+")
