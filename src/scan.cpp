@@ -19,8 +19,7 @@
 //
 // Entry points: sornscan, set_input_file, yywrap, scan_reset, and the
 // source positions for diagnostics (scan_token_offset, scan_error_offset,
-// scan_source).  Escape
-// sequences are evaluated by myesc (misc.cpp).
+// scan_source).  Escape sequences are evaluated by myesc (misc.cpp).
 // Everything else in this file is private.
 #include "sorndef.h"
 #include "graph.h"
@@ -119,9 +118,9 @@ public:
     // Gives back the last n consumed characters ("keep").
     void unconsume(std::size_t n) { pos_ -= n; }
 
-    // Puts text in front of the unread input.
-    // The pushed characters stand, for diagnostics, where the last token
-    // began (for an expansion: where its reference began).
+    // Puts text in front of the unread input.  For diagnostics the pushed
+    // characters stand where the current token began (for an expansion:
+    // where its reference began).
     void push_back(std::string_view text)
     {
         if (!loaded_)
