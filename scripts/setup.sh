@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing sorn needs: cmake, ninja, a C and C++
-# compiler (gcc and clang), GNU m4, bison, GoogleTest and Graphviz (the
-# tests render the --graph output with dot).
+# compiler (gcc and clang), GNU m4, bison, GoogleTest, Graphviz (the tests
+# render the --graph output with dot) and ICU (the Unicode data of the
+# generator's UTF-8 mode).
 # As root it installs missing packages with apt-get; otherwise it lists the
 # packages to install and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc clang m4 bison libgtest-dev make pkg-config autoconf man-db meson graphviz)
+packages=(cmake ninja-build g++ gcc clang m4 bison libgtest-dev make pkg-config autoconf man-db meson graphviz libicu-dev)
 have() { command -v "$1" >/dev/null 2>&1; }
 
 missing=()
@@ -14,6 +15,7 @@ for pkg in "${packages[@]}"; do
   case "$pkg" in
     ninja-build) have ninja || missing+=("$pkg") ;;
     libgtest-dev) [ -e /usr/include/gtest/gtest.h ] || missing+=("$pkg") ;;
+    libicu-dev) [ -e /usr/include/unicode/uniset.h ] || missing+=("$pkg") ;;
     man-db) have man || missing+=("$pkg") ;;
     graphviz) have dot || missing+=("$pkg") ;;
     *) have "$pkg" || missing+=("$pkg") ;;

@@ -30,6 +30,8 @@
 #include "explain.h"
 #include "graph.h"
 #include "options.h"
+#include "utf8_automaton.h"
+#include "utf8_pattern.h"
 #include "tables.h"
 
 #ifndef SORN_VERSION
@@ -51,6 +53,7 @@ int long_align = 0;
 int use_read = 0;
 int csize = -1;
 int interactive = -1;
+int utf8_mode = 0;
 
 int C_plus_plus = 0;
 int reentrant = 0;
@@ -210,6 +213,7 @@ constexpr const char* usage_text =
     "  -l, --lex-compat        maximal compatibility with original lex\n"
     "  -X, --posix-compat      maximal compatibility with POSIX lex\n"
     "  -I, --interactive       generate interactive scanner (opposite of -B)\n"
+    "      --utf8              read patterns as UTF-8: a character is a code point\n"
     "      --yylineno          track line count in yylineno\n"
     "\n"
     "Generated code:\n"
@@ -248,6 +252,7 @@ void set_default_settings()
     use_read = 0;
     csize = -1;
     interactive = -1;
+    utf8_mode = 0;
 
     C_plus_plus = 0;
     reentrant = 0;
@@ -415,6 +420,7 @@ void apply_option(int id, char* arg, bool& saw_compression_flag)
     switch (id) {
     case OPT_7BIT: csize = 128; break;
     case OPT_8BIT: csize = 256; break;
+    case OPT_UTF8: utf8_mode = 1; break;
     case OPT_ALIGN: long_align = 1; break;
     case OPT_NO_ALIGN: long_align = 0; break;
     case OPT_ARRAY: yytext_is_array = 1; break;
@@ -563,6 +569,8 @@ void reset_counters()
     ecs = EcsStore{};
     dfa = DfaStore{};
     tbl = CompressedTables{};
+    uclass_reset();
+    utf8_reset();
 
     tmpuses = nummt = 0;
     num_reallocs = 0;
@@ -1033,8 +1041,11 @@ void check_option_conflicts()
         use_read = 0;
     }
 
+    // UTF-8 sequences use every byte value, so UTF-8 mode needs 8-bit tables.
+    if (utf8_mode && csize == 128)
+        sornerror(_("--utf8 needs an 8-bit scanner: it cannot be used with -7"));
     if (csize == -1)
-        csize = (!(fulltbl || fullspd) || useecs) ? 256 : 128;
+        csize = (utf8_mode || !(fulltbl || fullspd) || useecs) ? 256 : 128;
     if (interactive == -1)
         interactive = (fulltbl || fullspd) ? 0 : 1;
 

@@ -86,6 +86,7 @@ const optspec_t sornopts[] = {
     {"--tables-file[=FILE]", OPT_TABLES_FILE, ""},
     {"--tables-verify", OPT_TABLES_VERIFY, ""},
     {"--nounistd", OPT_NO_UNISTD_H, ""},
+    {"--utf8", OPT_UTF8, ""},
     {"-v", OPT_VERBOSE, ""},
     {"--verbose", OPT_VERBOSE, ""},
     {"-V", OPT_VERSION, ""},

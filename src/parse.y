@@ -43,6 +43,7 @@
 #define PARSE_TOKENS_FROM_BISON 1
 #include "sorndef.h"
 #include "explain.h"
+#include "utf8_pattern.h"
 
 #define rp_yyparse yyparse
 #define rp_yyerror yyerror
@@ -100,6 +101,7 @@ static int next_token();
 %token TOK_SEQ_REPEAT_CLOSE 300
 %token TOK_REPEAT_OPEN 301
 %token TOK_REPEAT_CLOSE 302
+%token TOK_PROPERTY 303
 
 %code {
 /* The grammar's numbers and the shared list must agree. */
@@ -138,6 +140,10 @@ int repeat_exact(int mach, int n);
 int char_machine(int c);
 int any_char_machine();
 int class_machine(int cclp);
+int class_new();
+void class_negate(int cclp);
+int class_diff(int a, int b);
+int class_union(int a, int b);
 void add_class_char(int cclp, int c);
 void add_class_range(int cclp, int a, int b);
 void add_named_class(int token);
@@ -328,12 +334,14 @@ unit            : unit '*'
                         { $$ = $2; }
                 | TOK_CHAR
                         { $$ = char_machine($1); }
+                | TOK_PROPERTY
+                        { $$ = class_machine($1); }
                 ;
 
 class_expr      : class_expr TOK_CLASS_DIFF bracket
-                        { $$ = ccl_set_diff($1, $3); }
+                        { $$ = class_diff($1, $3); }
                 | class_expr TOK_CLASS_UNION bracket
-                        { $$ = ccl_set_union($1, $3); }
+                        { $$ = class_union($1, $3); }
                 | bracket
                 ;
 
@@ -341,13 +349,13 @@ bracket         : '[' bracket_items ']'
                         { $$ = $2; }
                 | '[' '^' bracket_items ']'
                         {
-                        cclnegate($3);
+                        class_negate($3);
                         $$ = $3;
                         }
                 ;
 
 bracket_items   : %empty
-                        { $$ = currccl = cclinit(); }
+                        { $$ = currccl = class_new(); }
                 | bracket_items TOK_CHAR
                         {
                         add_class_char($1, $2);
@@ -361,6 +369,11 @@ bracket_items   : %empty
                         }
                 | bracket_items named_class
                         { $$ = $1; }
+                | bracket_items TOK_PROPERTY
+                        {
+                        uclass_add_class($1, $2);
+                        $$ = $1;
+                        }
                 ;
 
 named_class     : TOK_CLASS_ALNUM       { add_named_class(TOK_CLASS_ALNUM); }
@@ -622,9 +635,24 @@ int repeat_exact(int mach, int n)
     return link_machines(mach, copysingl(mach, n - 1));
 }
 
+/* A unit of UTF-8 mode: its length in bytes counts towards a pattern of
+ * fixed length, and a unit whose length varies makes the pattern vary. */
+int utf8_unit(const Utf8Unit& u)
+{
+    if (u.length < 0)
+        varlength = true;
+    else
+        rulelen += u.length;
+    if (u.has_nl)
+        rules.rule_has_nl[rules.num_rules] = true;
+    return u.mach;
+}
+
 /* One literal character, in either case when the i flag is on. */
 int char_machine(int c)
 {
+    if (utf8_mode)
+        return utf8_unit(utf8_char_unit(c, sf_case_ins()));
     ++rulelen;
     if (c == '\n')
         rules.rule_has_nl[rules.num_rules] = true;
@@ -638,6 +666,11 @@ int char_machine(int c)
  * flag.  Both classes are made on first use and shared by every rule. */
 int any_char_machine()
 {
+    if (utf8_mode) {
+        if (sf_dot_all())
+            rules.rule_has_nl[rules.num_rules] = true;
+        return utf8_unit(utf8_any_unit(sf_dot_all()));
+    }
     if (!madeany) {
         ccldot = cclinit();
         ccladd(ccldot, '\n');
@@ -663,6 +696,8 @@ int any_char_machine()
  * equivalence classes split by it, one state on the negated class number. */
 int class_machine(int cclp)
 {
+    if (utf8_mode)
+        return utf8_unit(utf8_class_unit(cclp, sf_case_ins()));
     if (ccls.ccllen[cclp] > 1)
         std::qsort(class_members(cclp), static_cast<std::size_t>(ccls.ccllen[cclp]),
                    sizeof(ccl_member), cclcmp);
@@ -675,9 +710,39 @@ int class_machine(int cclp)
     return mkstate(-cclp);
 }
 
-/* A character inside brackets, with its other case under the i flag. */
+/* A bracket expression's class: in UTF-8 mode a code-point set of
+ * utf8_pattern, otherwise a byte class. */
+int class_new()
+{
+    return utf8_mode ? uclass_new() : cclinit();
+}
+
+void class_negate(int cclp)
+{
+    if (utf8_mode)
+        uclass_negate(cclp, sf_case_ins());
+    else
+        cclnegate(cclp);
+}
+
+int class_diff(int a, int b)
+{
+    return utf8_mode ? uclass_diff(a, b, sf_case_ins()) : ccl_set_diff(a, b);
+}
+
+int class_union(int a, int b)
+{
+    return utf8_mode ? uclass_union(a, b, sf_case_ins()) : ccl_set_union(a, b);
+}
+
+/* A character inside brackets, with its other case under the i flag (in
+ * UTF-8 mode the whole class is closed over case folding when used). */
 void add_class_char(int cclp, int c)
 {
+    if (utf8_mode) {
+        uclass_add(cclp, c, c);
+        return;
+    }
     ccladd(cclp, c);
     if (sf_case_ins() && has_case(c))
         ccladd(cclp, reverse_case(c));
@@ -703,6 +768,15 @@ bool range_is_ambiguous(int a, int b)
  * case too when both ends are letters. */
 void add_class_range(int cclp, int a, int b)
 {
+    if (utf8_mode) {
+        if (uclass_range_mixes(a, b))
+            synerr(_("a range cannot join a character above 127 and a byte escape in UTF-8 mode"));
+        else if (a > b)
+            synerr(_("negative range in character class"));
+        else
+            uclass_add(cclp, a, b);
+        return;
+    }
     if (sf_case_ins() && range_is_ambiguous(a, b)) {
         message_buffer msg;
         std::snprintf(msg.text, sizeof msg.text,
@@ -731,6 +805,14 @@ void add_class_range(int cclp, int a, int b)
 template <typename Test>
 void add_codes(bool ascii_only, Test test)
 {
+    if (utf8_mode) {   // ASCII code points; a negated class all the others too
+        for (int c = 0; c < 128; ++c)
+            if (test(c))
+                uclass_add(currccl, c, c);
+        if (!ascii_only)
+            uclass_add_non_ascii(currccl);
+        return;
+    }
     for (int c = 0; c < csize; ++c)
         if ((!ascii_only || c < 128) && test(c))
             ccladd(currccl, c);

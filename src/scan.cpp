@@ -19,10 +19,14 @@
 //
 // Entry points: sornscan, set_input_file, yywrap, scan_reset, and the
 // source positions for diagnostics (scan_token_offset, scan_error_offset,
-// scan_source).  Escape sequences are evaluated by myesc (misc.cpp).
+// scan_source).  Escape sequences are evaluated by myesc (misc.cpp).  In
+// UTF-8 mode (--utf8) the pattern states also read multi-byte characters,
+// \u escapes and \p{...} property classes (utf8_pattern.h says what they
+// become).
 // Everything else in this file is private.
 #include "sorndef.h"
 #include "graph.h"
+#include "utf8_pattern.h"
 
 #include <algorithm>
 #include <bitset>
@@ -213,9 +217,10 @@ private:
 // The notation of the rule tables: "..." literal text, \c an escaped
 // character (\n, \r, \t, or the character itself), [...] a class with
 // ranges, [:name:] classes and a leading ^ for the complement, . any
-// character but newline, ( ) | * + ?, {name} one of the named sub-patterns
-// below, and one top-level / for trailing context (x/y matches x only when
-// y follows; y counts towards the match length but is not consumed).
+// character but newline, ( ) | * + ?, \xHH the byte HH, {name} one of the
+// named sub-patterns below, and one top-level / for trailing context (x/y
+// matches x only when y follows; y counts towards the match length but is
+// not consumed).
 // Every other character stands for itself.  All letters match both cases;
 // a class is completed with the other case of its letters before it is
 // complemented.
@@ -239,6 +244,17 @@ constexpr NamedPattern named_patterns[] = {
     // An unrecognised %option word: a letter followed by letters, dashes
     // and plus signs, never starting with "no"; or any one character.
     {"badword", R"P([a-mo-z][a-z+\-]*|n[a-np-z][a-z+\-]*|[^\n])P"},
+    // A well-formed multi-byte UTF-8 sequence: shortest form, no
+    // surrogates, nothing above U+10FFFF.
+    {"u8char", R"P([\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF][\x80-\xBF])P"
+               R"P(|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF][\x80-\xBF])P"
+               R"P(|[\xF1-\xF3][\x80-\xBF][\x80-\xBF][\x80-\xBF]|\xF4[\x80-\x8F][\x80-\xBF][\x80-\xBF])P"},
+    // \u{hex}, \uXXXX, \UXXXXXXXX (letters match either case: the action
+    // tells the forms apart).
+    {"uesc", R"P(\\u"{"[[:xdigit:]]+"}"|\\u{hex4}({hex4})?)P"},
+    {"hex4", R"P([[:xdigit:]][[:xdigit:]][[:xdigit:]][[:xdigit:]])P"},
+    // \p{name} and \P{name}.
+    {"propesc", R"P(\\p"{"[^}\n]*"}")P"},
 };
 
 bool ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -480,6 +496,13 @@ private:
         case 'n': return '\n';
         case 'r': return '\r';
         case 't': return '\t';
+        case 'x': {
+            if (i_ + 2 > src_.size())
+                bad();
+            const std::string hex(src_.substr(i_, 2));
+            i_ += 2;
+            return static_cast<int>(std::strtol(hex.c_str(), nullptr, 16));
+        }
         default: return c;
         }
     }
@@ -1170,9 +1193,10 @@ constexpr OptionKeyword option_keywords[] = {
     {128, "tables-verify",
      [](bool s) { if ((tablesverify = s) && !tablesext) tablesext = true; }, nullptr, 0},
     {305, "graph", [](bool s) { graph_settings.wanted = s; }, nullptr, 0},
+    {251, "utf8", [](bool s) { utf8_mode = s; }, nullptr, 0},
 };
 constexpr int num_option_keywords = static_cast<int>(sizeof option_keywords / sizeof option_keywords[0]);
-static_assert(num_option_keywords == 77, "rules 56..128, three of them with two keywords, and 305");
+static_assert(num_option_keywords == 78, "rules 56..128, three of them with two keywords, 305 and 251");
 
 // Rule numbers below 1000 are the table's; a keyword row is 1000 + its index.
 constexpr int KEYWORD_RULE = 1000;
@@ -1309,6 +1333,114 @@ int rules_prolog_eof()
 }
 
 // ---------------------------------------------------------------------------
+// Characters of a pattern, shared by S_RULES, S_PAT_STRING and the bracket
+// states.  In UTF-8 mode a character is a code point: a multi-byte
+// sequence is one TOK_CHAR (rules 252 and 253, the second escaped), \u
+// gives one by number (254), \p{...} is a property class (255), and a
+// byte above 127 that begins no well-formed sequence is an error.  A byte
+// escape (\xC3, \303) still means that byte.  Without UTF-8 mode rules
+// 252 to 255 give the first byte, or the escape of the first character,
+// and scan the rest again, so every byte is a character as always.
+// ---------------------------------------------------------------------------
+void malformed_utf8(unsigned char byte)
+{
+    char msg[80];
+    std::snprintf(msg, sizeof msg, _("malformed UTF-8 in a pattern: byte \\x%02X"), byte);
+    synerr(msg);
+}
+
+// One byte of a pattern (rules 164, 172, 186, 188).
+int pattern_byte()
+{
+    const auto byte = static_cast<unsigned char>(yytext[0]);
+    yylval = byte;
+    if (utf8_mode && byte >= 0x80) {
+        malformed_utf8(byte);
+        yylval = UTF8_RAW_BYTE + byte;
+    }
+    return TOK_CHAR;
+}
+
+// An escape sequence (rule 245).
+int escape_token()
+{
+    const auto* text = reinterpret_cast<const unsigned char*>(yytext.c_str());
+    yylval = myesc(text);
+    if (!utf8_mode)
+        return TOK_CHAR;
+    if (text[1] >= 0x80) {
+        malformed_utf8(text[1]);
+        yylval = UTF8_RAW_BYTE + text[1];
+    } else if (yylval >= 0x80) {
+        yylval += UTF8_RAW_BYTE;   // a byte escape: the byte itself
+    } else if (std::strchr("uUpP", text[1])) {
+        format_synerr(_("incomplete escape %s in UTF-8 mode"), yytext.c_str());
+    }
+    return TOK_CHAR;
+}
+
+// \u{hex}, \uXXXX, \UXXXXXXXX (and \U{hex}); the scanner matched the
+// letter in either case and four or eight digits after either.
+int unicode_escape()
+{
+    std::string digits;
+    if (yytext[2] == '{') {
+        digits = yytext.substr(3, yytext.size() - 4);
+    } else if (yytext[1] == 'u') {
+        keep(6);   // \u takes four digits; more are characters of their own
+        digits = yytext.substr(2);
+    } else if (yytext.size() == 10) {
+        digits = yytext.substr(2);
+    } else {
+        format_synerr(_("%s: \\U takes eight hexadecimal digits"), yytext.c_str());
+        yylval = 0xFFFD;
+        return TOK_CHAR;
+    }
+    const unsigned long value = digits.size() <= 8 ? std::strtoul(digits.c_str(), nullptr, 16)
+                                                   : MAX_CODE_POINT + 1UL;
+    if (!is_scalar_value(static_cast<code_point>(value)) || value > MAX_CODE_POINT) {
+        format_synerr(_("%s is not a Unicode scalar value"), yytext.c_str());
+        yylval = 0xFFFD;
+        return TOK_CHAR;
+    }
+    yylval = static_cast<int>(value);
+    return TOK_CHAR;
+}
+
+// \p{name} or \P{name}: a class of UTF-8 mode, or an error (with the
+// empty class, so that parsing goes on).
+int property_token()
+{
+    const std::string name = yytext.substr(3, yytext.size() - 4);
+    yylval = uclass_property(name, yytext[1] == 'P');
+    if (yylval == 0) {
+        format_synerr(_("unknown Unicode property %s"), yytext.c_str());
+        yylval = uclass_new();
+    }
+    return TOK_PROPERTY;
+}
+
+// Rules 252 to 255.
+int utf8_token(int rule)
+{
+    if (!utf8_mode) {
+        keep(rule == 252 ? 1 : 2);
+        yylval = rule == 252 ? static_cast<unsigned char>(yytext[0])
+                             : myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
+        return TOK_CHAR;
+    }
+    if (rule == 254)
+        return unicode_escape();
+    if (rule == 255)
+        return property_token();
+    const std::size_t skip = rule == 253 ? 1 : 0;   // the backslash
+    code_point c = 0;
+    utf8_decode(reinterpret_cast<const unsigned char*>(yytext.data()) + skip, yytext.size() - skip, c);
+    yylval = static_cast<int>(c);
+    return TOK_CHAR;
+}
+
+// ---------------------------------------------------------------------------
 // S_RULES: the rules section, between rules and inside patterns.  Extended
 // mode is bit x of the top scan-flags entry.
 // ---------------------------------------------------------------------------
@@ -1341,6 +1473,10 @@ const std::vector<RuleRow> rules_rules = {
     {163, ANY, R"P([/|*+?.{}])P"},
     {164, ANY, R"P([^\n])P"},
     {245, ANY, R"P({escseq})P"},
+    {252, ANY, R"P({u8char})P"},
+    {253, ANY, R"P(\\{u8char})P"},
+    {254, ANY, R"P({uesc})P"},
+    {255, ANY, R"P({propesc})P"},
 };
 
 // The hand-over from a pattern to its action (rules 149 and 150): the
@@ -1518,11 +1654,11 @@ int rules_action(int rule)
     case 163:
         return static_cast<unsigned char>(yytext[0]);
     case 164:
-        yylval = static_cast<unsigned char>(yytext[0]);
-        return TOK_CHAR;
-    default:    // 245
-        yylval = myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
-        return TOK_CHAR;
+        return pattern_byte();
+    case 245:
+        return escape_token();
+    default:    // 252 to 255
+        return utf8_token(rule);
     }
 }
 
@@ -1587,14 +1723,16 @@ const std::vector<RuleRow> pat_string_rules = {
     {173, ANY, R"P(\")P"},
     {174, ANY, R"P({eol})P"},
     {245, ANY, R"P({escseq})P"},
+    {252, ANY, R"P({u8char})P"},
+    {253, ANY, R"P(\\{u8char})P"},
+    {254, ANY, R"P({uesc})P"},
 };
 
 int pat_string_action(int rule)
 {
     switch (rule) {
     case 172:
-        yylval = static_cast<unsigned char>(yytext[0]);
-        return TOK_CHAR;
+        return pattern_byte();
     case 173:
         BEGIN(S_RULES);
         return '"';
@@ -1603,15 +1741,17 @@ int pat_string_action(int rule)
         BEGIN(S_RULES);
         ++linenum;
         return '"';
-    default:    // 245
-        yylval = myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
-        return TOK_CHAR;
+    case 245:
+        return escape_token();
+    default:    // 252 to 254
+        return utf8_token(rule);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Bracket expressions: S_CCL_START (first position) and S_CCL_BODY.  The
-// named classes (rules 191 to 215) and escapes (245) apply in both.
+// named classes (rules 191 to 215), escapes (245) and the UTF-8 rules
+// (252 to 255) apply in both.
 // ---------------------------------------------------------------------------
 constexpr const char* class_names[] = {
     "alnum", "alpha", "blank", "cntrl", "digit", "graph",
@@ -1629,6 +1769,10 @@ void add_class_rules(std::vector<RuleRow>& r)
         r.push_back({203 + k, ANY, std::string("\"[:^") + class_names[k] + ":]\""});
     r.push_back({215, ANY, R"P("[:""^"?[[:alpha:]]+":]")P"});
     r.push_back({245, ANY, R"P({escseq})P"});
+    r.push_back({252, ANY, R"P({u8char})P"});
+    r.push_back({253, ANY, R"P(\\{u8char})P"});
+    r.push_back({254, ANY, R"P({uesc})P"});
+    r.push_back({255, ANY, R"P({propesc})P"});
 }
 
 std::vector<RuleRow> make_ccl_start_rules()
@@ -1657,14 +1801,14 @@ std::vector<RuleRow> make_ccl_body_rules()
 const std::vector<RuleRow> ccl_start_rules = make_ccl_start_rules();
 const std::vector<RuleRow> ccl_body_rules = make_ccl_body_rules();
 
-// Rules 191 to 215 and 245, shared by both bracket states.
+// Rules 191 to 215, 245 and 252 to 255, shared by both bracket states.
 int ccl_common_action(int rule)
 {
     BEGIN(S_CCL_BODY);
-    if (rule == 245) {
-        yylval = myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
-        return TOK_CHAR;
-    }
+    if (rule == 245)
+        return escape_token();
+    if (rule >= 252)
+        return utf8_token(rule);
     if (rule == 215) {
         format_synerr(_("bad character class expression: %s"), yytext.c_str());
         return TOK_CLASS_ALNUM;
@@ -1682,8 +1826,7 @@ int ccl_start_action(int rule)
         return '^';
     case 186:
         BEGIN(S_CCL_BODY);
-        yylval = static_cast<unsigned char>(yytext[0]);
-        return TOK_CHAR;
+        return pattern_byte();
     case 250:
         return bad_character();
     default:
@@ -1697,8 +1840,7 @@ int ccl_body_action(int rule)
     case 187:
         return '-';
     case 188:
-        yylval = static_cast<unsigned char>(yytext[0]);
-        return TOK_CHAR;
+        return pattern_byte();
     case 189:
         BEGIN(S_RULES);
         return ']';

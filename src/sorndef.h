@@ -93,6 +93,7 @@ extern int long_align;           // wider table elements, larger NFA limit (-Ca)
 extern int use_read;             // scanner reads input with read() (-Cr, -f, -F)
 extern int csize;                // character-set size 128 or 256; -1 until check_options
 extern int interactive;          // 1 interactive, 0 batch; -1 until check_options
+extern int utf8_mode;            // patterns are UTF-8, a character is a code point (--utf8)
 
 // Kind of scanner.
 extern int C_plus_plus;          // generate the C++ scanner class (-+)
@@ -399,7 +400,8 @@ void sf_set_skip_ws(bool on);
 // (TOK_OPTION, the value keywords 267..272, the named classes 273..296) or
 // the catch-all line for unexpected tokens.
 #define SORN_TOKENS(X)                                                           \
-    X(TOK_CHAR,             258, nullptr)    /* yylval = character 0..255 */     \
+    X(TOK_CHAR,             258, nullptr)    /* yylval = character 0..255, */    \
+                                             /* a code point in UTF-8 mode */    \
     X(TOK_NUMBER,           259, nullptr)    /* yylval = repeat count     */     \
     X(TOK_SECTION_END,      260, nullptr)    /* the first %%              */     \
     X(TOK_DECL_INCL,        261, "%s")       /* %s declaration            */     \
@@ -442,7 +444,8 @@ void sf_set_skip_ws(bool on);
     X(TOK_SEQ_REPEAT_OPEN,  299, nullptr)    /* { } of a repeat, -l / -X  */     \
     X(TOK_SEQ_REPEAT_CLOSE, 300, nullptr)                                        \
     X(TOK_REPEAT_OPEN,      301, nullptr)    /* { } of a repeat otherwise */     \
-    X(TOK_REPEAT_CLOSE,     302, nullptr)
+    X(TOK_REPEAT_CLOSE,     302, nullptr)                                        \
+    X(TOK_PROPERTY,         303, nullptr)    /* \p{...}: yylval = its class */
 
 // When bison's parse.h is included too, its enum already has these names
 // with the same values; PARSE_TOKENS_FROM_BISON tells this header to skip
@@ -468,9 +471,9 @@ constexpr token_info table[] = {
 };
 constexpr int count = static_cast<int>(sizeof table / sizeof table[0]);
 }   // namespace sorn_tokens
-static_assert(sorn_tokens::count == 44, "token codes 258..302 without 264");
+static_assert(sorn_tokens::count == 45, "token codes 258..303 without 264");
 static_assert(sorn_tokens::table[0].code == 258, "TOK_CHAR is 258");
-static_assert(sorn_tokens::table[sorn_tokens::count - 1].code == 302,
+static_assert(sorn_tokens::table[sorn_tokens::count - 2].code == 302,
               "TOK_REPEAT_CLOSE is 302");
 static_assert(sorn_tokens::table[14].code == 273 && sorn_tokens::table[26].code == 285,
               "the named class tokens are 273..296");

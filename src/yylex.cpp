@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "sorndef.h"
+#include "utf8_pattern.h"
 
 int eofseen = 0;
 
@@ -64,7 +65,12 @@ void trace_token(int toktype)
         std::fputs(_("End Marker\n"), stderr);
         return;
     case TOK_CHAR:
-        if (is_operator_char(yylval))
+        if (utf8_mode && yylval >= 0x80) {   // a code point, or a raw byte
+            if (yylval >= UTF8_RAW_BYTE)
+                std::fprintf(stderr, "\\x%02X", static_cast<unsigned int>(yylval - UTF8_RAW_BYTE));
+            else
+                std::fprintf(stderr, "\\u{%X}", static_cast<unsigned int>(yylval));
+        } else if (is_operator_char(yylval))
             std::fprintf(stderr, "\\%c", yylval);
         else if (yylval >= 0 && yylval < 128 && std::isprint(yylval))
             std::putc(yylval, stderr);
@@ -79,6 +85,9 @@ void trace_token(int toktype)
         return;
     case TOK_OPTION:
         std::fprintf(stderr, "%s ", yytext.c_str());
+        return;
+    case TOK_PROPERTY:
+        std::fputs(yytext.c_str(), stderr);
         return;
     default:
         break;

@@ -498,6 +498,7 @@ std::string usage_for(const std::string& outfile)
            "  -l, --lex-compat        maximal compatibility with original lex\n"
            "  -X, --posix-compat      maximal compatibility with POSIX lex\n"
            "  -I, --interactive       generate interactive scanner (opposite of -B)\n"
+           "      --utf8              read patterns as UTF-8: a character is a code point\n"
            "      --yylineno          track line count in yylineno\n"
            "\n"
            "Generated code:\n"

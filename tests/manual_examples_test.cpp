@@ -77,6 +77,8 @@ std::vector<Example> examples()
           {"sorn", "-o", "names.c", "names.l"},
           {cc, "$CFLAGS", "-o", "sums", "main.c", "numbers.c", "names.c"}},
          {"./sums"}, ""},
+        {"unicode", {{"sorn", "-o", "unicode.c", "unicode.l"}, {cc, "$CFLAGS", "-o", "unicode", "unicode.c"}},
+         {"./unicode"}, ""},
         {"cxxclass",
          {{"sorn", "-o", "counter.cc", "counter.ll"},
           {"c++", "-std=c++17", "$CFLAGS", "-I" SORN_SOURCE_DIR "/src", "-o", "counter", "counter.cc"}},
@@ -177,7 +179,7 @@ TEST(ManualText, NamesEveryOption)
     std::string page = std::regex_replace(read_file(SORN_SOURCE_DIR "/docs/sorn.1"), std::regex(R"(\\-)"), "-");
     page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
     std::vector<std::string> names = option_names();
-    ASSERT_EQ(names.size(), 118u);
+    ASSERT_EQ(names.size(), 119u);
     for (const std::string& name : names) {
         // The name on its own, not as the beginning of a longer one.
         auto named_in = [&](const std::string& text) {
