@@ -5,6 +5,10 @@
 // what a scanner must print (longest match, then earliest rule, unmatched
 // characters echoed by the default rule).  Each specification is generated,
 // compiled and run under one table representation, rotating through them.
+// A second run does the same in UTF-8 mode over an alphabet of characters
+// of one to four bytes: there the reference matches code points (the
+// scanner's lengths are bytes), and the inputs also hold malformed bytes,
+// which no pattern may match.
 //
 // Environment:
 //   SORN_DIFF_CASES     number of random specifications (default 40)
@@ -23,6 +27,7 @@
 #include <set>
 #include <sstream>
 
+#include "codepoint_set.h"
 #include "test_support.h"
 
 namespace {
@@ -31,7 +36,7 @@ namespace {
 
 struct Node {
     enum Kind { Char, Class, Concat, Alt, Star, Plus, Opt, Repeat } kind;
-    std::set<unsigned char> chars;     // Char (one member) and Class
+    std::set<code_point> chars;        // Char (one member) and Class
     std::string class_text;            // how a Class is written
     std::unique_ptr<Node> left, right; // operands (right only for Concat/Alt)
     int lo = 0, hi = 0;                // Repeat bounds; hi < 0: unbounded
@@ -61,7 +66,7 @@ std::string print_at(const Node& n, int min_level)
 std::string print(const Node& n)
 {
     switch (n.kind) {
-    case Node::Char: return std::string(1, static_cast<char>(*n.chars.begin()));
+    case Node::Char: return utf8_string(*n.chars.begin());
     case Node::Class: return n.class_text;
     case Node::Concat: return print_at(*n.left, 1) + print_at(*n.right, 2);
     case Node::Alt: return print_at(*n.left, 0) + "|" + print_at(*n.right, 1);
@@ -80,10 +85,33 @@ std::string print(const Node& n)
 
 using Ends = std::set<size_t>;
 
-// All positions where a match of `n` that starts at `pos` can end.
-Ends ends(const Node& n, const std::string& text, size_t pos);
+// The reference reads its input as characters: bytes, or in UTF-8 mode
+// code points, where a byte that begins no well-formed sequence is a
+// character of its own that no class holds (NOT_A_CHARACTER + the byte).
+constexpr code_point NOT_A_CHARACTER = 0x110000;
+using Text = std::vector<code_point>;
 
-Ends ends_from(const Node& n, const std::string& text, const Ends& starts)
+Text characters(const std::string& bytes, bool utf8)
+{
+    Text out;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
+        code_point c = *b;
+        int n = utf8 ? utf8_decode(b, bytes.size() - i, c) : 1;
+        if (n == 0) {
+            c = NOT_A_CHARACTER + *b;
+            n = 1;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+// All positions where a match of `n` that starts at `pos` can end.
+Ends ends(const Node& n, const Text& text, size_t pos);
+
+Ends ends_from(const Node& n, const Text& text, const Ends& starts)
 {
     Ends out;
     for (size_t p : starts) {
@@ -94,7 +122,7 @@ Ends ends_from(const Node& n, const std::string& text, const Ends& starts)
 }
 
 // Ends of zero or more repetitions: a fixed point over start positions.
-Ends closure(const Node& n, const std::string& text, Ends frontier)
+Ends closure(const Node& n, const Text& text, Ends frontier)
 {
     Ends all = frontier;
     while (!frontier.empty()) {
@@ -107,12 +135,12 @@ Ends closure(const Node& n, const std::string& text, Ends frontier)
     return all;
 }
 
-Ends ends(const Node& n, const std::string& text, size_t pos)
+Ends ends(const Node& n, const Text& text, size_t pos)
 {
     switch (n.kind) {
     case Node::Char:
     case Node::Class:
-        if (pos < text.size() && n.chars.count(static_cast<unsigned char>(text[pos])))
+        if (pos < text.size() && n.chars.count(text[pos]))
             return {pos + 1};
         return {};
     case Node::Concat: return ends_from(*n.right, text, ends(*n.left, text, pos));
@@ -145,11 +173,22 @@ Ends ends(const Node& n, const std::string& text, size_t pos)
     return {};
 }
 
-// What the scanner must print for `text`: each token as "<rule,length>",
-// unmatched characters echoed.  Empty matches never count: a scanner
-// consumes at least one character per token.
-std::string reference_output(const std::vector<NodePtr>& rules, const std::string& text)
+// The bytes of characters text[from..to).
+std::string bytes_of(const Text& text, size_t from, size_t to)
 {
+    std::string out;
+    for (size_t i = from; i < to; ++i)
+        out += text[i] >= NOT_A_CHARACTER ? std::string(1, static_cast<char>(text[i] - NOT_A_CHARACTER))
+                                          : utf8_string(text[i]);
+    return out;
+}
+
+// What the scanner must print for `input`: each token as "<rule,length>"
+// with its length in bytes, unmatched characters echoed.  Empty matches
+// never count: a scanner consumes at least one character per token.
+std::string reference_output(const std::vector<NodePtr>& rules, const std::string& input, bool utf8)
+{
+    const Text text = characters(input, utf8);
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -163,10 +202,11 @@ std::string reference_output(const std::vector<NodePtr>& rules, const std::strin
             }
         }
         if (best_rule == 0) {
-            out += text[pos];
+            out += bytes_of(text, pos, pos + 1);
             ++pos;
         } else {
-            out += "<" + std::to_string(best_rule) + "," + std::to_string(best_len) + ">";
+            out += "<" + std::to_string(best_rule) + "," +
+                   std::to_string(bytes_of(text, pos, pos + best_len).size()) + ">";
             pos += best_len;
         }
     }
@@ -177,7 +217,7 @@ std::string reference_output(const std::vector<NodePtr>& rules, const std::strin
 
 class Generator {
 public:
-    explicit Generator(unsigned seed) : rng_(seed) {}
+    Generator(unsigned seed, bool utf8) : rng_(seed), utf8_(utf8) {}
 
     NodePtr regex(int depth)
     {
@@ -186,7 +226,7 @@ public:
         switch (choice) {
         case 0: case 1:
             n->kind = Node::Char;
-            n->chars = {static_cast<unsigned char>("abc"[pick(0, 2)])};
+            n->chars = {utf8_ ? utf8_letters[pick(0, 3)] : static_cast<code_point>("abc"[pick(0, 2)])};
             return n;
         case 2:
             return char_class();
@@ -222,30 +262,61 @@ public:
     {
         std::string s;
         int len = pick(0, 24);
-        for (int i = 0; i < len; ++i)
-            s += "aabbcc\n."[pick(0, 7)];
+        for (int i = 0; i < len; ++i) {
+            if (!utf8_) {
+                s += "aabbcc\n."[pick(0, 7)];
+                continue;
+            }
+            static const char* const pieces[] = {
+                "a", "a", "\xC3\xA9", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\n", ".",
+                "\x80",           // a stray continuation byte
+                "\xF0\x9F.",      // a truncated sequence (the '.' keeps it from
+                                   // completing with the next piece)
+            };
+            s += pieces[pick(0, 9)];
+        }
         return s;
     }
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
 private:
+    // The letters of UTF-8 mode: a, é, 日 and 😀, of one to four bytes.
+    static constexpr code_point utf8_letters[] = {0x61, 0xE9, 0x65E5, 0x1F600};
+
     NodePtr char_class()
     {
-        static const struct { const char* text; const char* members; } classes[] = {
-            {"[ab]", "ab"}, {"[a-c]", "abc"}, {"[^a]", "bc\n."}, {".", "abc."},
-            {"[b.]", "b."}, {"[^\\n]", "abc."}, {"\\.", "."}, {"[c\\n]", "c\n"},
+        struct Row {
+            const char* text;
+            std::vector<code_point> members;   // within the alphabet
         };
-        const auto& c = classes[pick(0, 7)];
+        static const Row byte_classes[] = {
+            {"[ab]", {'a', 'b'}}, {"[a-c]", {'a', 'b', 'c'}}, {"[^a]", {'b', 'c', '\n', '.'}},
+            {".", {'a', 'b', 'c', '.'}}, {"[b.]", {'b', '.'}}, {"[^\\n]", {'a', 'b', 'c', '.'}},
+            {"\\.", {'.'}}, {"[c\\n]", {'c', '\n'}},
+        };
+        static const Row utf8_classes[] = {
+            {R"([a\u00E9])", {0x61, 0xE9}},
+            {R"([\u{E9}-\U0001F600])", {0xE9, 0x65E5, 0x1F600}},
+            {"[^a]", {0xE9, 0x65E5, 0x1F600, '\n', '.'}},
+            {".", {0x61, 0xE9, 0x65E5, 0x1F600, '.'}},
+            {R"([\u65E5.])", {0x65E5, '.'}},
+            {"[^\\n]", {0x61, 0xE9, 0x65E5, 0x1F600, '.'}},
+            {"\\p{L}", {0x61, 0xE9, 0x65E5}},
+            {"[^\\p{L}\\n]", {0x1F600, '.'}},
+            {"\\p{Han}", {0x65E5}},
+            {"[\\P{Ll}]{-}[.]", {0x65E5, 0x1F600, '\n'}},
+        };
+        const Row& c = utf8_ ? utf8_classes[pick(0, 9)] : byte_classes[pick(0, 7)];
         auto n = std::make_unique<Node>();
         n->kind = Node::Class;
         n->class_text = c.text;
-        for (const char* m = c.members; *m; ++m)
-            n->chars.insert(static_cast<unsigned char>(*m));
+        n->chars.insert(c.members.begin(), c.members.end());
         return n;
     }
 
     std::mt19937 rng_;
+    bool utf8_;
 };
 
 // The test alphabet is a, b, c, '.', and newline; the negated classes of the
@@ -273,17 +344,18 @@ void save_failure(const std::string& name, const std::string& spec, const std::s
     write_file(dir + "/" + name + ".out", expected);
 }
 
-TEST(Differential, RandomSpecificationsMatchTheReference)
+void run_random_specifications(bool utf8)
 {
     const int cases = env_int("SORN_DIFF_CASES", 40);
     const int seed = env_int("SORN_DIFF_SEED", 1);
     int failures = 0;
     for (int i = 0; i < cases && failures < 5; ++i) {
-        Generator gen(static_cast<unsigned>(seed + i));
+        Generator gen(static_cast<unsigned>(seed + i), utf8);
         std::vector<NodePtr> rules;
         const int nrules = gen.pick(1, 5);
         std::string spec = "/* random specification, seed " + std::to_string(seed + i) + " */\n"
-                           "%option noyywrap nounput noinput\n%{\n#include <stdio.h>\n%}\n%%\n";
+                           "%option noyywrap nounput noinput" + std::string(utf8 ? " utf8" : "") +
+                           "\n%{\n#include <stdio.h>\n%}\n%%\n";
         for (int r = 1; r <= nrules; ++r) {
             rules.push_back(gen.regex(gen.pick(1, 4)));
             spec += print(*rules.back()) + "\tprintf(\"<" + std::to_string(r) +
@@ -301,16 +373,16 @@ TEST(Differential, RandomSpecificationsMatchTheReference)
         ScannerOptions opts;
         opts.dir = dir;
         ScannerRun r = build_and_run_scanner(program, mode, inputs[0], opts);
-        const std::string name = "random_" + std::to_string(seed + i);
+        const std::string name = std::string(utf8 ? "random_utf8_" : "random_") + std::to_string(seed + i);
         if (r.gen.status != 0 || r.compile.status != 0) {
             ADD_FAILURE() << "seed " << seed + i << ": could not build\n" << spec << r.describe();
-            save_failure(name, spec, inputs[0], reference_output(rules, inputs[0]));
+            save_failure(name, spec, inputs[0], reference_output(rules, inputs[0], utf8));
             ++failures;
             continue;
         }
         for (const std::string& in : inputs) {
             RunResult run = run_command({dir + "/scanner"}, in, dir);
-            const std::string want = reference_output(rules, in);
+            const std::string want = reference_output(rules, in, utf8);
             if (run.status != 0 || run.out != want) {
                 ADD_FAILURE() << "seed " << seed + i << " mode "
                               << (mode.empty() ? "default" : mode[0]) << "\n"
@@ -322,6 +394,16 @@ TEST(Differential, RandomSpecificationsMatchTheReference)
             }
         }
     }
+}
+
+TEST(Differential, RandomSpecificationsMatchTheReference)
+{
+    run_random_specifications(false);
+}
+
+TEST(Differential, RandomUtf8SpecificationsMatchTheReference)
+{
+    run_random_specifications(true);
 }
 
 }  // namespace
