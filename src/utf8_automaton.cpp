@@ -141,32 +141,60 @@ private:
 // Step 3: NFA states.
 // ---------------------------------------------------------------------------
 
-// The byte classes made in this run, by their range: many nodes of many
-// machines share the same few continuation ranges.
-std::map<std::pair<int, int>, int> byte_classes;
+// The edges of a node that lead to one node become one NFA state, on the
+// union of their byte ranges.
+struct Transition {
+    std::vector<ByteRange> bytes;   // ascending, disjoint
+    int to;
+};
 
-int byte_class(ByteRange r)
+std::vector<Transition> transitions(const Edges& edges)
 {
-    const auto key = std::make_pair(int(r.lo), int(r.hi));
+    std::vector<Transition> out;
+    for (const Utf8Dag::Edge& e : edges) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const Transition& t) { return t.to == e.to; });
+        if (same == out.end())
+            out.push_back({{e.bytes}, e.to});
+        else
+            same->bytes.push_back(e.bytes);
+    }
+    for (Transition& t : out)
+        std::sort(t.bytes.begin(), t.bytes.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.lo < b.lo; });
+    return out;
+}
+
+// The byte classes made in this run, by their members: many nodes of many
+// machines share the same few continuation ranges.
+std::map<std::vector<std::pair<int, int>>, int> byte_classes;
+
+int byte_class(const std::vector<ByteRange>& ranges)
+{
+    std::vector<std::pair<int, int>> key;
+    for (const ByteRange& r : ranges)
+        key.emplace_back(r.lo, r.hi);
     auto found = byte_classes.find(key);
     if (found != byte_classes.end())
         return found->second;
     const int cclp = cclinit();
     // Ascending with NUL last, the order the equivalence classes expect.
-    for (int c = std::max(1, int(r.lo)); c <= r.hi; ++c)
-        ccladd(cclp, c);
-    if (r.lo == 0)
+    for (const ByteRange& r : ranges)
+        for (int c = std::max(1, int(r.lo)); c <= r.hi; ++c)
+            ccladd(cclp, c);
+    if (ranges.front().lo == 0)
         ccladd(cclp, 0);
     if (useecs)
         mkeccl(ccls.ccltbl.data() + ccls.cclmap[cclp], ccls.ccllen[cclp], ecs.nextecm, ecs.ecgroup,
                csize, csize);
-    byte_classes.emplace(key, cclp);
+    byte_classes.emplace(std::move(key), cclp);
     return cclp;
 }
 
-int edge_symbol(ByteRange r)
+int transition_symbol(const std::vector<ByteRange>& bytes)
 {
-    return r.lo == r.hi ? int(r.lo) : -byte_class(r);
+    if (bytes.size() == 1 && bytes[0].lo == bytes[0].hi)
+        return bytes[0].lo;
+    return -byte_class(bytes);
 }
 
 }   // namespace
@@ -289,16 +317,18 @@ int utf8_machine(const Utf8Dag& dag)
             }
 
     // All states first, in one contiguous block: per node, the epsilon
-    // states that fan out to its edges, then one state per edge; the
-    // common end last.
+    // states that fan out to its transitions, then one state per
+    // transition; the common end last.
     const int first = nfa.lastnfa + 1;
+    std::vector<std::vector<Transition>> moves(dag.nodes.size());
     std::vector<std::vector<int>> fan(dag.nodes.size()), edge_state(dag.nodes.size());
     for (int n : order) {
-        const auto& edges = dag.nodes[static_cast<std::size_t>(n)];
-        for (std::size_t i = 0; i + 1 < edges.size(); ++i)
-            fan[static_cast<std::size_t>(n)].push_back(mkstate(EPS_SYMBOL));
-        for (const Utf8Dag::Edge& e : edges)
-            edge_state[static_cast<std::size_t>(n)].push_back(mkstate(edge_symbol(e.bytes)));
+        const auto i = static_cast<std::size_t>(n);
+        moves[i] = transitions(dag.nodes[i]);
+        for (std::size_t k = 0; k + 1 < moves[i].size(); ++k)
+            fan[i].push_back(mkstate(EPS_SYMBOL));
+        for (const Transition& t : moves[i])
+            edge_state[i].push_back(mkstate(transition_symbol(t.bytes)));
     }
     const int end = mkstate(EPS_SYMBOL);
 
@@ -316,9 +346,9 @@ int utf8_machine(const Utf8Dag& dag)
             mkxtion(f[i], es[i]);
             mkxtion(f[i], i + 1 < f.size() ? f[i + 1] : es[i + 1]);
         }
-        const auto& edges = dag.nodes[static_cast<std::size_t>(n)];
-        for (std::size_t i = 0; i < edges.size(); ++i)
-            mkxtion(es[i], entry(edges[i].to));
+        const auto& ts = moves[static_cast<std::size_t>(n)];
+        for (std::size_t i = 0; i < ts.size(); ++i)
+            mkxtion(es[i], entry(ts[i].to));
     }
 
     const int start = entry(dag.root);

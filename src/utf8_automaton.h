@@ -19,9 +19,10 @@
 //     (common suffixes shared); adjacent edges to the same node are
 //     merged into one range.  The result is the minimal DFA of that
 //     finite language;
-//   utf8_machine: the DAG becomes NFA states, one per edge on a single
-//     byte or a byte class, with epsilon states fanning out where a node
-//     has several edges.  All states are made in one run, so the machine
+//   utf8_machine: the DAG becomes NFA states, one for each pair of a node
+//     and a successor, on a single byte or the byte class of every edge
+//     between them, with epsilon states fanning out where a node has
+//     several successors.  All states are made in one run, so the machine
 //     spans a contiguous block of state numbers and can be copied by
 //     dupmachine like any other (repeat counts).
 #ifndef SORN_UTF8_AUTOMATON_H
