@@ -1408,9 +1408,14 @@ int unicode_escape()
 }
 
 // \p{name} or \P{name}: a class of UTF-8 mode, or an error (with the
-// empty class, so that parsing goes on).
+// empty class, so that parsing goes on).  A string holds characters only.
 int property_token()
 {
+    if (yy_start == S_PAT_STRING) {
+        format_synerr(_("a property class cannot stand in a string: %s"), yytext.c_str());
+        yylval = 0xFFFD;
+        return TOK_CHAR;
+    }
     const std::string name = yytext.substr(3, yytext.size() - 4);
     yylval = uclass_property(name, yytext[1] == 'P');
     if (yylval == 0) {
@@ -1726,6 +1731,7 @@ const std::vector<RuleRow> pat_string_rules = {
     {252, ANY, R"P({u8char})P"},
     {253, ANY, R"P(\\{u8char})P"},
     {254, ANY, R"P({uesc})P"},
+    {255, ANY, R"P({propesc})P"},
 };
 
 int pat_string_action(int rule)
@@ -1743,7 +1749,7 @@ int pat_string_action(int rule)
         return '"';
     case 245:
         return escape_token();
-    default:    // 252 to 254
+    default:    // 252 to 255
         return utf8_token(rule);
     }
 }

@@ -62,6 +62,8 @@ const std::vector<Case>& cases()
         {"SurrogateEscape", "%%\n[\\uDC00]\n", {"--utf8"}, "scan.l:2: \\uDC00 is not a Unicode scalar value", 1},
         {"ShortBigUEscape", "%%\n\\U0041\n", {"--utf8"}, "scan.l:2: \\U0041: \\U takes eight hexadecimal digits", 1},
         {"BareUEscape", "%%\n\\uz\n", {"--utf8"}, "scan.l:2: incomplete escape \\u in UTF-8 mode", 1},
+        {"PropertyInString", "%%\n\"a\\p{L}\"\n", {"--utf8"},
+         "scan.l:2: a property class cannot stand in a string: \\p{L}", 1},
         {"UnknownProperty", "%%\n[\\p{Klingon}]\n", {"--utf8"}, "scan.l:2: unknown Unicode property \\p{Klingon}", 1},
         {"PropertyNameNotForIcu", "%%\n\\p{[:L:]|x}\n", {"--utf8"}, "scan.l:2: unknown Unicode property \\p{[:L:]|x}", 1},
         {"RangeMixesByteAndCharacter", "%%\n[\xC3\xA9-\\xFF]\n", {"--utf8"},
