@@ -141,6 +141,7 @@ int char_machine(int c);
 int any_char_machine();
 int class_machine(int cclp);
 int class_new();
+int class_close(int cclp);
 void class_negate(int cclp);
 int class_diff(int a, int b);
 int class_union(int a, int b);
@@ -346,7 +347,7 @@ class_expr      : class_expr TOK_CLASS_DIFF bracket
                 ;
 
 bracket         : '[' bracket_items ']'
-                        { $$ = $2; }
+                        { $$ = class_close($2); }
                 | '[' '^' bracket_items ']'
                         {
                         class_negate($3);
@@ -717,6 +718,16 @@ int class_new()
     return utf8_mode ? uclass_new() : cclinit();
 }
 
+/* The end of a bracket expression.  In UTF-8 mode the class is closed
+ * over case folding here, while the flags of its group are still on the
+ * stack (the class may be used only after the group's ')' was read). */
+int class_close(int cclp)
+{
+    if (utf8_mode)
+        uclass_fold(cclp, sf_case_ins());
+    return cclp;
+}
+
 void class_negate(int cclp)
 {
     if (utf8_mode)
@@ -736,7 +747,7 @@ int class_union(int a, int b)
 }
 
 /* A character inside brackets, with its other case under the i flag (in
- * UTF-8 mode the whole class is closed over case folding when used). */
+ * UTF-8 mode the whole class is closed over case folding at its end). */
 void add_class_char(int cclp, int c)
 {
     if (utf8_mode) {

@@ -16,15 +16,6 @@ bool is_raw(int value)
     return value >= UTF8_RAW_BYTE;
 }
 
-// Closes class n over simple case folding, once.
-void settle(int n, bool case_ins)
-{
-    UnicodeClass& c = uclass(n);
-    if (case_ins && !c.folded)
-        simple_case_closure(c.members);
-    c.folded = true;
-}
-
 Utf8Unit unit_of(const CodePointSet& set, const std::bitset<256>& raw = {})
 {
     const Utf8Dag dag = utf8_dag(set, raw);
@@ -54,6 +45,14 @@ UnicodeClass& uclass(int n)
 void uclass_reset()
 {
     classes.assign(1, UnicodeClass());
+}
+
+void uclass_fold(int n, bool case_ins)
+{
+    UnicodeClass& c = uclass(n);
+    if (case_ins && !c.folded)
+        simple_case_closure(c.members);
+    c.folded = true;
 }
 
 bool uclass_range_mixes(int lo, int hi)
@@ -102,7 +101,7 @@ void uclass_add_non_ascii(int n)
 // are no code points, so they take no part.
 void uclass_negate(int n, bool case_ins)
 {
-    settle(n, case_ins);
+    uclass_fold(n, case_ins);
     UnicodeClass& c = uclass(n);
     c.members.complement();
     c.raw.reset();
@@ -110,8 +109,8 @@ void uclass_negate(int n, bool case_ins)
 
 int uclass_diff(int a, int b, bool case_ins)
 {
-    settle(a, case_ins);
-    settle(b, case_ins);
+    uclass_fold(a, case_ins);
+    uclass_fold(b, case_ins);
     const int n = uclass_new();
     UnicodeClass& c = uclass(n);
     c = uclass(a);
@@ -122,8 +121,8 @@ int uclass_diff(int a, int b, bool case_ins)
 
 int uclass_union(int a, int b, bool case_ins)
 {
-    settle(a, case_ins);
-    settle(b, case_ins);
+    uclass_fold(a, case_ins);
+    uclass_fold(b, case_ins);
     const int n = uclass_new();
     uclass_add_class(n, a);
     uclass_add_class(n, b);
@@ -170,7 +169,7 @@ Utf8Unit utf8_char_unit(int value, bool case_ins)
 
 Utf8Unit utf8_class_unit(int n, bool case_ins)
 {
-    settle(n, case_ins);
+    uclass_fold(n, case_ins);
     const UnicodeClass& c = uclass(n);
     return unit_of(c.members, c.raw);
 }

@@ -13,8 +13,9 @@
 //     utf8_automaton into byte-level NFA fragments, with what the parser
 //     needs to know about each (byte length when fixed, newline).
 // Case-insensitive matching closes every set over Unicode simple case
-// folding (unicode_data), once, just before the set is used: negated,
-// combined with {-} or {+}, or turned into a machine.
+// folding (unicode_data), once: at the end of its bracket expression, or
+// for a property class standing alone, when it becomes a machine.  A
+// closed set stays closed (negated, combined with {-} or {+}).
 #ifndef SORN_UTF8_PATTERN_H
 #define SORN_UTF8_PATTERN_H
 
@@ -41,6 +42,7 @@ struct Utf8Unit {
 };
 
 int uclass_new();                    // a new empty class, its number
+void uclass_fold(int n, bool case_ins);  // with case_ins, closes n over case folding (once)
 UnicodeClass& uclass(int n);         // class n
 void uclass_reset();                 // forgets every class (a new run)
 
