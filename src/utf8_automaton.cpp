@@ -252,18 +252,26 @@ bool Utf8Dag::accepts(const unsigned char* s, std::size_t len) const
 {
     if (root < 0)
         return false;
-    // The nodes reachable after each byte (raw edges make it an NFA).
-    std::vector<int> cur{root}, next;
-    for (std::size_t i = 0; i < len && !cur.empty(); ++i) {
-        next.clear();
-        for (int n : cur)
+    // The nodes reachable after each byte: only the raw-byte edges of the
+    // root overlap others, so there are never more than two.
+    int cur[2] = {root, -1}, next[2];
+    for (std::size_t i = 0; i < len && cur[0] >= 0; ++i) {
+        next[0] = next[1] = -1;
+        for (int n : cur) {
+            if (n < 0)
+                continue;
             for (const Edge& e : nodes[static_cast<std::size_t>(n)])
-                if (s[i] >= e.bytes.lo && s[i] <= e.bytes.hi &&
-                    std::find(next.begin(), next.end(), e.to) == next.end())
-                    next.push_back(e.to);
-        cur.swap(next);
+                if (s[i] >= e.bytes.lo && s[i] <= e.bytes.hi && e.to != next[0]) {
+                    if (next[0] < 0)
+                        next[0] = e.to;
+                    else
+                        next[1] = e.to;
+                }
+        }
+        cur[0] = next[0];
+        cur[1] = next[1];
     }
-    return std::find(cur.begin(), cur.end(), 0) != cur.end();
+    return cur[0] == 0 || cur[1] == 0;
 }
 
 std::size_t Utf8Dag::edge_count() const
