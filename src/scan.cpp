@@ -1373,7 +1373,7 @@ int escape_token()
         yylval = UTF8_RAW_BYTE + text[1];
     } else if (yylval >= 0x80) {
         yylval += UTF8_RAW_BYTE;   // a byte escape: the byte itself
-    } else if (std::strchr("uUpP", text[1])) {
+    } else if (text[1] != '\0' && std::strchr("uUpP", text[1])) {
         format_synerr(_("incomplete escape %s in UTF-8 mode"), yytext.c_str());
     }
     return TOK_CHAR;
