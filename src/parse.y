@@ -261,6 +261,10 @@ anchored        : trail_head pattern
                         synerr(_("trailing context used twice"));
                         $$ = $1;
                         }
+                | trail_head extra_trails pattern
+                        { $$ = $1; }
+                | trail_head extra_trails pattern '$'
+                        { $$ = $1; }
                 | pattern '$'
                         { ErrorSpot at(@2.first_column); $$ = end_of_line_anchor($1); }
                 | pattern
@@ -284,6 +288,12 @@ trail_head      : pattern '/'
                         trail_head_seen();
                         $$ = $1;
                         }
+                ;
+
+/* A second '/' (trail_head_seen reports it, once for the rule); the rule
+ * is kept as its head. */
+extra_trails    : trail_head
+                | extra_trails pattern '/'
                 ;
 
 sequence        : sequence unit

@@ -486,7 +486,7 @@ int yylex();
 extern int eofseen;   // the end of input has been returned to the parser once
 
 // Parse state shared with the scanner (set afresh when a rule begins).
-extern int trlcontxt;                  // the current rule has trailing context (read by {name} expansion)
+extern int trlcontxt;                  // the current rule has trailing context
 extern int in_rule;                    // a rule has begun and its action has not
 extern int xcluflg;                    // the start-condition declaration being read is exclusive
 extern int previous_continued_action;  // the rule before this one ended with the '|' marker
