@@ -358,6 +358,14 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
         if (headcnt > 0 || trailcnt > 0) {
             const char* scanner_cp = "YY_G(yy_c_buf_p) = yy_cp";
             const char* scanner_bp = "yy_bp";
+            // The newlines of the trailing context were counted with the
+            // match; they count again when scanned.
+            if (do_yylineno && rules.rule_has_nl[r]) {
+                if (headcnt > 0)
+                    add_action_fmt("YY_LINENO_REWIND_TO(%s + %d);\n", scanner_bp, headcnt);
+                else
+                    add_action_fmt("YY_LINENO_REWIND_TO(yy_cp - %d);\n", trailcnt);
+            }
             add_action("*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */\n");
             if (headcnt > 0)
                 add_action_fmt("%s = %s + %d;\n", scanner_cp, scanner_bp, headcnt);
