@@ -613,6 +613,8 @@ int mkclos(int state);                           // mach*
 int dupmachine(int mach);                        // fresh copy of a machine
 int copysingl(int singl, int num);               // epsilon then num copies
 int mkrep(int mach, int lb, int ub);             // mach{lb,ub}, ub may be REPEAT_UNBOUNDED
+bool matches_empty(int mach);                    // the empty string takes mach to its end
+int mknonempty(int mach);                        // mach without the empty string
 void add_accept(int mach, int accepting_number); // make the final state accepting
 void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
 void new_rule();                                 // start rule num_rules + 1
