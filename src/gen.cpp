@@ -1317,6 +1317,15 @@ void gen_rule_linenum_table()
     dataend();
 }
 
+// The index in yytext of the first character whose newlines the match
+// counted: those before it were counted with the text kept by yymore.
+const char* lineno_count_start()
+{
+    if (!yymore_used)
+        return "0";
+    return yytext_is_array ? "YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
+}
+
 // Stop-point 4, item 9: REJECT's state and macro, or a macro that makes an
 // undetected use of REJECT fail to compile.
 void gen_reject_macros()
@@ -1349,6 +1358,9 @@ void gen_reject_macros()
 
     outn("#define REJECT \\");
     outn("{ \\");
+    if (do_yylineno)
+        out_str("YY_LESS_LINENO(%s); /* the rejected text's newlines count once, when taken */ \\\n",
+                lineno_count_start());
     outn("*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */ \\");
     outn("yy_cp = YY_G(yy_full_match); /* restore poss. backed-over text */ \\");
     if (rules.variable_trailing_context_rules) {
@@ -1548,10 +1560,7 @@ void gen_yymore_len()
 // part kept by yymore) when yylineno is on.
 void gen_yylineno_update()
 {
-    const char* start = "0";
-    if (yymore_used)
-        start = yytext_is_array ? "YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
-
+    const char* start = lineno_count_start();
     indent_puts("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     indent_puts("if ( yy_act != YY_END_OF_BUFFER && yy_rule_can_match_eol[yy_act] )");
     indent_up();

@@ -15,6 +15,7 @@
 // finish_rule completes a rule: accepting state, and the opening of its
 // action text (case label, trailing-context cut-back, YY_RULE_SETUP).
 #include <algorithm>
+#include <vector>
 
 #include "sorndef.h"
 
@@ -275,6 +276,48 @@ int mkrep(int mach, int lb, int ub)
     return link_machines(mach, link_machines(base_mach, tail));
 }
 
+// Whether epsilon moves alone lead from the machine's start through its
+// end (an end on a symbol still needs that symbol).
+bool matches_empty(int mach)
+{
+    const int end = nfa.finalst[mach];
+    if (nfa.transchar[end] != EPS_SYMBOL)
+        return false;
+    std::vector<char> seen(static_cast<std::size_t>(nfa.lastnfa) + 1, 0);
+    std::vector<int> todo{mach};
+    while (!todo.empty()) {
+        const int s = todo.back();
+        todo.pop_back();
+        if (s == end)
+            return true;
+        if (seen[s] || nfa.transchar[s] != EPS_SYMBOL)
+            continue;
+        seen[s] = 1;
+        for (int next : {nfa.trans1[s], nfa.trans2[s]})
+            if (next != NO_TRANS)
+                todo.push_back(next);
+    }
+    return false;
+}
+
+// The machine less the empty string.  The original states stand for "no
+// character read yet" and a copy for "some character read": every move on
+// a symbol leads into the copy, and only the copy's end is the end.  A
+// machine that matches the empty string only is left with no way to its end.
+int mknonempty(int mach)
+{
+    if (nfa.transchar[nfa.finalst[mach]] != EPS_SYMBOL)
+        mach = link_machines(mach, mkstate(EPS_SYMBOL));
+    const int copy = dupmachine(mach);
+    const int offset = copy - mach;
+    for (int s = nfa.firstst[mach]; s <= nfa.lastst[mach]; ++s)
+        if (nfa.transchar[s] != EPS_SYMBOL && nfa.trans1[s] != NO_TRANS)
+            nfa.trans1[s] += offset;
+    nfa.finalst[mach] = nfa.finalst[copy];
+    nfa.lastst[mach] = nfa.lastst[copy];
+    return mach;
+}
+
 // Marks the machine's final state accepting, appending an epsilon state
 // when the final state moves on a symbol.
 void add_accept(int mach, int accepting_number)
@@ -358,6 +401,14 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
         if (headcnt > 0 || trailcnt > 0) {
             const char* scanner_cp = "YY_G(yy_c_buf_p) = yy_cp";
             const char* scanner_bp = "yy_bp";
+            // The newlines of the trailing context were counted with the
+            // match; they count again when scanned.
+            if (do_yylineno && rules.rule_has_nl[r]) {
+                if (headcnt > 0)
+                    add_action_fmt("YY_LINENO_REWIND_TO(%s + %d);\n", scanner_bp, headcnt);
+                else
+                    add_action_fmt("YY_LINENO_REWIND_TO(yy_cp - %d);\n", trailcnt);
+            }
             add_action("*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */\n");
             if (headcnt > 0)
                 add_action_fmt("%s = %s + %d;\n", scanner_cp, scanner_bp, headcnt);

@@ -268,6 +268,10 @@ anchored        : trail_head pattern
                         synerr(_("trailing context used twice"));
                         $$ = $1;
                         }
+                | trail_head extra_trails pattern
+                        { $$ = $1; }
+                | trail_head extra_trails pattern '$'
+                        { $$ = $1; }
                 | pattern '$'
                         { ErrorSpot at(@2.first_column); $$ = end_of_line_anchor($1); }
                 | pattern
@@ -291,6 +295,12 @@ trail_head      : pattern '/'
                         trail_head_seen();
                         $$ = $1;
                         }
+                ;
+
+/* A second '/' (trail_head_seen reports it, once for the rule); the rule
+ * is kept as its head. */
+extra_trails    : trail_head
+                | extra_trails pattern '/'
                 ;
 
 sequence        : sequence unit
@@ -524,6 +534,15 @@ void trail_head_seen()
     current_state_type = KIND_TRAILING;
 }
 
+/* A head that matches the empty string would match nothing of the input
+ * when followed by its trailing context: the scanner would take the
+ * empty match, give the trail back and take it again without end.  So the
+ * rule matches only where its head takes at least one character. */
+int nonempty_head(int head)
+{
+    return matches_empty(head) ? mknonempty(head) : head;
+}
+
 /* anchored -> trail_head pattern: joins head and trail.  The rule has fixed
  * trailing context when the head or the trail has a fixed length (trailcnt
  * records the trail's), and variable trailing context when both vary, when
@@ -536,6 +555,7 @@ int trailing_context(int head, int trail)
 
     mark_beginning_as_normal(trail);
     current_state_type = KIND_NORMAL;
+    head = nonempty_head(head);
 
     if (previous_continued_action) {
         if (!varlength || headcnt != 0)
@@ -557,6 +577,8 @@ int trailing_context(int head, int trail)
 /* anchored -> pattern '$': the anchor is trailing context of one newline. */
 int end_of_line_anchor(int mach)
 {
+    if (!trlcontxt)
+        mach = nonempty_head(mach);
     headcnt = 0;
     trailcnt = 1;
     rulelen = 1;

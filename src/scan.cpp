@@ -1528,8 +1528,7 @@ int expand_name()
     if (ends_in_space)
         unput(last);
     const bool bare = lex_compat || (!def.empty() && def.front() == '^') ||
-                      (!def.empty() && def.back() == '$') ||
-                      (ends_in_space && trlcontxt && !sf_skip_ws());
+                      (!def.empty() && def.back() == '$');
     if (!bare) {
         input.push_expansion(name, "(" + def + ")");
     } else {

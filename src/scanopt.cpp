@@ -1,6 +1,7 @@
 // scanopt.cpp: the command-line option scanner (see scanopt.h).
 #include "scanopt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,45 @@ int match_short(const scanopt_t& s, char c)
     return nfound == 1 ? found : SCANOPT_ERR_OPT_AMBIGUOUS;
 }
 
+// An operand: anything but an option ("-" alone names standard input).
+bool is_operand(const char* text)
+{
+    return text[0] != '-' || text[1] == '\0';
+}
+
+// Moves the operands passed over so far, argv[first_operand..last_operand),
+// behind the options read since, argv[last_operand..index), keeping the
+// order within each block.
+void move_operands_back(scanopt_t& s)
+{
+    std::rotate(s.argv + s.first_operand, s.argv + s.last_operand, s.argv + s.index);
+    s.first_operand += s.index - s.last_operand;
+    s.last_operand = s.index;
+}
+
+// Passes over the operands at the read position, so that it stands on an
+// option, on "--" or at the end; the operands met so far form one block
+// just before it.  Returns false when the options have ended: then
+// argv[first_operand..argc) are the operands.
+bool skip_operands(scanopt_t& s)
+{
+    if (s.first_operand == s.last_operand)
+        s.first_operand = s.last_operand = s.index;
+    else if (s.last_operand != s.index)
+        move_operands_back(s);
+    while (s.index < s.argc && is_operand(s.argv[s.index]))
+        ++s.index;
+    s.last_operand = s.index;
+    if (s.index < s.argc && std::strcmp(s.argv[s.index], "--") == 0) {
+        // "--" goes before the operands met; all after it are operands.
+        ++s.index;
+        move_operands_back(s);
+        s.last_operand = s.index = s.argc;
+        return false;
+    }
+    return s.index < s.argc;
+}
+
 }  // namespace
 
 std::unique_ptr<scanopt_t> scanopt_init(const optspec_t* options, int argc, char** argv, int flags)
@@ -164,10 +204,13 @@ int scanopt(scanopt_t* s, char** arg, int* optindex)
     // Step 1.
     if (arg)
         *arg = nullptr;
+    if (s->subscript == 0 && !skip_operands(*s)) {
+        if (optindex)
+            *optindex = s->first_operand;
+        return 0;
+    }
     if (optindex)
         *optindex = s->index;
-    if (s->index >= s->argc)
-        return 0;
 
     char* current = s->argv[s->index];
     int row;
@@ -177,13 +220,7 @@ int scanopt(scanopt_t* s, char** arg, int* optindex)
     char short_text[2] = {0, 0};
 
     if (s->subscript == 0) {
-        // Step 2: the start of an argument.
-        if (std::strcmp(current, "--") == 0) {
-            ++s->index;
-            if (optindex)
-                *optindex = s->index;
-            return 0;
-        }
+        // Step 2: the start of an option.
         if (current[0] == '-' && current[1] == '-' && current[2]) {
             is_long = true;
             char* name = current + 2;
@@ -198,10 +235,8 @@ int scanopt(scanopt_t* s, char** arg, int* optindex)
                 report(*s, row, current);
                 return row;
             }
-        } else if (current[0] == '-' && current[1]) {
-            s->subscript = 1;
         } else {
-            return 0;
+            s->subscript = 1;
         }
     }
 

@@ -5,7 +5,11 @@
 // the r_val of the next option with its argument, 0 when the options have
 // ended, or a negative error code after printing a message.  It accepts
 // short options (grouped: "-tv"), long options ("--name", "--name=value"),
-// unambiguous prefixes of long options and the end marker "--".
+// unambiguous prefixes of long options and the end marker "--".  Options
+// may follow operands: the scanner passes over operands and, as it goes,
+// moves them behind the options it has read, so that when the options end
+// every operand stands, in its order, from the returned index on ("--"
+// ends the options; what follows it is an operand whatever it looks like).
 //
 // Entry points: scanopt_init, scanopt, scanopt_destroy.  The scanner knows
 // nothing of the generator's settings.
@@ -49,6 +53,8 @@ struct scanopt_t {
     char** argv = nullptr;                // argument vector (not copied)
     int index = 1;                        // argument being scanned
     int subscript = 0;                    // position inside a group of short options; 0 at an argument's start
+    int first_operand = 1;                // operands passed over: argv[first_operand..last_operand)
+    int last_operand = 1;
     char no_err_msg = 0;                  // messages suppressed
     char has_long = 0;                    // the table holds a long option
     char has_short = 0;                   // the table holds a short option
@@ -62,6 +68,7 @@ std::unique_ptr<scanopt_t> scanopt_init(const optspec_t* options, int argc, char
 // The next option: its r_val (> 0), 0 at the end of the options, or a
 // negative scanopt_err_t.  *arg receives the argument or null, *optindex the
 // index of the argument examined (after the end: of the first operand).
+// The argument vector is reordered as the operands are passed over.
 // Either pointer may be null.
 int scanopt(scanopt_t* svoid, char** arg, int* optindex);
 

@@ -489,7 +489,7 @@ int yylex();
 extern int eofseen;   // the end of input has been returned to the parser once
 
 // Parse state shared with the scanner (set afresh when a rule begins).
-extern int trlcontxt;                  // the current rule has trailing context (read by {name} expansion)
+extern int trlcontxt;                  // the current rule has trailing context
 extern int in_rule;                    // a rule has begun and its action has not
 extern int xcluflg;                    // the start-condition declaration being read is exclusive
 extern int previous_continued_action;  // the rule before this one ended with the '|' marker
@@ -616,6 +616,8 @@ int mkclos(int state);                           // mach*
 int dupmachine(int mach);                        // fresh copy of a machine
 int copysingl(int singl, int num);               // epsilon then num copies
 int mkrep(int mach, int lb, int ub);             // mach{lb,ub}, ub may be REPEAT_UNBOUNDED
+bool matches_empty(int mach);                    // the empty string takes mach to its end
+int mknonempty(int mach);                        // mach without the empty string
 void add_accept(int mach, int accepting_number); // make the final state accepting
 void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
 void new_rule();                                 // start rule num_rules + 1

@@ -175,10 +175,10 @@ const std::vector<Diag>& rows()
          {"scan.l:2: warning, dangerous trailing context",
           "scan.l:2: note: the head \"a*\" can end while the trailing context \"ab*\" is "
           "already being matched, so the scanner cannot tell where the head ends"}},
-        {"DangerousTrailingContextOfAnotherHead", "%%\nx*/y*\ny*/xz*\n", {}, 0,
+        {"DangerousTrailingContextOfAnotherHead", "%%\nab+/d*\na+/bc*\n", {}, 0,
          {"scan.l:3: warning, dangerous trailing context",
-          "scan.l:3: note: the head of the rule at line 2 (\"x*/y*\") can end where this rule's trailing "
-          "context \"xz*\" is still being matched"}},
+          "scan.l:3: note: the head of the rule at line 2 (\"ab+/d*\") can end where this rule's trailing "
+          "context \"bc*\" is still being matched"}},
         // A rule whose action is "|" is placed on its own line, not the next.
         {"UnmatchableContinuedRule", "%%\nab\nab |\nc\n", {}, 0,
          {"scan.l:3: warning, rule cannot be matched", "scan.l:3: note: rule at line 2 (\"ab\") matches everything it does"}},

@@ -1,9 +1,11 @@
 // differential_test.cpp: random specifications checked against a reference.
 //
 // A generator makes random rule sets over a tiny alphabet and random inputs;
-// a backtracking matcher that shares nothing with sorn's automaton code says
-// what a scanner must print (longest match, then earliest rule, unmatched
-// characters echoed by the default rule).  Each specification is generated,
+// rules may have trailing context (with a head or a trail of fixed length),
+// a $ or a ^ anchor.  A backtracking matcher that shares nothing with sorn's
+// automaton code says what a scanner must print (longest match, then
+// earliest rule, unmatched characters echoed by the default rule).  Each
+// specification is generated,
 // compiled and run under one table representation, rotating through them.
 // A second run does the same in UTF-8 mode over an alphabet of characters
 // of one to four bytes: there the reference matches code points (the
@@ -183,22 +185,52 @@ std::string bytes_of(const Text& text, size_t from, size_t to)
     return out;
 }
 
+// A rule: a pattern, optionally anchored at the beginning of a line, and
+// optionally followed by trailing context ("$" is a trail of one newline).
+// The generator keeps one side of a trailing context of fixed length, so
+// the scanner knows exactly where the head ends.
+struct Rule {
+    NodePtr head;
+    NodePtr trail;        // null: no trailing context
+    bool bol = false;     // ^
+    bool eol = false;     // the trail is written as $
+};
+
+std::string print(const Rule& r)
+{
+    std::string s = (r.bol ? "^" : "") + print(*r.head);
+    if (r.trail)
+        s += r.eol ? "$" : "/" + print(*r.trail);
+    return s;
+}
+
 // What the scanner must print for `input`: each token as "<rule,length>"
-// with its length in bytes, unmatched characters echoed.  Empty matches
-// never count: a scanner consumes at least one character per token.
-std::string reference_output(const std::vector<NodePtr>& rules, const std::string& input, bool utf8)
+// with its length in bytes, unmatched characters echoed.  The longest match
+// counts the trailing context; the token is its head.  Empty matches never
+// count: a scanner consumes at least one character per token, and a head
+// that matches the empty string does not match at all.
+std::string reference_output(const std::vector<Rule>& rules, const std::string& input, bool utf8)
 {
     const Text text = characters(input, utf8);
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t best_len = 0;
+        size_t best_len = 0;    // with the trailing context
+        size_t best_head = 0;
         int best_rule = 0;
+        const bool at_bol = pos == 0 || text[pos - 1] == '\n';
         for (size_t r = 0; r < rules.size(); ++r) {
-            Ends e = ends(*rules[r], text, pos);
-            if (!e.empty() && *e.rbegin() > pos && *e.rbegin() - pos > best_len) {
-                best_len = *e.rbegin() - pos;
-                best_rule = static_cast<int>(r) + 1;
+            if (rules[r].bol && !at_bol)
+                continue;
+            for (size_t m : ends(*rules[r].head, text, pos)) {
+                if (m == pos)
+                    continue;
+                const Ends e = rules[r].trail ? ends(*rules[r].trail, text, m) : Ends{m};
+                if (!e.empty() && *e.rbegin() - pos > best_len) {
+                    best_len = *e.rbegin() - pos;
+                    best_head = m - pos;
+                    best_rule = static_cast<int>(r) + 1;
+                }
             }
         }
         if (best_rule == 0) {
@@ -206,8 +238,8 @@ std::string reference_output(const std::vector<NodePtr>& rules, const std::strin
             ++pos;
         } else {
             out += "<" + std::to_string(best_rule) + "," +
-                   std::to_string(bytes_of(text, pos, pos + best_len).size()) + ">";
-            pos += best_len;
+                   std::to_string(bytes_of(text, pos, pos + best_head).size()) + ">";
+            pos += best_head;
         }
     }
     return out;
@@ -258,6 +290,39 @@ public:
         return n;
     }
 
+    // A rule of the given depth: a third have trailing context with a head
+    // or a trail of fixed length (one to three characters), or an end of
+    // line anchor; one in ten is anchored at the beginning of a line.
+    Rule rule(int depth)
+    {
+        Rule r;
+        // In UTF-8 mode a pattern of fixed length in characters still varies
+        // in bytes, which is what the scanner counts, so only the end-of-line
+        // trail (one byte) is drawn there.
+        switch (utf8_ ? pick(2, 5) : pick(0, 5)) {
+        case 0:
+            r.head = regex(depth);
+            r.trail = fixed(pick(1, 3));
+            break;
+        case 1:
+            r.head = fixed(pick(1, 3));
+            r.trail = regex(depth);
+            break;
+        case 2:
+            r.head = regex(depth);
+            r.trail = std::make_unique<Node>();
+            r.trail->kind = Node::Char;
+            r.trail->chars = {'\n'};
+            r.eol = true;
+            break;
+        default:
+            r.head = regex(depth);
+            break;
+        }
+        r.bol = pick(0, 9) == 0;
+        return r;
+    }
+
     std::string input()
     {
         std::string s;
@@ -283,6 +348,19 @@ public:
 private:
     // The letters of UTF-8 mode: a, é, 日 and 😀, of one to four bytes.
     static constexpr code_point utf8_letters[] = {0x61, 0xE9, 0x65E5, 0x1F600};
+
+    // Characters and classes only: a pattern of fixed length.
+    NodePtr fixed(int length)
+    {
+        NodePtr n = regex(0);   // at depth 0 a character or a class
+        if (length == 1)
+            return n;
+        auto c = std::make_unique<Node>();
+        c->kind = Node::Concat;
+        c->left = std::move(n);
+        c->right = fixed(length - 1);
+        return c;
+    }
 
     NodePtr char_class()
     {
@@ -351,14 +429,14 @@ void run_random_specifications(bool utf8)
     int failures = 0;
     for (int i = 0; i < cases && failures < 5; ++i) {
         Generator gen(static_cast<unsigned>(seed + i), utf8);
-        std::vector<NodePtr> rules;
+        std::vector<Rule> rules;
         const int nrules = gen.pick(1, 5);
         std::string spec = "/* random specification, seed " + std::to_string(seed + i) + " */\n"
                            "%option noyywrap nounput noinput" + std::string(utf8 ? " utf8" : "") +
                            "\n%{\n#include <stdio.h>\n%}\n%%\n";
         for (int r = 1; r <= nrules; ++r) {
-            rules.push_back(gen.regex(gen.pick(1, 4)));
-            spec += print(*rules.back()) + "\tprintf(\"<" + std::to_string(r) +
+            rules.push_back(gen.rule(gen.pick(1, 4)));
+            spec += print(rules.back()) + "\tprintf(\"<" + std::to_string(r) +
                     ",%d>\", (int) yyleng);\n";
         }
         spec += "%%\n";   // the conformance harness appends its own driver
@@ -372,7 +450,7 @@ void run_random_specifications(bool utf8)
         std::string dir = make_temp_dir();
         ScannerOptions opts;
         opts.dir = dir;
-        ScannerRun r = build_and_run_scanner(program, mode, inputs[0], opts);
+        ScannerRun r = build_and_run_scanner(program, mode, "", opts);
         const std::string name = std::string(utf8 ? "random_utf8_" : "random_") + std::to_string(seed + i);
         if (r.gen.status != 0 || r.compile.status != 0) {
             ADD_FAILURE() << "seed " << seed + i << ": could not build\n" << spec << r.describe();
@@ -381,7 +459,10 @@ void run_random_specifications(bool utf8)
             continue;
         }
         for (const std::string& in : inputs) {
-            RunResult run = run_command({dir + "/scanner"}, in, dir);
+            // A scanner that loops on an empty match would print without
+            // end: its output is cut short, and the cut fails the run.
+            RunResult run = run_command({"bash", "-c", "set -o pipefail; timeout 60 ./scanner | head -c 65536"},
+                                        in, dir);
             const std::string want = reference_output(rules, in, utf8);
             if (run.status != 0 || run.out != want) {
                 ADD_FAILURE() << "seed " << seed + i << " mode "

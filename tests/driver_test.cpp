@@ -160,7 +160,7 @@ TEST(DriverSettings, ValuedOptions)
         {{"--header-file=h.h", "--header-file"}, nullptr, nullptr, 0, {}},
         {{"-p", "-p"}, nullptr, nullptr, 2, {}},
         {{"-pp", "--perf-report"}, nullptr, nullptr, 3, {}},
-        {{spec, "-v"}, nullptr, nullptr, 0, {spec, "-v"}},      // an operand ends the options
+        {{spec, "-v", "-o", "x.c"}, "x.c", nullptr, 0, {spec}},  // options after an operand
         {{"--", "-p"}, nullptr, nullptr, 0, {"-p"}},
     };
     for (const Case& c : cases) {
@@ -184,8 +184,8 @@ TEST(DriverSettings, ValuedOptions)
         EXPECT_EQ(performance_report, c.perf) << join(c.args);
         std::vector<std::string> operands(input_files, input_files + num_input_files);
         EXPECT_EQ(operands, c.operands) << join(c.args);
-        if (c.operands.size() == 2) {
-            EXPECT_EQ(printstats, 0);
+        if (c.args.size() == 4) {
+            EXPECT_EQ(printstats, 1);
         }
     }
 }
@@ -594,6 +594,26 @@ TEST(DriverRun, FailedRunLeavesNoOutputFile)
     r = run_sorn({}, "%%\na  ;\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(file_exists(r.dir + "/lex.yy.c"));
+}
+
+TEST(DriverRun, OptionsMayFollowTheInputFile)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/scan.l", "%%\na  ;\n");
+    RunResult r = run_sorn({"scan.l", "-o", "scan.c"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(file_exists(dir + "/scan.c"));
+    EXPECT_FALSE(file_exists(dir + "/lex.yy.c"));
+
+    // After "--" an argument that looks like an option is an input file.
+    write_file(dir + "/-v.l", "%%\nb  ;\n");
+    r = run_sorn({"-t", "--", "-v.l"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("yy_accept"), std::string::npos);
+    r = run_sorn({"-v.l", "-t"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unrecognized option `.'"), std::string::npos) << r.err;
 }
 
 TEST(DriverRun, FailingFilterFailsTheRun)

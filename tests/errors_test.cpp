@@ -41,7 +41,7 @@ const std::vector<Case>& cases()
         {"NegativeRange", "%%\n[z-a]\n", {}, "scan.l:2: negative range in character class", 1},
         {"UnknownNamedClass", "%%\n[[:vowel:]]\n", {}, "scan.l:2: bad character class expression: [:vowel:]", 1},
         {"TrailingContextTwice", "%%\na/b$\n", {}, "scan.l:2: trailing context used twice", 1},
-        {"SecondSlash", "%%\na/b/c\n", {}, "scan.l:2: unrecognized rule", 1},
+        {"SecondSlash", "%%\na/b/c\n", {}, "scan.l:2: trailing context used twice", 1},
         {"UndeclaredCondition", "%%\n<NOPE>a\n", {}, "scan.l:2: undeclared start condition NOPE", 0},
         {"EofInAction", "%%\na { return 1;\n", {}, "scan.l:3: EOF encountered inside an action", 1},
         {"UnrecognizedRule", "%%\n)\n", {}, "scan.l:2: unrecognized rule", 1},

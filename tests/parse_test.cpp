@@ -157,8 +157,9 @@ TEST(SyntaxErrors, EachIsReportedWithItsLine)
         const char* rules;
         const char* message;   // at line 2
     } cases[] = {
-        // A second '/' cannot follow the trail in the grammar at all.
-        {"a/b/c ;\n", "unrecognized rule"},
+        {"a/b/c ;\n", "trailing context used twice"},
+        {"a/b/c/d ;\n", "trailing context used twice"},
+        {"a/b/c$ ;\n", "trailing context used twice"},
         {"a/b$ ;\n", "trailing context used twice"},
         {"a{3,1} ;\n", "bad iteration values"},
         {"a{0,0} ;\n", "bad iteration values"},

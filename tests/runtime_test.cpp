@@ -508,6 +508,54 @@ int main(void)
     EXPECT_NE(full_header.find("barlex"), std::string::npos);
 }
 
+// Two full-speed scanners with different prefixes and different widths of
+// transition record, compiled as C++ into one program with link-time
+// optimisation: each record type is the scanner's own, so the linker finds
+// no type defined twice in different ways.
+TEST(RuntimePrefix, FullSpeedRecordsOfTwoScannersNeverClash)
+{
+    const std::string dir = make_temp_dir();
+    generate(dir, "wide.l", R"spec(%option noyywrap nounput noinput prefix="wide"
+%%
+[0-9]+  { return 2; }
+.|\n    ;
+)spec", {"-CFa", "-owide.cc"});
+    write_file(dir + "/main.cc", R"spec(#include <stdio.h>
+typedef struct yy_buffer_state *YY_BUFFER_STATE;
+YY_BUFFER_STATE narrow_scan_string(const char *);
+YY_BUFFER_STATE wide_scan_string(const char *);
+int narrowlex(void);
+int widelex(void);
+int main()
+{
+	int n = 0, w = 0;
+	narrow_scan_string("ab 12 cd");
+	wide_scan_string("7 x 88");
+	while (narrowlex())
+		++n;
+	while (widelex())
+		++w;
+	printf("%d %d\n", n, w);
+	return 0;
+}
+)spec");
+    ScannerOptions options = checked();
+    options.cplusplus = true;
+    options.dir = dir;
+    options.cflags.insert(options.cflags.end(), {"-O1", "-flto"});
+    options.extra_sources = {"wide.cc", "main.cc"};
+    ScannerRun r = build_and_run_scanner(R"spec(%option noyywrap nounput noinput
+%%
+[a-z]+  { return 1; }
+.|\n    ;
+%%
+)spec", {"-CF", "-Pnarrow"}, "", options);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(r.run.out, "2 2\n");
+    EXPECT_NE(read_file(dir + "/wide.cc").find("#define yy_trans_info wide_trans_info"),
+              std::string::npos);
+}
+
 // A bison pure parser with locations drives a reentrant bridge scanner.
 TEST(RuntimeBison, PureParserDrivesReentrantScanner)
 {

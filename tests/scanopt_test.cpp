@@ -15,7 +15,7 @@
 namespace {
 
 struct Scan {
-    std::string trace;   // "r_val" or "r_val=arg" per option, then "end@N" or "errC"
+    std::string trace;   // "r_val" or "r_val=arg" per option, then "end@N [operands]" or "errC"
     std::string err;     // standard error
 };
 
@@ -45,6 +45,12 @@ Scan scan(const optspec_t* table, std::vector<std::string> args)
             result.trace += ' ';
         if (rv == 0) {
             result.trace += "end@" + std::to_string(optindex);
+            if (optindex < static_cast<int>(args.size())) {
+                result.trace += " [";
+                for (int i = optindex; i < static_cast<int>(args.size()); ++i)
+                    result.trace += std::string(i > optindex ? " " : "") + argv[i];
+                result.trace += "]";
+            }
             break;
         }
         if (rv < 0) {
@@ -114,14 +120,21 @@ TEST(Scanopt, GeneratorOptions)
         // Optional arguments are never taken from the next argument.
         {{"-Cem"}, "11=em end@2", ""},
         {{"-C"}, "11 end@2", ""},
-        {{"-C", "em"}, "11 end@2", ""},
+        {{"-C", "em"}, "11 end@2 [em]", ""},
         {{"--tables-file=x"}, "77=x end@2", ""},
-        {{"--tables-file", "x"}, "77 end@2", ""},
-        // The end of the options.
-        {{"foo.l", "-v"}, "end@1", ""},
-        {{"-", "-v"}, "end@1", ""},
-        {{"--", "-v"}, "end@2", ""},
-        {{"-v", "--", "--", "x"}, "81 end@3", ""},
+        {{"--tables-file", "x"}, "77 end@2 [x]", ""},
+        // Options after operands; "--" ends the options.
+        {{"foo.l", "-v"}, "81 end@2 [foo.l]", ""},
+        {{"-", "-v"}, "81 end@2 [-]", ""},
+        {{"scan.l", "-o", "scan.c"}, "64=scan.c end@3 [scan.l]", ""},
+        {{"a.l", "-t", "b.l", "-ox", "c.l", "--nodefault"}, "76 64=x 31 end@4 [a.l b.l c.l]", ""},
+        {{"a.l", "b.l", "-tv", "c.l"}, "76 81 end@2 [a.l b.l c.l]", ""},
+        {{"a.l", "-v", "--", "-t", "b.l"}, "81 end@3 [a.l -t b.l]", ""},
+        {{"a.l", "--", "-t"}, "end@2 [a.l -t]", ""},
+        {{"a.l", "-q"}, "err-1", "/usr/bin/sorn: Unrecognized option `q'\n"},
+        {{"--", "-v"}, "end@2 [-v]", ""},
+        {{"-v", "--", "--", "x"}, "81 end@3 [-- x]", ""},
+        {{"-v", "--"}, "81 end@3", ""},
         {{}, "end@1", ""},
     });
 }
