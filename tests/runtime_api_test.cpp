@@ -4,7 +4,7 @@
 // unput, input, start-condition push and pop, yylex, destroy and init
 // again), checked against a model of the buffer stack under the address
 // and undefined-behaviour sanitizers with leak detection.  The driver is
-// tests/runtime_api_driver.l.
+// tests/runtime_api_driver.l, and runtime_api_driver_cxx.l for the C++ class.
 //
 // SORN_API_SEQUENCES sets the number of sequences per scanner (default 300,
 // which CI runs); SORN_API_SEED the first seed (default 1).  A failure
@@ -28,8 +28,10 @@ std::string env_or(const char* name, const char* fallback)
 
 struct Flavour {
     const char* name;
+    const char* driver;
     std::vector<std::string> sorn_args;
     std::vector<std::string> cflags;
+    bool cplusplus;
 };
 
 class RuntimeApi : public ::testing::TestWithParam<Flavour> {};
@@ -39,11 +41,12 @@ TEST_P(RuntimeApi, RandomCallSequencesMatchTheModel)
     const Flavour& f = GetParam();
     const std::string count = env_or("SORN_API_SEQUENCES", "300");
     ScannerOptions o;
+    o.cplusplus = f.cplusplus;
     o.cflags = {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
                 "-fno-omit-frame-pointer"};
     o.cflags.insert(o.cflags.end(), f.cflags.begin(), f.cflags.end());
     o.run_args = {env_or("SORN_API_SEED", "1"), count};
-    ScannerRun r = build_and_run_scanner(read_file(SORN_TEST_DIR "/runtime_api_driver.l"), f.sorn_args, "", o);
+    ScannerRun r = build_and_run_scanner(read_file(std::string(SORN_TEST_DIR "/") + f.driver), f.sorn_args, "", o);
     ASSERT_EQ(r.gen.status, 0) << r.describe();
     ASSERT_EQ(r.compile.status, 0) << r.describe();
     EXPECT_EQ(r.run.status, 0) << r.describe();
@@ -52,9 +55,11 @@ TEST_P(RuntimeApi, RandomCallSequencesMatchTheModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanners, RuntimeApi,
-                         ::testing::Values(Flavour{"c", {}, {}},
-                                           Flavour{"reentrant", {"--reentrant"}, {"-DAPI_REENTRANT"}},
-                                           Flavour{"c_full_tables", {"-Cf"}, {}}),
+                         ::testing::Values(Flavour{"c", "runtime_api_driver.l", {}, {}, false},
+                                           Flavour{"reentrant", "runtime_api_driver.l", {"--reentrant"},
+                                                   {"-DAPI_REENTRANT"}, false},
+                                           Flavour{"c_full_tables", "runtime_api_driver.l", {"-Cf"}, {}, false},
+                                           Flavour{"cplusplus", "runtime_api_driver_cxx.l", {"-+", "-B"}, {}, true}),
                          [](const ::testing::TestParamInfo<Flavour>& info) { return std::string(info.param.name); });
 
 }  // namespace
