@@ -7,6 +7,7 @@
 // and run; output, error text and exit status are compared.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -350,5 +351,42 @@ std::string case_name(const ::testing::TestParamInfo<SafetyCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RuntimeSafety, ::testing::ValuesIn(k_cases), case_name);
+
+// A token past 2 GiB: its length is right, and under -X, where yyleng is an
+// int, it is a fatal error.  Needs about 5 GB of memory and a minute, so it
+// runs only with SORN_BIG_TESTS=1 in the environment.
+TEST(RuntimeSafetyBig, TokenPastTwoGibibytes)
+{
+    const char* big = std::getenv("SORN_BIG_TESTS");
+    if (!big || std::string(big) != "1")
+        GTEST_SKIP() << "set SORN_BIG_TESTS=1 to run";
+    const char* spec = R"spec(%option noyywrap nounput noinput
+%%
+x+      { printf( "%llu\n", (unsigned long long) yyleng ); }
+%%
+#include <stdlib.h>
+int main(void)
+{
+	size_t n = ((size_t) 1 << 31) + 10;
+	char *s = (char *) malloc( n );
+	if ( ! s )
+		return 3;
+	memset( s, 'x', n );
+	yy_scan_bytes( s, n );
+	free( s );
+	yylex();
+	yylex_destroy();
+	return 0;
+}
+)spec";
+    ScannerOptions o;
+    o.cflags = {"-O2"};
+    ScannerRun wide = build_and_run_scanner(spec, {}, "", o);
+    ASSERT_TRUE(wide.ok()) << wide.describe();
+    EXPECT_EQ(wide.run.out, "2147483658\n");
+    ScannerRun posix = build_and_run_scanner(spec, {"-X"}, "", o);
+    EXPECT_EQ(posix.run.status, 2) << posix.describe();
+    EXPECT_NE(posix.run.err.find("token too long for an int yyleng"), std::string::npos) << posix.describe();
+}
 
 }  // namespace
