@@ -1202,8 +1202,8 @@ void gen_yyleng_setup()
     if (from_text)
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
     const char* start = from_text ? "YY_G(yytext_ptr)" : "yy_bp";
-    if (lex_compat || posix_compat) {
-        // yyleng is an int in the POSIX modes.
+    if ((lex_compat || posix_compat) && !C_plus_plus) {
+        // yyleng of a C scanner is an int in the POSIX modes.
         out_str("\tif ( yy_cp - %s > INT_MAX ) \\\n", start);
         indent_puts("\tYY_FATAL_ERROR( \"token too long for an int yyleng\" ); \\");
         out_str("\tyyleng = (int) (yy_cp - %s); \\\n", start);
