@@ -43,7 +43,7 @@ public:
     virtual ~SornLexer() { }
 
     const char* YYText() const { return yytext; }   // the current token
-    int YYLeng() const { return yyleng; }            // its length
+    yy_size_t YYLeng() const { return yyleng; }      // its length
 
     virtual void yy_switch_to_buffer( YY_BUFFER_STATE new_buffer ) = 0;
     virtual YY_BUFFER_STATE yy_create_buffer( std::istream* s, int size ) = 0;
@@ -71,7 +71,7 @@ protected:
     SornLexer() : yytext( 0 ), yyleng( 0 ), yylineno( 1 ), yy_sorn_debug( 0 ) { }
 
     char* yytext;        // the current token, NUL-terminated in the buffer
-    int yyleng;          // its length
+    yy_size_t yyleng;    // its length
     int yylineno;        // line count (kept with the yylineno option)
     int yy_sorn_debug;   // non-zero: trace every match (scanners made with -d)
 
@@ -129,6 +129,9 @@ protected:
     void yy_load_buffer_state();
     void yy_init_buffer( YY_BUFFER_STATE b, std::istream* s );
     void yy_flush_buffer( YY_BUFFER_STATE b );
+    void yy_ensure_buffer();          // a current buffer, made on yyin if needed
+    void yy_delete_buffer_stack();    // every buffer and the stack
+    void yy_less( long long n );      // yyless()
 
     void yy_push_state( int new_state );
     void yy_pop_state();
@@ -151,7 +154,7 @@ protected:
     size_t yy_buffer_stack_top;    // index of the current buffer
     size_t yy_buffer_stack_max;    // capacity of the buffer stack
     YY_BUFFER_STATE* yy_buffer_stack;
-    void yyensure_buffer_stack();
+    int yyensure_buffer_stack();
 
     int yy_start_stack_ptr;        // start-condition stack: entries in use
     int yy_start_stack_depth;      // its capacity
@@ -173,9 +176,16 @@ protected:
 
     // yymore().
     int yy_more_flag;
-    int yy_more_len;
+    yy_size_t yy_more_len;
     int yy_more_offset;
     int yy_prev_more_offset;
+
+    // A token that ran into the end of the data: its length then, the
+    // state reached, and its last accepting position (plus one) and state.
+    yy_size_t yy_resume_len;
+    yy_state_type yy_resume_state;
+    yy_size_t yy_resume_accept;
+    yy_state_type yy_resume_accept_state;
 };
 
 }  // extern "C++"

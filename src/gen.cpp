@@ -1198,11 +1198,17 @@ namespace {
 void gen_yyleng_setup()
 {
     set_indent(1);
-    if (yymore_used && !yytext_is_array) {
+    const bool from_text = yymore_used && !yytext_is_array;
+    if (from_text)
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
-        indent_puts("yyleng = (size_t) (yy_cp - YY_G(yytext_ptr)); \\");
+    const char* start = from_text ? "YY_G(yytext_ptr)" : "yy_bp";
+    if ((lex_compat || posix_compat) && !C_plus_plus) {
+        // yyleng of a C scanner is an int in the POSIX modes.
+        out_str("\tif ( yy_cp - %s > INT_MAX ) \\\n", start);
+        indent_puts("\tYY_FATAL_ERROR( \"token too long for an int yyleng\" ); \\");
+        out_str("\tyyleng = (int) (yy_cp - %s); \\\n", start);
     } else {
-        indent_puts("yyleng = (size_t) (yy_cp - yy_bp); \\");
+        out_str("\tyyleng = (size_t) (yy_cp - %s); \\\n", start);
     }
 }
 
@@ -1323,7 +1329,7 @@ const char* lineno_count_start()
 {
     if (!yymore_used)
         return "0";
-    return yytext_is_array ? "YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
+    return yytext_is_array ? "(yy_size_t) YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
 }
 
 // Stop-point 4, item 9: REJECT's state and macro, or a macro that makes an
@@ -1390,7 +1396,7 @@ void gen_yymore_macros()
             indent_puts("static int yy_prev_more_offset = 0;");
         } else {
             indent_puts("static int yy_more_flag = 0;");
-            indent_puts("static int yy_more_len = 0;");
+            indent_puts("static yy_size_t yy_more_len = 0;");
         }
     }
 
@@ -1442,9 +1448,12 @@ void gen_section4()
     gen_tables();
 
     // gen_tables has counted the compressed tables' backing up.
-    if (backing_up_needed() && !C_plus_plus && !reentrant) {
-        indent_puts("static yy_state_type yy_last_accepting_state;");
-        indent_puts("static char *yy_last_accepting_cpos;\n");
+    if (backing_up_needed()) {
+        out_m4_define("M4_YY_BACKS_UP", nullptr);
+        if (!C_plus_plus && !reentrant) {
+            indent_puts("static yy_state_type yy_last_accepting_state;");
+            indent_puts("static char *yy_last_accepting_cpos;\n");
+        }
     }
 
     if (nul_table_exists())
@@ -1468,57 +1477,58 @@ void gen_section4()
 
 // Stop-point 5: the body of YY_INPUT for C scanners, with read() or stdio.
 // Interactive buffers are read a character at a time up to a newline, so
-// that the scanner never waits for input beyond the current line.
+// that the scanner never waits for input beyond the current line.  A read
+// interrupted by a signal is retried; a read error gives -1 with errno set,
+// which the scanner reports.
 void gen_yy_input()
 {
     if (C_plus_plus)
         return;
     if (use_read) {
-        // read() reports errors with a negative count, which the
-        // (possibly unsigned) result cannot hold: count in a signed local.
         outn("\t{ \\");
-        outn("\tlong yy_nread = 0; \\");
-        outn("\terrno=0; \\");
-        outn("\twhile ( (yy_nread = (long) read( fileno(yyin), (char *) buf, (size_t) max_size )) < 0 ) \\");
-        outn("\t{ \\");
-        outn("\t\tif( errno != EINTR) \\");
-        outn("\t\t{ \\");
-        outn("\t\t\tYY_FATAL_ERROR( \"input in sorn scanner failed\" ); \\");
-        outn("\t\t\tbreak; \\");
-        outn("\t\t} \\");
-        outn("\t\terrno=0; \\");
-        outn("\t\tclearerr(yyin); \\");
-        outn("\t} \\");
-        outn("\tresult = yy_nread; \\");
+        outn("\tlong yy_nread; \\");
+        outn("\twhile ( (yy_nread = (long) read( fileno(yyin), (char *) buf, (size_t) max_size )) < 0 \\");
+        outn("\t\t&& errno == EINTR ) \\");
+        outn("\t\terrno = 0; \\");
+        outn("\tresult = yy_nread < 0 ? -1 : (int) yy_nread; \\");
         outn("\t}\\");
     } else {
         outn("\tif ( YY_CURRENT_BUFFER_LVALUE->yy_is_interactive ) \\");
         outn("\t\t{ \\");
         outn("\t\tint c = '*'; \\");
-        outn("\t\tsize_t n; \\");
-        outn("\t\tfor ( n = 0; n < (size_t) max_size && \\");
-        outn("\t\t\t     (c = getc( yyin )) != EOF && c != '\\n'; ++n ) \\");
-        outn("\t\t\tbuf[n] = (char) c; \\");
-        outn("\t\tif ( c == '\\n' ) \\");
+        outn("\t\tsize_t n = 0; \\");
+        outn("\t\twhile ( n < (size_t) max_size ) \\");
+        outn("\t\t\t{ \\");
+        outn("\t\t\terrno = 0; \\");
+        outn("\t\t\tif ( (c = getc( yyin )) == EOF ) \\");
+        outn("\t\t\t\t{ \\");
+        outn("\t\t\t\tif ( ! ferror( yyin ) || errno != EINTR ) \\");
+        outn("\t\t\t\t\tbreak; \\");
+        outn("\t\t\t\tclearerr( yyin ); \\");
+        outn("\t\t\t\tcontinue; \\");
+        outn("\t\t\t\t} \\");
         outn("\t\t\tbuf[n++] = (char) c; \\");
-        outn("\t\tif ( c == EOF && ferror( yyin ) ) \\");
-        outn("\t\t\tYY_FATAL_ERROR( \"input in sorn scanner failed\" ); \\");
-        outn("\t\tresult = n; \\");
+        outn("\t\t\tif ( c == '\\n' ) \\");
+        outn("\t\t\t\tbreak; \\");
+        outn("\t\t\t} \\");
+        outn("\t\tresult = c == EOF && ferror( yyin ) ? -1 : (int) n; \\");
         outn("\t\t} \\");
         outn("\telse \\");
-        outn("\t\t{ \\");
-        outn("\t\terrno=0; \\");
-        outn("\t\twhile ( (result = fread(buf, 1, (size_t) max_size, yyin))==0 && ferror(yyin)) \\");
+        outn("\t\tfor ( ; ; ) \\");
         outn("\t\t\t{ \\");
-        outn("\t\t\tif( errno != EINTR) \\");
+        outn("\t\t\terrno = 0; \\");
+        outn("\t\t\tresult = (int) fread( buf, 1, (size_t) max_size, yyin ); \\");
+        outn("\t\t\tif ( ! ferror( yyin ) ) \\");
+        outn("\t\t\t\tbreak; \\");
+        outn("\t\t\tif ( errno != EINTR ) \\");
         outn("\t\t\t\t{ \\");
-        outn("\t\t\t\tYY_FATAL_ERROR( \"input in sorn scanner failed\" ); \\");
+        outn("\t\t\t\tresult = -1; \\");
         outn("\t\t\t\tbreak; \\");
         outn("\t\t\t\t} \\");
-        outn("\t\t\terrno=0; \\");
-        outn("\t\t\tclearerr(yyin); \\");
-        outn("\t\t\t} \\");
-        outn("\t\t}\\");
+        outn("\t\t\tclearerr( yyin ); \\");
+        outn("\t\t\tif ( result > 0 ) \\");
+        outn("\t\t\t\tbreak; \\");
+        outn("\t\t\t}\\");
     }
 }
 
@@ -1549,7 +1559,7 @@ void gen_yymore_len()
         indent_puts("if ( YY_G(yy_more_flag) )");
         indent_up();
         indent_puts("{");
-        indent_puts("YY_G(yy_more_len) = YY_G(yy_c_buf_p) - YY_G(yytext_ptr);");
+        indent_puts("YY_G(yy_more_len) = (yy_size_t) (YY_G(yy_c_buf_p) - YY_G(yytext_ptr));");
         indent_puts("YY_G(yy_more_flag) = 0;");
         indent_puts("}");
         indent_down();
@@ -1561,13 +1571,14 @@ void gen_yymore_len()
 void gen_yylineno_update()
 {
     const char* start = lineno_count_start();
+
     indent_puts("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     indent_puts("if ( yy_act != YY_END_OF_BUFFER && yy_rule_can_match_eol[yy_act] )");
     indent_up();
     indent_puts("{");
-    indent_puts("int yyl;");
+    indent_puts("yy_size_t yyl;");
     do_indent();
-    out_str("for ( yyl = %s; yyl < (int) yyleng; ++yyl )\n", start);
+    out_str("for ( yyl = %s; yyl < (yy_size_t) yyleng; ++yyl )\n", start);
     indent_up();
     indent_puts("if ( yytext[yyl] == '\\n' )");
     indent_up();

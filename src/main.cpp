@@ -1235,6 +1235,8 @@ void check_options()
 
     if (do_yylineno)
         buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
+    if (lex_compat || posix_compat)
+        buf_m4_define(&m4defs_buf, "M4_YY_POSIX_TYPES", nullptr);
     buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", long_align ? "long int" : "short int");
 
     std::string sc_defs = start_condition_defines();
