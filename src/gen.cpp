@@ -569,7 +569,7 @@ void gentabs()
 // with its own layout, twenty values to a line.
 void geneoltbl()
 {
-    outn("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
+    out_m4("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     outn("/* Table of booleans, true if rule could match eol. */");
     out_str_dec(get_int32_decl(), "yy_rule_can_match_eol", rules.num_rules + 1);
     if (gentables) {
@@ -580,7 +580,7 @@ void geneoltbl()
         }
         out("    };\n");
     }
-    outn("]])");
+    out_m4("]])");
 }
 
 yytbl_data* mkeoltbl()
@@ -667,10 +667,10 @@ void gen_start_state()
     if (rules.bol_needed)
         indent_puts("yy_current_state += YY_AT_BOL();");
     if (reject) {
-        outn("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
+        out_m4("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
         indent_puts("YY_G(yy_state_ptr) = YY_G(yy_state_buf);");
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
-        outn("]])");
+        out_m4("]])");
     }
 }
 
@@ -1330,7 +1330,7 @@ void gen_reject_macros()
         return;
     }
 
-    outn("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
+    out_m4("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
     if (file_scope_state) {
         outn("static yy_state_type *yy_state_buf=0, *yy_state_ptr=0;");
         outn("static char *yy_full_match;");
@@ -1359,7 +1359,7 @@ void gen_reject_macros()
     outn("++YY_G(yy_lp); \\");
     outn("goto find_rule; \\");
     outn("}");
-    outn("]])\n");
+    out_m4("]])\n");
 }
 
 // Stop-point 4, item 10: yymore and the adjustments it needs.
@@ -1450,7 +1450,7 @@ void gen_section4()
     gen_yymore_macros();
     gen_yytext_decl();
 
-    out(&action_array[static_cast<std::size_t>(defs1_offset)]);
+    out_action_region(defs1_offset);
     line_directive_out(stdout, 0);
 }
 
@@ -1552,7 +1552,8 @@ void gen_yylineno_update()
     if (yymore_used)
         start = yytext_is_array ? "YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
 
-    indent_puts("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
+    do_indent();
+    out_m4("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     indent_puts("if ( yy_act != YY_END_OF_BUFFER && yy_rule_can_match_eol[yy_act] )");
     indent_up();
     indent_puts("{");
@@ -1567,7 +1568,8 @@ void gen_yylineno_update()
     indent_down();
     indent_puts("}");
     indent_down();
-    indent_puts("]])");
+    do_indent();
+    out_m4("]])");
 }
 
 // Stop-point 12: under -d, one trace line per matched action.
@@ -1635,14 +1637,16 @@ void gen_actions()
 {
     ++indent_level;
     gen_bu_action();
-    out(&action_array[static_cast<std::size_t>(action_offset)]);
+    out_action_region(action_offset);
     line_directive_out(stdout, 0);
 
     bool did_eof_rule = false;
     for (int i = 1; i <= scs.lastsc; ++i) {
         if (!scs.sceof[i]) {
             do_indent();
-            out_str("case YY_STATE_EOF(%s):\n", scs.scname[i]);
+            out("case YY_STATE_EOF(");
+            out_user(scs.scname[i]);
+            out("):\n");
             did_eof_rule = true;
         }
     }
@@ -1713,7 +1717,7 @@ void make_tables()
     gen_rule_setup();                 // 6
     skelout();
 
-    out(&action_array[static_cast<std::size_t>(prolog_offset)]);   // 7
+    out_action_region(prolog_offset);   // 7
     line_directive_out(stdout, 0);
     skelout();
 
@@ -1757,11 +1761,12 @@ void make_tables()
     gen_input_bol_update();           // 19
     skelout();
 
-    // Back to the input file for the user code.
-    line_directive_out(stdout, 1);
+    // The user code, back at its own line of the input file; the header
+    // gets neither.
     if (sectnum == 3) {
-        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        line_directive_out(stdout, 1);   // the rest of the "%%" line comes first
         (void) sornscan();
-        outn("]])");
+        out_m4("]])");
     }
 }
