@@ -335,7 +335,8 @@ int filter_tee_header(filter* chain)
 
     if (write_header) {
         std::fputs("\n", to_h);
-        std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
+        if (gen_line_dirs)
+            std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
         std::fprintf(to_h, "#undef %sIN_HEADER\n", prefix);
         std::fprintf(to_h, "#endif /* %sHEADER_H */\n", prefix);
         std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);

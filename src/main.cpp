@@ -934,10 +934,14 @@ void write_section1_declarations()
             if (!reentrant)
                 outn("extern char yytext[];\n");
         } else if (reentrant) {
+            out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");   // private: headers must coexist
             outn("#define yytext_ptr yytext_r");
+            out_m4("]])");
         } else {
             outn("extern char *yytext;");
+            out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
             outn("#define yytext_ptr yytext");
+            out_m4("]])");
         }
         if (yyclass)
             sornerror(_("%option yyclass only meaningful for C++ scanners"));
