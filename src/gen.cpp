@@ -679,7 +679,7 @@ void gen_start_state()
 // templates), then take the next entry.
 void gen_next_compressed_state(const char* char_map)
 {
-    indent_put2s("YY_CHAR yy_c = %s;", char_map);
+    indent_put2s("YY_CHAR yy_c = (YY_CHAR) %s;", char_map);
 
     // Compressed tables record an accepting state before leaving it.
     gen_backing_up();
@@ -693,13 +693,13 @@ void gen_next_compressed_state(const char* char_map)
         do_indent();
         out_dec("if ( yy_current_state >= %d )\n", dfa.lastdfa + 2);
         indent_up();
-        indent_puts("yy_c = yy_meta[(unsigned int) yy_c];");
+        indent_puts("yy_c = (YY_CHAR) yy_meta[(unsigned int) yy_c];");
         indent_down();
     }
     indent_puts("}");
     indent_down();
 
-    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + (unsigned int) yy_c];");
+    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + (int) yy_c];");
 }
 
 // One transition on the character at yy_cp.  With worry_about_NULs a NUL
@@ -1198,11 +1198,12 @@ namespace {
 void gen_yyleng_setup()
 {
     set_indent(1);
+    const char* leng_type = C_plus_plus ? "int" : "size_t";   // a C++ scanner's yyleng is an int
     if (yymore_used && !yytext_is_array) {
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
-        indent_puts("yyleng = (size_t) (yy_cp - YY_G(yytext_ptr)); \\");
+        indent_put2s("yyleng = (%s) (yy_cp - YY_G(yytext_ptr)); \\", leng_type);
     } else {
-        indent_puts("yyleng = (size_t) (yy_cp - yy_bp); \\");
+        indent_put2s("yyleng = (%s) (yy_cp - yy_bp); \\", leng_type);
     }
 }
 
@@ -1211,7 +1212,7 @@ void gen_yytext_copy()
 {
     if (yytext_is_array) {
         if (yymore_used)
-            indent_puts("if ( yyleng + YY_G(yy_more_offset) >= YYLMAX ) \\");
+            indent_puts("if ( yyleng + (yy_size_t) YY_G(yy_more_offset) >= YYLMAX ) \\");
         else
             indent_puts("if ( yyleng >= YYLMAX ) \\");
         indent_up();
@@ -1220,12 +1221,12 @@ void gen_yytext_copy()
 
         if (yymore_used) {
             indent_puts("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), "
-                        "yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
-            indent_puts("yyleng += YY_G(yy_more_offset); \\");
+                        "(int) yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
+            indent_puts("yyleng += (yy_size_t) YY_G(yy_more_offset); \\");
             indent_puts("YY_G(yy_prev_more_offset) = YY_G(yy_more_offset); \\");
             indent_puts("YY_G(yy_more_offset) = 0; \\");
         } else {
-            indent_puts("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), yyleng + 1 "
+            indent_puts("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), (int) yyleng + 1 "
                         "M4_YY_CALL_LAST_ARG); \\");
         }
     }
@@ -1391,7 +1392,7 @@ void gen_yymore_macros()
         indent_up();
         indent_puts("{ \\");
         indent_puts("YY_G(yy_more_offset) = YY_G(yy_prev_more_offset); \\");
-        indent_puts("yyleng -= YY_G(yy_more_offset); \\");
+        indent_puts("yyleng -= (yy_size_t) YY_G(yy_more_offset); \\");
         indent_puts("}");
         indent_down();
     } else {
@@ -1412,6 +1413,7 @@ void gen_yytext_decl()
         outn("#endif\n");
         if (!reentrant) {
             outn("char yytext[YYLMAX];");
+            outn("extern char *yytext_ptr;");   // for -Wmissing-variable-declarations
             outn("char *yytext_ptr;");
         }
     } else if (!reentrant) {
@@ -1439,7 +1441,7 @@ void gen_section4()
         gen_nul_trans_table();
 
     if (!C_plus_plus && !reentrant) {
-        indent_puts("extern int yy_sorn_debug;");
+        // Declared extern in section 0 already.
         indent_put2s("int yy_sorn_debug = %s;\n", ddebug ? "1" : "0");
     }
 
@@ -1537,7 +1539,7 @@ void gen_yymore_len()
         indent_puts("if ( YY_G(yy_more_flag) )");
         indent_up();
         indent_puts("{");
-        indent_puts("YY_G(yy_more_len) = YY_G(yy_c_buf_p) - YY_G(yytext_ptr);");
+        indent_puts("YY_G(yy_more_len) = (int) (YY_G(yy_c_buf_p) - YY_G(yytext_ptr));");
         indent_puts("YY_G(yy_more_flag) = 0;");
         indent_puts("}");
         indent_down();
