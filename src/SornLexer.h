@@ -107,7 +107,7 @@ class yySornLexer : public SornLexer
 public:
     // Scan arg_yyin and write to arg_yyout; null means the standard streams.
     yySornLexer( std::istream* arg_yyin = 0, std::ostream* arg_yyout = 0 );
-    virtual ~yySornLexer();
+    virtual ~yySornLexer() YY_SORN_OVERRIDE;
 
     void yy_switch_to_buffer( YY_BUFFER_STATE new_buffer ) YY_SORN_OVERRIDE;
     YY_BUFFER_STATE yy_create_buffer( std::istream* s, int size ) YY_SORN_OVERRIDE;

@@ -285,3 +285,25 @@ std::vector<std::string> corpus_skipped_modes(const std::string& spec)
     }
     return skipped;
 }
+
+std::string corpus_driver(CorpusDriver kind)
+{
+    switch (kind) {
+    case CorpusDriver::C:
+        return "\nint main(void) { yylex(); return 0; }\n";
+    case CorpusDriver::Reentrant:
+        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
+               "\tyylex(scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
+    case CorpusDriver::BisonBridge:
+        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tYYSTYPE value;\n"
+               "\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
+               "\tyylex(&value, scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
+    case CorpusDriver::CPlusPlus:
+        return "\nint main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
+    case CorpusDriver::TablesLoaded:
+        return "\nint main(void)\n{\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
+               "\tif (!tables || yytables_fload(tables) != 0)\n\t\treturn 3;\n\tfclose(tables);\n"
+               "\tyylex();\n\tyylex_destroy();\n\treturn 0;\n}\n";
+    }
+    return "";
+}
