@@ -1479,7 +1479,7 @@ void gen_yy_input()
         outn("\t\terrno=0; \\");
         outn("\t\tclearerr(yyin); \\");
         outn("\t} \\");
-        outn("\tresult = yy_nread; \\");
+        outn("\tresult = (yy_size_t) yy_nread; \\");
         outn("\t}\\");
     } else {
         outn("\tif ( YY_CURRENT_BUFFER_LVALUE->yy_is_interactive ) \\");
