@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -134,6 +135,7 @@ namespace {
 // program ends, unless a test failed (the failure messages name them) or
 // SORN_KEEP_TEST_DIRS is set.
 struct TempDirs {
+    std::mutex lock;                 // tests may make directories from several threads
     std::vector<std::string> dirs;
     ~TempDirs()
     {
@@ -158,7 +160,9 @@ std::string make_temp_dir()
     char name[] = "/tmp/sorn-test-XXXXXX";
     if (!::mkdtemp(name))
         throw std::runtime_error("mkdtemp failed");
-    temp_dirs().dirs.push_back(name);
+    TempDirs& all = temp_dirs();
+    std::lock_guard<std::mutex> hold(all.lock);
+    all.dirs.push_back(name);
     return name;
 }
 
