@@ -11,7 +11,7 @@ exclude=()
 if [ "${1:-}" = "--sanitize" ]; then
   # The compiler-warnings matrix only compiles generated scanners; it says
   # the same in both builds, so the sanitizer pass leaves it out.
-  exclude=(-E '^warnings_test$')
+  exclude=(-E '^warnings\.')
   build="$top/build-asan"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DSORN_SANITIZE=ON)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -89,6 +89,15 @@ private:
 #define SORN_LEXER_DEFAULT_DECLARED
 #endif
 
+// Marks the members that implement SornLexer's interface.
+#ifndef YY_SORN_OVERRIDE
+#if __cplusplus >= 201103L
+#define YY_SORN_OVERRIDE override
+#else
+#define YY_SORN_OVERRIDE
+#endif
+#endif
+
 extern "C++" {
 
 // One generated scanner.  Its members behave like the functions and state
@@ -98,19 +107,19 @@ class yySornLexer : public SornLexer
 public:
     // Scan arg_yyin and write to arg_yyout; null means the standard streams.
     yySornLexer( std::istream* arg_yyin = 0, std::ostream* arg_yyout = 0 );
-    virtual ~yySornLexer();
+    virtual ~yySornLexer() YY_SORN_OVERRIDE;
 
-    void yy_switch_to_buffer( YY_BUFFER_STATE new_buffer );
-    YY_BUFFER_STATE yy_create_buffer( std::istream* s, int size );
-    void yy_delete_buffer( YY_BUFFER_STATE b );
-    void yyrestart( std::istream* s );
+    void yy_switch_to_buffer( YY_BUFFER_STATE new_buffer ) YY_SORN_OVERRIDE;
+    YY_BUFFER_STATE yy_create_buffer( std::istream* s, int size ) YY_SORN_OVERRIDE;
+    void yy_delete_buffer( YY_BUFFER_STATE b ) YY_SORN_OVERRIDE;
+    void yyrestart( std::istream* s ) YY_SORN_OVERRIDE;
 
     void yypush_buffer_state( YY_BUFFER_STATE new_buffer );
     void yypop_buffer_state();
 
     using SornLexer::yylex;
-    virtual int yylex();
-    virtual void switch_streams( std::istream* new_in, std::ostream* new_out = 0 );
+    virtual int yylex() YY_SORN_OVERRIDE;
+    virtual void switch_streams( std::istream* new_in, std::ostream* new_out = 0 ) YY_SORN_OVERRIDE;
 
     // Called at the end of each input: non-zero ends the scan.  Defined by
     // the user, or by the scanner with the noyywrap option.

@@ -160,7 +160,7 @@ void full_table_begin(FullTable& ft)
     // The table belongs to the scanner, not to its header: kept out of the
     // header copy like the skeleton's private parts (closed in
     // full_table_end).
-    outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
     if (gentables) {
         out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
     } else {
@@ -213,7 +213,7 @@ void write_full_table_record(const FullTable& ft)
 void full_table_end(FullTable& ft)
 {
     dataend();
-    outn("]])");
+    out_m4("]])");
     if (!tablesext)
         return;
     write_full_table_record(ft);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -145,10 +147,17 @@ bool chain_restores_bodies(const filter* chain)
 // Opens the side file of the table bodies before the first stage is
 // forked, so that every stage inherits it.  Without a side file (no
 // temporary directory, say) the bodies simply go through m4.
+//
+// User text needs no side file: its placeholder carries the text itself,
+// so it goes beside m4 whenever the repair stage runs.
 void open_data_bypass(const filter* chain)
 {
-    if (data_bypass.fd >= 0 || !chain_restores_bodies(chain))
+    if (data_bypass.fd >= 0 || data_bypass.user_text || !chain_restores_bodies(chain))
         return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    data_bypass.marker = "\x02" + std::to_string(getpid()) +
+                         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + ":";
+    data_bypass.user_text = true;
     FILE* side = std::tmpfile();
     if (!side)
         return;
@@ -159,9 +168,6 @@ void open_data_bypass(const filter* chain)
     data_bypass.written = 0;
     data_bypass.pending.assign(65536, '\0');
     data_bypass.used = 0;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    data_bypass.marker = "\x02" + std::to_string(getpid()) +
-                         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + ":";
 }
 
 }  // namespace
@@ -311,11 +317,13 @@ int filter_tee_header(filter* chain)
         std::fprintf(to_h, "#ifndef %sHEADER_H\n", prefix);
         std::fprintf(to_h, "#define %sHEADER_H 1\n", prefix);
         std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", prefix);
-        std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n", header_stream_name());
+        std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
+                     user_text_for_m4(header_stream_name()).c_str());
     }
 
     write_m4_prologue(to_c);
-    std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n", scanner_stream_name());
+    std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
+                 user_text_for_m4(scanner_stream_name()).c_str());
 
     char buf[512];
     std::size_t n;
@@ -327,7 +335,8 @@ int filter_tee_header(filter* chain)
 
     if (write_header) {
         std::fputs("\n", to_h);
-        std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
+        if (gen_line_dirs)
+            std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
         std::fprintf(to_h, "#undef %sIN_HEADER\n", prefix);
         std::fprintf(to_h, "#endif /* %sHEADER_H */\n", prefix);
         std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
@@ -435,19 +444,57 @@ std::string read_chunk(long long offset, std::size_t len)
     return chunk;
 }
 
-// Replaces each placeholder of the run in `line` by its table text; true
-// when there was one.  Anything that only looks like a placeholder stays.
-bool expand_placeholders(std::string& line)
+// One byte range of an expanded line that holds user text.
+using Range = std::pair<std::size_t, std::size_t>;
+
+// The text of a user-text placeholder whose encoded bytes start at p, or
+// false when p does not hold one; `end` is set past its "\x03".
+bool decode_user_text(const char* p, std::string& text, const char*& end)
+{
+    text.clear();
+    for (; p[0] >= '0' && p[0] <= '?' && p[1] >= '0' && p[1] <= '?'; p += 2)
+        text += static_cast<char>(((p[0] - '0') << 4) | (p[1] - '0'));
+    if (*p != '\x03')
+        return false;
+    end = p + 1;
+    return true;
+}
+
+// Replaces each placeholder of the run in `line` by its text (table text
+// from the side file, user text from the placeholder itself) and notes the
+// ranges of user text; true when there was one.  Anything that only looks
+// like a placeholder stays.
+bool expand_placeholders(std::string& line, std::vector<Range>& user)
 {
     const std::string& marker = data_bypass.marker;
+    user.clear();
+    if (marker.empty())
+        return false;
     std::size_t at = line.find(marker);
     if (at == std::string::npos)
         return false;
-    std::string expanded;
+    std::string expanded, text;
     std::size_t from = 0;
     for (; at != std::string::npos; at = line.find(marker, at)) {
         const char* p = line.c_str() + at + marker.size();
         char* end;
+        if (*p == '=') {
+            const char* stop;
+            if (!decode_user_text(p + 1, text, stop)) {
+                at += marker.size();
+                continue;
+            }
+            expanded.append(line, from, at - from);
+            user.emplace_back(expanded.size(), expanded.size() + text.size());
+            expanded += text;
+            from = static_cast<std::size_t>(stop - line.c_str());
+            at = from;
+            continue;
+        }
+        if (data_bypass.fd < 0) {
+            at += marker.size();
+            continue;
+        }
         errno = 0;
         long long offset = std::strtoll(p, &end, 10);
         bool ok = end != p && *end == ':' && errno == 0 && offset >= 0;
@@ -485,9 +532,12 @@ int filter_fix_linedirs(filter* chain)
     bool last_was_blank = false;
     regmatch_t m[3];
 
-    // One output line, with its newline when it has one.
-    auto put_line = [&](std::string& line) {
-        if (line[0] == '#' && match_linedir(line, m)) {
+    // One output line, with its newline when it has one.  A line that holds
+    // user text is written as it is: only a directive that the generator
+    // wrote (the line starts with generated text) is renumbered, and blank
+    // lines are squeezed only in generated text.
+    auto put_line = [&](std::string& line, bool has_user, bool starts_user) {
+        if (!starts_user && line[0] == '#' && match_linedir(line, m)) {
             std::unique_ptr<char[]> fname = regmatch_dup(&m[2], line.c_str());
             if (fname && (std::strcmp(fname.get(), scanner_stream_name()) == 0 ||
                           std::strcmp(fname.get(), header_stream_name()) == 0)) {
@@ -503,6 +553,8 @@ int filter_fix_linedirs(filter* chain)
                 in_gen = false;
             }
             last_was_blank = false;
+        } else if (has_user) {
+            last_was_blank = false;
         } else if (in_gen && is_blank_line(line)) {
             if (last_was_blank)
                 return;
@@ -510,23 +562,29 @@ int filter_fix_linedirs(filter* chain)
         } else {
             last_was_blank = false;
         }
-        std::fputs(line.c_str(), stdout);
+        std::fwrite(line.data(), 1, line.size(), stdout);
         ++lineno;
     };
 
     std::string line, piece;
+    std::vector<Range> user;
     while (read_line(line)) {
-        if (data_bypass.fd < 0 || !expand_placeholders(line)) {
-            put_line(line);
+        if (!expand_placeholders(line, user)) {
+            put_line(line, false, false);
             continue;
         }
         // The expanded text holds many lines.
         std::size_t start = 0;
+        auto r = user.begin();
         while (start < line.size()) {
             std::size_t nl = line.find('\n', start);
             std::size_t stop = nl == std::string::npos ? line.size() : nl + 1;
+            while (r != user.end() && r->second <= start)
+                ++r;
+            const bool has_user = r != user.end() && r->first < stop;
+            const bool starts_user = has_user && r->first <= start;
             piece.assign(line, start, stop - start);
-            put_line(piece);
+            put_line(piece, has_user, starts_user);
             start = stop;
         }
     }

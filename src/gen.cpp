@@ -569,7 +569,7 @@ void gentabs()
 // with its own layout, twenty values to a line.
 void geneoltbl()
 {
-    outn("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
+    out_m4("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     outn("/* Table of booleans, true if rule could match eol. */");
     out_str_dec(get_int32_decl(), "yy_rule_can_match_eol", rules.num_rules + 1);
     if (gentables) {
@@ -580,7 +580,7 @@ void geneoltbl()
         }
         out("    };\n");
     }
-    outn("]])");
+    out_m4("]])");
 }
 
 yytbl_data* mkeoltbl()
@@ -667,10 +667,10 @@ void gen_start_state()
     if (rules.bol_needed)
         indent_puts("yy_current_state += YY_AT_BOL();");
     if (reject) {
-        outn("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
+        out_m4("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
         indent_puts("YY_G(yy_state_ptr) = YY_G(yy_state_buf);");
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
-        outn("]])");
+        out_m4("]])");
     }
 }
 
@@ -679,7 +679,7 @@ void gen_start_state()
 // templates), then take the next entry.
 void gen_next_compressed_state(const char* char_map)
 {
-    indent_put2s("YY_CHAR yy_c = %s;", char_map);
+    indent_put2s("YY_CHAR yy_c = (YY_CHAR) %s;", char_map);
 
     // Compressed tables record an accepting state before leaving it.
     gen_backing_up();
@@ -693,13 +693,13 @@ void gen_next_compressed_state(const char* char_map)
         do_indent();
         out_dec("if ( yy_current_state >= %d )\n", dfa.lastdfa + 2);
         indent_up();
-        indent_puts("yy_c = yy_meta[(unsigned int) yy_c];");
+        indent_puts("yy_c = (YY_CHAR) yy_meta[(unsigned int) yy_c];");
         indent_down();
     }
     indent_puts("}");
     indent_down();
 
-    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + (unsigned int) yy_c];");
+    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + (int) yy_c];");
 }
 
 // One transition on the character at yy_cp.  With worry_about_NULs a NUL
@@ -1193,6 +1193,19 @@ void gen_NUL_trans()
 
 namespace {
 
+// yyleng of a C scanner is an int in the POSIX modes, a yy_size_t otherwise.
+bool int_yyleng()
+{
+    return (lex_compat || posix_compat) && !C_plus_plus;
+}
+
+// The cast that brings an int offset to yyleng's type: none where yyleng is
+// an int itself.
+const char* to_yyleng_type()
+{
+    return int_yyleng() ? "" : "(yy_size_t) ";
+}
+
 // Stop-point 2, inside YY_DO_BEFORE_ACTION: yyleng, and with yymore and a
 // pointer yytext the start of yytext moved back over the kept text.
 void gen_yyleng_setup()
@@ -1202,8 +1215,7 @@ void gen_yyleng_setup()
     if (from_text)
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
     const char* start = from_text ? "YY_G(yytext_ptr)" : "yy_bp";
-    if ((lex_compat || posix_compat) && !C_plus_plus) {
-        // yyleng of a C scanner is an int in the POSIX modes.
+    if (int_yyleng()) {
         out_str("\tif ( yy_cp - %s > INT_MAX ) \\\n", start);
         indent_puts("\tYY_FATAL_ERROR( \"token too long for an int yyleng\" ); \\");
         out_str("\tyyleng = (int) (yy_cp - %s); \\\n", start);
@@ -1217,7 +1229,7 @@ void gen_yytext_copy()
 {
     if (yytext_is_array) {
         if (yymore_used)
-            indent_puts("if ( yyleng + YY_G(yy_more_offset) >= YYLMAX ) \\");
+            indent_put2s("if ( yyleng + %sYY_G(yy_more_offset) >= YYLMAX ) \\", to_yyleng_type());
         else
             indent_puts("if ( yyleng >= YYLMAX ) \\");
         indent_up();
@@ -1226,12 +1238,12 @@ void gen_yytext_copy()
 
         if (yymore_used) {
             indent_puts("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), "
-                        "yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
-            indent_puts("yyleng += YY_G(yy_more_offset); \\");
+                        "(int) yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
+            indent_put2s("yyleng += %sYY_G(yy_more_offset); \\", to_yyleng_type());
             indent_puts("YY_G(yy_prev_more_offset) = YY_G(yy_more_offset); \\");
             indent_puts("YY_G(yy_more_offset) = 0; \\");
         } else {
-            indent_puts("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), yyleng + 1 "
+            indent_puts("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), (int) yyleng + 1 "
                         "M4_YY_CALL_LAST_ARG); \\");
         }
     }
@@ -1345,7 +1357,7 @@ void gen_reject_macros()
         return;
     }
 
-    outn("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
+    out_m4("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
     if (file_scope_state) {
         outn("static yy_state_type *yy_state_buf=0, *yy_state_ptr=0;");
         outn("static char *yy_full_match;");
@@ -1377,7 +1389,7 @@ void gen_reject_macros()
     outn("++YY_G(yy_lp); \\");
     outn("goto find_rule; \\");
     outn("}");
-    outn("]])\n");
+    out_m4("]])\n");
 }
 
 // Stop-point 4, item 10: yymore and the adjustments it needs.
@@ -1409,7 +1421,7 @@ void gen_yymore_macros()
         indent_up();
         indent_puts("{ \\");
         indent_puts("YY_G(yy_more_offset) = YY_G(yy_prev_more_offset); \\");
-        indent_puts("yyleng -= YY_G(yy_more_offset); \\");
+        indent_put2s("yyleng -= %sYY_G(yy_more_offset); \\", to_yyleng_type());
         indent_puts("}");
         indent_down();
     } else {
@@ -1430,6 +1442,7 @@ void gen_yytext_decl()
         outn("#endif\n");
         if (!reentrant) {
             outn("char yytext[YYLMAX];");
+            outn("extern char *yytext_ptr;");   // for -Wmissing-variable-declarations
             outn("char *yytext_ptr;");
         }
     } else if (!reentrant) {
@@ -1460,7 +1473,7 @@ void gen_section4()
         gen_nul_trans_table();
 
     if (!C_plus_plus && !reentrant) {
-        indent_puts("extern int yy_sorn_debug;");
+        // Declared extern in section 0 already.
         indent_put2s("int yy_sorn_debug = %s;\n", ddebug ? "1" : "0");
     }
 
@@ -1471,7 +1484,7 @@ void gen_section4()
     gen_yymore_macros();
     gen_yytext_decl();
 
-    out(&action_array[static_cast<std::size_t>(defs1_offset)]);
+    out_action_region(defs1_offset);
     line_directive_out(stdout, 0);
 }
 
@@ -1572,7 +1585,8 @@ void gen_yylineno_update()
 {
     const char* start = lineno_count_start();
 
-    indent_puts("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
+    do_indent();
+    out_m4("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     indent_puts("if ( yy_act != YY_END_OF_BUFFER && yy_rule_can_match_eol[yy_act] )");
     indent_up();
     indent_puts("{");
@@ -1587,7 +1601,8 @@ void gen_yylineno_update()
     indent_down();
     indent_puts("}");
     indent_down();
-    indent_puts("]])");
+    do_indent();
+    out_m4("]])");
 }
 
 // Stop-point 12: under -d, one trace line per matched action.
@@ -1655,14 +1670,16 @@ void gen_actions()
 {
     ++indent_level;
     gen_bu_action();
-    out(&action_array[static_cast<std::size_t>(action_offset)]);
+    out_action_region(action_offset);
     line_directive_out(stdout, 0);
 
     bool did_eof_rule = false;
     for (int i = 1; i <= scs.lastsc; ++i) {
         if (!scs.sceof[i]) {
             do_indent();
-            out_str("case YY_STATE_EOF(%s):\n", scs.scname[i]);
+            out("case YY_STATE_EOF(");
+            out_user(scs.scname[i]);
+            out("):\n");
             did_eof_rule = true;
         }
     }
@@ -1733,7 +1750,7 @@ void make_tables()
     gen_rule_setup();                 // 6
     skelout();
 
-    out(&action_array[static_cast<std::size_t>(prolog_offset)]);   // 7
+    out_action_region(prolog_offset);   // 7
     line_directive_out(stdout, 0);
     skelout();
 
@@ -1777,11 +1794,12 @@ void make_tables()
     gen_input_bol_update();           // 19
     skelout();
 
-    // Back to the input file for the user code.
-    line_directive_out(stdout, 1);
+    // The user code, back at its own line of the input file; the header
+    // gets neither.
     if (sectnum == 3) {
-        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        line_directive_out(stdout, 1);   // the rest of the "%%" line comes first
         (void) sornscan();
-        outn("]])");
+        out_m4("]])");
     }
 }

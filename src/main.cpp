@@ -541,6 +541,8 @@ void init_buffers()
     allocate_array(action_array, action_size);
     action_index = action_offset = prolog_offset = defs1_offset = 0;
     action_array[0] = '\0';
+    action_user_spans.clear();
+    top_user_spans.clear();
 
     static const char* const m4defs_init_str[] = {
         "m4_changequote\n",
@@ -861,16 +863,16 @@ void write_section1_declarations()
     if (ddebug)
         outn("\n#define SORN_DEBUG");
 
-    outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
     outn(csize == 256 ? "typedef unsigned char YY_CHAR;" : "typedef char YY_CHAR;");
-    outn("]])");
+    out_m4("]])");
 
     if (C_plus_plus) {
         outn("#define yytext_ptr yytext");
         if (interactive)
             outn("#define YY_INTERACTIVE");
     } else {
-        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
         if (do_stdinit) {
             if (reentrant) {
                 outn("#ifdef VMS");
@@ -893,24 +895,24 @@ void write_section1_declarations()
         } else if (!reentrant) {
             outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
         }
-        outn("]])");
+        out_m4("]])");
     }
 
-    outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
     if (fullspd)
         outn("typedef yyconst struct yy_trans_info *yy_state_type;");
     else if (!C_plus_plus)
         outn("typedef int yy_state_type;");
-    outn("]])");
+    out_m4("]])");
 
     if (lex_compat)
         outn("#define YY_SORN_LEX_COMPAT");
 
     if (!C_plus_plus && !reentrant) {
         outn("extern int yylineno;");
-        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
         outn("int yylineno = 1;");
-        outn("]])");
+        out_m4("]])");
     }
 
     if (C_plus_plus) {
@@ -923,17 +925,23 @@ void write_section1_declarations()
             outn("\tLexerError( \"yySornLexer::yylex invoked but %option yyclass used\" );");
             outn("\treturn 0;");
             outn("\t}");
-            out_str("\n#define YY_DECL int %s::yylex()\n", yyclass);
+            out("\n#define YY_DECL int ");
+            out_user(yyclass);
+            out("::yylex()\n");
         }
     } else {
         if (yytext_is_array) {
             if (!reentrant)
                 outn("extern char yytext[];\n");
         } else if (reentrant) {
+            out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");   // private: headers must coexist
             outn("#define yytext_ptr yytext_r");
+            out_m4("]])");
         } else {
             outn("extern char *yytext;");
+            out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
             outn("#define yytext_ptr yytext");
+            out_m4("]])");
         }
         if (yyclass)
             sornerror(_("%option yyclass only meaningful for C++ scanners"));
@@ -1166,20 +1174,120 @@ std::string start_condition_defines()
     return defs;
 }
 
+// The public functions whose names carry the prefix: yylex becomes the
+// prefix followed by "lex", and so on.
+enum class RenamedIn { c, cxx, both, c_reentrant, c_bison_lval, c_bison_lloc, tables };
+
+struct RenamedName {
+    const char* name;            // the default name
+    const char* rest;            // what follows the prefix
+    RenamedIn in;                // the scanners that have the function
+};
+
+constexpr RenamedName renamed_names[] = {
+    {"yy_create_buffer", "_create_buffer", RenamedIn::c},
+    {"yy_delete_buffer", "_delete_buffer", RenamedIn::c},
+    {"yy_scan_buffer", "_scan_buffer", RenamedIn::c},
+    {"yy_scan_string", "_scan_string", RenamedIn::c},
+    {"yy_scan_bytes", "_scan_bytes", RenamedIn::c},
+    {"yy_init_buffer", "_init_buffer", RenamedIn::c},
+    {"yy_flush_buffer", "_flush_buffer", RenamedIn::c},
+    {"yy_load_buffer_state", "_load_buffer_state", RenamedIn::c},
+    {"yy_switch_to_buffer", "_switch_to_buffer", RenamedIn::c},
+    {"yypush_buffer_state", "push_buffer_state", RenamedIn::c},
+    {"yypop_buffer_state", "pop_buffer_state", RenamedIn::c},
+    {"yyensure_buffer_stack", "ensure_buffer_stack", RenamedIn::c},
+    {"yylex", "lex", RenamedIn::c},
+    {"yyrestart", "restart", RenamedIn::c},
+    {"yylex_init", "lex_init", RenamedIn::c},
+    {"yylex_init_extra", "lex_init_extra", RenamedIn::c},
+    {"yylex_destroy", "lex_destroy", RenamedIn::c},
+    {"yyget_debug", "get_debug", RenamedIn::c},
+    {"yyset_debug", "set_debug", RenamedIn::c},
+    {"yyget_extra", "get_extra", RenamedIn::c},
+    {"yyset_extra", "set_extra", RenamedIn::c},
+    {"yyget_in", "get_in", RenamedIn::c},
+    {"yyset_in", "set_in", RenamedIn::c},
+    {"yyget_out", "get_out", RenamedIn::c},
+    {"yyset_out", "set_out", RenamedIn::c},
+    {"yyget_leng", "get_leng", RenamedIn::c},
+    {"yyget_text", "get_text", RenamedIn::c},
+    {"yyget_lineno", "get_lineno", RenamedIn::c},
+    {"yyset_lineno", "set_lineno", RenamedIn::c},
+    {"yyget_column", "get_column", RenamedIn::c_reentrant},
+    {"yyset_column", "set_column", RenamedIn::c_reentrant},
+    {"yywrap", "wrap", RenamedIn::c},
+    {"yyget_lval", "get_lval", RenamedIn::c_bison_lval},
+    {"yyset_lval", "set_lval", RenamedIn::c_bison_lval},
+    {"yyget_lloc", "get_lloc", RenamedIn::c_bison_lloc},
+    {"yyset_lloc", "set_lloc", RenamedIn::c_bison_lloc},
+    {"yySornLexer", "SornLexer", RenamedIn::cxx},
+    {"yyalloc", "alloc", RenamedIn::both},
+    {"yyrealloc", "realloc", RenamedIn::both},
+    {"yyfree", "free", RenamedIn::both},
+    {"yytables_fload", "tables_fload", RenamedIn::tables},
+    {"yytables_destroy", "tables_destroy", RenamedIn::tables},
+};
+
+bool renamed_here(const RenamedName& n)
+{
+    switch (n.in) {
+    case RenamedIn::c: return !C_plus_plus;
+    case RenamedIn::cxx: return C_plus_plus;
+    case RenamedIn::both: return true;
+    case RenamedIn::c_reentrant: return !C_plus_plus && reentrant;
+    case RenamedIn::c_bison_lval: return !C_plus_plus && bison_bridge_lval;
+    case RenamedIn::c_bison_lloc: return !C_plus_plus && bison_bridge_lloc;
+    case RenamedIn::tables: return tablesext;
+    }
+    return false;
+}
+
+// The renaming, twice.  For the user's code, which m4 never reads, C macros
+// from the default names to the prefixed ones: they leave strings and
+// comments alone, and stay out of the header, so that the headers of
+// scanners with other prefixes can be included together.  Then, for the
+// skeleton's text, an m4 macro per name (an argument list that follows
+// the name directly is passed through).  The C macros come first: m4 would
+// rename their left-hand sides.
+void write_prefix_renaming()
+{
+    if (std::strcmp(prefix, "yy") != 0) {
+        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4("/* The user's code may call the functions by their default names. */");
+        for (const RenamedName& n : renamed_names)
+            if (renamed_here(n))
+                out_user("#define " + std::string(n.name) + " " + prefix + n.rest + "\n");
+        out_m4("]])");
+    }
+    for (const RenamedName& n : renamed_names)
+        if (renamed_here(n))
+            std::printf("m4_define( [[%s]], [[M4_YY_PREFIX[[%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n",
+                        n.name, n.rest);
+}
+
 // The head of the generated text: %top, the m4 definitions, the output
 // file's line directive, the user's #defines and skeleton section 0.
 void write_output_head()
 {
-    if (top_buf.nelts > 0)
-        outn(top_buf.text());
+    if (top_buf.nelts > 0) {
+        out_marked(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), top_user_spans);
+        outc('\n');
+    }
 
     buf_print_strings(&m4defs_buf, stdout);
     m4defs_buf.nelts = 0;
 
-    outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
+    if (gen_line_dirs)
+        outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
 
-    if (userdef_buf.nelts > 0)
-        outn(userdef_buf.text());
+    // The -D definitions are the user's text.
+    if (userdef_buf.nelts > 0) {
+        out_user(userdef_buf.text());
+        outc('\n');
+    }
+
+    write_prefix_renaming();
 
     skelout();
 }
@@ -1199,10 +1307,11 @@ void check_options()
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
     if (!ansi_func_protos)
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
-    if (extra_type)
-        buf_m4_define(&m4defs_buf, "M4_EXTRA_TYPE_DEFS", extra_type);
-
     open_output();
+
+    // After open_output: how user text is written depends on the chain.
+    if (extra_type)
+        buf_m4_define(&m4defs_buf, "M4_EXTRA_TYPE_DEFS", user_text_for_m4(extra_type).c_str());
 
     buf_m4_define(&m4defs_buf, "M4_YY_TABLES_VERIFY", tablesverify ? "1" : "0");
     if (tablesext)
@@ -1240,7 +1349,7 @@ void check_options()
     buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", long_align ? "long int" : "short int");
 
     std::string sc_defs = start_condition_defines();
-    buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", sc_defs.c_str());
+    buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
 
     write_output_head();
 }

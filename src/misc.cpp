@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -386,62 +387,243 @@ int format_dec(char* out, int width, int value)
     return pad + n;
 }
 
+// The last character the generated-text primitives wrote, so that two
+// brackets never meet across calls either; 0 after any other text.
+char last_generated = '\0';
+
+// Writes generated text with a blank between any two equal square brackets:
+// m4's quotes are "[[" and "]]", and C reads "a[b[i] ]" as "a[b[i]]".
+void put_generated(const char* str, std::size_t len)
+{
+    if (len == 0)
+        return;
+    const char* from = str;
+    const char* const end = str + len;
+    if ((*str == '[' || *str == ']') && last_generated == *str)
+        std::fputc(' ', stdout);
+    for (const char* p = str; p + 1 < end; ++p) {
+        if ((p[0] == '[' || p[0] == ']') && p[1] == p[0]) {
+            std::fwrite(from, 1, static_cast<std::size_t>(p + 1 - from), stdout);
+            std::fputc(' ', stdout);
+            from = p + 1;
+        }
+    }
+    std::fwrite(from, 1, static_cast<std::size_t>(end - from), stdout);
+    last_generated = end[-1];
+}
+
+void put_generated(const char* str)
+{
+    put_generated(str, std::strlen(str));
+}
+
+// printf into a string, for put_generated.
+template <typename... Args>
+void put_formatted(const char* fmt, Args... args)
+{
+    char small[256];
+    int n = std::snprintf(small, sizeof small, fmt, args...);
+    if (n < 0)
+        return;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        put_generated(small, static_cast<std::size_t>(n));
+        return;
+    }
+    std::vector<char> big(static_cast<std::size_t>(n) + 1);
+    std::snprintf(big.data(), big.size(), fmt, args...);
+    put_generated(big.data(), static_cast<std::size_t>(n));
+}
+
+// The placeholder of user text: the marker, "=", then each byte as two
+// characters '0' + nibble (0x30 to 0x3f: no letters, quotes, commas or
+// parentheses, so m4 copies it wherever it stands), then "\x03".
+void append_placeholder(std::string& to, const char* text, std::size_t len)
+{
+    to += data_bypass.marker;
+    to += '=';
+    for (std::size_t i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        to += static_cast<char>('0' + (c >> 4));
+        to += static_cast<char>('0' + (c & 0xf));
+    }
+    to += '\x03';
+}
+
 }  // namespace
 
 void out(const char* str)
 {
     if (!took_as_data(str))
-        std::fputs(str, stdout);
+        put_generated(str);
 }
 
 void outc(int c)
 {
     const char str[2] = {static_cast<char>(c), '\0'};
-    if (c == '\0' || !took_as_data(str))
+    if (c == '\0') {
         std::fputc(c, stdout);
+        last_generated = '\0';
+    } else if (!took_as_data(str)) {
+        put_generated(str, 1);
+    }
 }
 
 void outn(const char* str)
 {
     end_data();
-    std::fputs(str, stdout);
-    std::fputc('\n', stdout);
+    put_generated(str);
+    put_generated("\n", 1);
 }
 
 void out_dec(const char* fmt, int n)
 {
     end_data();
-    std::printf(fmt, n);
+    put_formatted(fmt, n);
 }
 
 void out_dec2(const char* fmt, int n1, int n2)
 {
     end_data();
-    std::printf(fmt, n1, n2);
+    put_formatted(fmt, n1, n2);
 }
 
 void out_hex(const char* fmt, unsigned int x)
 {
     end_data();
-    std::printf(fmt, x);
+    put_formatted(fmt, x);
 }
 
 void out_str(const char* fmt, const char* str)
 {
     end_data();
-    std::printf(fmt, str);
+    put_formatted(fmt, str);
 }
 
 void out_str_dec(const char* fmt, const char* str, int n)
 {
     end_data();
-    std::printf(fmt, str, n);
+    put_formatted(fmt, str, n);
 }
 
 void out_m4_define(const char* def, const char* val)
 {
     end_data();
     std::printf("m4_define( [[%s]], [[%s]])m4_dnl\n", def, val ? val : "");
+    last_generated = '\0';
+}
+
+void out_m4(const char* str)
+{
+    end_data();
+    std::fputs(str, stdout);
+    std::fputc('\n', stdout);
+    last_generated = '\0';
+}
+
+std::string m4_escaped(const std::string& text)
+{
+    static const char qstart[] = "[[]]M4_YY_NOOP[M4_YY_NOOP[M4_YY_NOOP[[]]";
+    static const char qend[] = "[[]]M4_YY_NOOP]M4_YY_NOOP]M4_YY_NOOP[[]]";
+    std::string r;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size() && text[i] == text[i + 1] && (text[i] == '[' || text[i] == ']')) {
+            r += text[i] == '[' ? qstart : qend;
+            ++i;
+        } else {
+            r += text[i];
+        }
+    }
+    return r;
+}
+
+std::string user_text_for_m4(const std::string& text)
+{
+    if (!data_bypass.user_text)
+        return m4_escaped(text);
+    std::string placeholder;
+    append_placeholder(placeholder, text.data(), text.size());
+    return placeholder;
+}
+
+void out_user(const char* text, std::size_t len, FILE* stream)
+{
+    if (len == 0)
+        return;
+    if (stream == stdout)
+        end_data();
+    std::string written;
+    if (data_bypass.user_text)
+        append_placeholder(written, text, len);
+    else
+        written = m4_escaped(std::string(text, len));
+    std::fwrite(written.data(), 1, written.size(), stream);
+    last_generated = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// User text in the buffers
+// ---------------------------------------------------------------------------
+
+UserSpans action_user_spans;
+UserSpans top_user_spans;
+
+void UserSpans::add(std::size_t begin, std::size_t end)
+{
+    if (begin >= end)
+        return;
+    if (!ranges_.empty() && ranges_.back().second == begin)
+        ranges_.back().second = end;
+    else
+        ranges_.emplace_back(begin, end);
+}
+
+void add_user_action(const char* text)
+{
+    const std::size_t begin = static_cast<std::size_t>(action_index);
+    add_action(text);
+    action_user_spans.add(begin, static_cast<std::size_t>(action_index));
+}
+
+void add_user_top(const char* text)
+{
+    const std::size_t begin = static_cast<std::size_t>(top_buf.nelts);
+    buf_strappend(&top_buf, text);
+    top_user_spans.add(begin, static_cast<std::size_t>(top_buf.nelts));
+}
+
+// Writes text[from, to), the parts that `spans` marks as user text through
+// out_user, the rest as generated text.
+void out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans)
+{
+    const auto& ranges = spans.ranges();
+    auto r = std::lower_bound(ranges.begin(), ranges.end(), from,
+                              [](const std::pair<std::size_t, std::size_t>& range, std::size_t at) {
+                                  return range.second <= at;
+                              });
+    std::string generated;
+    std::size_t at = from;
+    for (; at < to; ++r) {
+        const std::size_t user_begin = r == ranges.end() ? to : std::max(r->first, at);
+        const std::size_t user_end = r == ranges.end() ? to : std::min(r->second, to);
+        if (user_begin > at) {
+            generated.assign(text + at, std::min(user_begin, to) - at);
+            out(generated.c_str());
+            at = std::min(user_begin, to);
+        }
+        if (r == ranges.end())
+            break;
+        if (user_end > at) {
+            out_user(text + at, user_end - at);
+            at = user_end;
+        }
+    }
+}
+
+void out_action_region(int offset)
+{
+    const char* text = action_array.data();
+    const std::size_t from = static_cast<std::size_t>(offset);
+    out_marked(text, from, from + std::strlen(text + from), action_user_spans);
 }
 
 // One value of a numeric array body: ten values to a line, each in five
@@ -599,16 +781,47 @@ void line_directive_out(FILE* output_file, int do_infile)
     *s2 = '\0';
 
     // The directive as a 2048-byte buffer would hold it: cut at 2047.
-    std::string directive = "#line " + std::to_string(do_infile ? linenum : 0) + " \"" + filename + "\"\n";
-    if (directive.size() > MAXLINE - 1)
-        directive.resize(MAXLINE - 1);
+    const std::string head = "#line " + std::to_string(do_infile ? linenum : 0) + " \"";
+    std::string name = filename;
+    if (head.size() + name.size() + 2 > MAXLINE - 1)
+        name.resize(head.size() < MAXLINE - 3 ? MAXLINE - 3 - head.size() : 0);
 
-    if (output_file == stdout)
+    // The input file's name is the user's text; the output file's is the
+    // macro that each output stream defines as its own name.
+    if (!output_file) {
+        add_action(head.c_str());
+        if (do_infile)
+            add_user_action(name.c_str());
+        else
+            add_action(name.c_str());
+        add_action("\"\n");
+    } else if (output_file == stdout) {
         end_data();
-    if (output_file)
-        std::fputs(directive.c_str(), output_file);
-    else
-        add_action(directive.c_str());
+        out(head.c_str());
+        if (do_infile)
+            out_user(name);
+        else
+            out(name.c_str());
+        out("\"\n");
+    } else {
+        std::fprintf(output_file, "%s%s\"\n", head.c_str(), name.c_str());
+    }
+}
+
+// The #line directive of a %top block, in top_buf: the body starts at linenum.
+void top_line_directive()
+{
+    if (!gen_line_dirs)
+        return;
+    std::string name;
+    for (const char* p = infilename.empty() ? "<stdin>" : infilename.c_str(); *p; ++p) {
+        if (*p == '\\')
+            name += '\\';
+        name += *p;
+    }
+    buf_strappend(&top_buf, ("#line " + std::to_string(linenum) + " \"").c_str());
+    add_user_top(name.c_str());
+    buf_strappend(&top_buf, "\"\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -704,9 +917,9 @@ bool do_directive(const char* line, int& do_copy)
         sko_push(do_copy);
         do_copy = 1;
     } else if (starts_with(line, "%not-for-header")) {
-        outn("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
     } else if (starts_with(line, "%ok-for-header")) {
-        outn("]])");
+        out_m4("]])");
     } else if (!starts_with(line, "%#")) {
         return false;
     }
@@ -764,7 +977,7 @@ void skelout()
     while (next_skeleton_line(buf, line)) {
         if (line[0] != '%') {
             if (do_copy)
-                outn(line);
+                out_m4(line);
             continue;
         }
         if (ddebug && line[1] != '#')

@@ -1002,10 +1002,9 @@ void build_eof_action()
         if (previous_continued_action)
             add_action("YY_RULE_SETUP\n");
 
-        message_buffer label;
-        std::snprintf(label.text, sizeof label.text, "case YY_STATE_EOF(%s):\n",
-                      scs.scname[k]);
-        add_action(label.text);
+        add_action("case YY_STATE_EOF(");
+        add_user_action(scs.scname[k]);   /* the user's name */
+        add_action("):\n");
     }
 
     line_directive_out(nullptr, 1);

@@ -83,11 +83,6 @@ enum ScanState : int {
     NUM_SCAN_STATES = 24
 };
 
-// The texts that stand for the m4 quote strings in copied code: m4 turns
-// each back into "[[" or "]]" without taking it as a quote.
-constexpr const char* escaped_qstart = "[[]]M4_YY_NOOP[M4_YY_NOOP[M4_YY_NOOP[[]]";
-constexpr const char* escaped_qend = "[[]]M4_YY_NOOP]M4_YY_NOOP]M4_YY_NOOP[[]]";
-
 constexpr int SCAN_ON = -1;         // an action's result: no token, go on scanning
 constexpr int MAX_NAME = 2048;      // size of nmstr and of the definition text buffer
 constexpr const char* YY_BREAK = "\tYY_BREAK\n";
@@ -692,6 +687,7 @@ bool first_call = true;                // POSIXLY_CORRECT not yet looked at
 bool yyin_is_ours = false;             // yyin was opened by set_input_file
 
 bool indented_code = false;            // the code block came from an indented line
+int defs_code_next_line = 0;           // the line that follows the last copied code line
 int bracelevel = 0;                    // brace depth of the code being copied
 bool didadef = false;                  // a definition text was seen on this line
 bool option_sense = false;             // sense of the next option keyword
@@ -729,26 +725,9 @@ void unput(char c) { input.push_back(std::string_view(&c, 1)); }
 
 bool compat_mode() { return lex_compat || posix_compat; }
 
-// Action-buffer copies.
-void copy(const std::string& text) { add_action(text.c_str()); }
-void copy(const char* text) { add_action(text); }
-
-// text with the m4 quote strings replaced by their escape texts.
-std::string m4_escaped(std::string_view text)
-{
-    std::string r;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i + 1 < text.size() && text[i] == text[i + 1] && (text[i] == '[' || text[i] == ']')) {
-            r += text[i] == '[' ? escaped_qstart : escaped_qend;
-            ++i;
-        } else {
-            r += text[i];
-        }
-    }
-    return r;
-}
-
-const char* input_name() { return infilename.empty() ? "<stdin>" : infilename.c_str(); }
+// Action-buffer copies of the user's text.
+void copy(const std::string& text) { add_user_action(text.c_str()); }
+void copy(const char* text) { add_user_action(text); }
 
 // Reports a name or text that does not fit its 2048-byte buffer; the run
 // ends at once, through the closing duties, so that an output file already
@@ -844,6 +823,8 @@ int defs_action(int rule)
 {
     switch (rule) {
     case 1:   // indented code: one line, without its leading blanks
+        if (linenum != defs_code_next_line)   // not right after copied code
+            line_directive_out(nullptr, 1);
         indented_code = true;
         BEGIN(S_DEFS_CODE);
         return SCAN_ON;
@@ -867,7 +848,7 @@ int defs_action(int rule)
     case 7:   // %top{
         brace_start_line = linenum;
         ++linenum;
-        buf_linedir(&top_buf, input_name(), linenum);
+        top_line_directive();
         brace_depth = 1;
         yy_push_state(S_TOP_BLOCK);
         return SCAN_ON;
@@ -921,7 +902,7 @@ int defs_action(int rule)
 }
 
 // ---------------------------------------------------------------------------
-// S_DEFS_CODE: a %{ %} block or one indented line, copied escaped.
+// S_DEFS_CODE: a %{ %} block or one indented line, copied as user text.
 // ---------------------------------------------------------------------------
 const std::vector<RuleRow> defs_code_rules = {
     {38, BOL, R"P("%}".*{eol})P"},
@@ -940,12 +921,13 @@ int defs_code_action(int rule)
         ++linenum;
         BEGIN(S_DEFS);
         break;
-    case 39: copy(escaped_qstart); break;
-    case 40: copy(escaped_qend); break;
+    case 39: copy("[["); break;
+    case 40: copy("]]"); break;
     case 41: copy(yytext); break;
     case 42:
         ++linenum;
         copy(yytext);
+        defs_code_next_line = linenum;
         if (indented_code)
             BEGIN(S_DEFS);
         break;
@@ -974,8 +956,8 @@ int copy_comment_action(int rule)
         copy(yytext);
         yy_pop_state();
         break;
-    case 23: copy(escaped_qstart); break;
-    case 24: copy(escaped_qend); break;
+    case 23: copy("[["); break;
+    case 24: copy("]]"); break;
     case 26:
         ++linenum;
         copy(yytext);
@@ -1022,7 +1004,7 @@ const std::vector<RuleRow> top_block_rules = {
     {250, ANY, R"P(.|\n)P"},
 };
 
-void collect(const char* text) { buf_strnappend(&top_buf, text, static_cast<int>(std::strlen(text))); }
+void collect(const char* text) { add_user_top(text); }
 
 int top_block_action(int rule)
 {
@@ -1041,8 +1023,8 @@ int top_block_action(int rule)
         ++linenum;
         collect(yytext.c_str());
         return SCAN_ON;
-    case 46: collect(escaped_qstart); return SCAN_ON;
-    case 47: collect(escaped_qend); return SCAN_ON;
+    case 46: collect("[["); return SCAN_ON;
+    case 47: collect("]]"); return SCAN_ON;
     case 48: collect(yytext.c_str()); return SCAN_ON;
     default: return bad_character();
     }
@@ -1274,9 +1256,8 @@ int skip_line_action(int rule)
 // ---------------------------------------------------------------------------
 // S_RULES_PROLOG: the rules section before its first rule.  Lines inside
 // %{ %} and indented lines are code for the start of the scanning function.
-// Rules 303 and 304 are ours: they keep the m4 quote strings of prolog code
-// escaped like every other copied code (whole lines are escaped by their
-// actions).
+// Rules 303 and 304 are ours: pairs of brackets are copied as they are,
+// like all copied code (user text never passes through m4).
 // ---------------------------------------------------------------------------
 const std::vector<RuleRow> rules_prolog_rules = {
     {132, BOL, R"P("%{".*)P"},
@@ -1301,7 +1282,7 @@ int rules_prolog_action(int rule)
         keep(2);
         break;
     case 134:
-        copy(m4_escaped(yytext));
+        copy(yytext);
         break;
     case 135:   // the first rule: scanned again in S_RULES at a line start
         if (bracelevel <= 0) {
@@ -1310,7 +1291,7 @@ int rules_prolog_action(int rule)
             mark_prolog();
             BEGIN(S_RULES);
         } else {
-            copy(m4_escaped(yytext));
+            copy(yytext);
         }
         break;
     case 136: copy(yytext); break;
@@ -1318,8 +1299,8 @@ int rules_prolog_action(int rule)
         ++linenum;
         copy(yytext);
         break;
-    case 303: copy(escaped_qstart); break;
-    case 304: copy(escaped_qend); break;
+    case 303: copy("[["); break;
+    case 304: copy("]]"); break;
     default: break;
     }
     return SCAN_ON;
@@ -1995,7 +1976,7 @@ void end_action_line()
     copy(yytext);
     if (bracelevel == 0) {
         if (doing_rule_action)
-            copy(YY_BREAK);
+            add_action(YY_BREAK);
         doing_rule_action = false;
         doing_codeblock = false;
         BEGIN(S_RULES);
@@ -2023,13 +2004,13 @@ int brace_action_action(int rule)
         copy(yytext);
         --bracelevel;
         break;
-    case 231: copy(escaped_qstart); break;
-    case 232: copy(escaped_qend); break;
+    case 231: copy("[["); break;
+    case 232: copy("]]"); break;
     case 237:
         copy(yytext);
         BEGIN(S_ACTION_QUOTE);
         break;
-    case 236: copy(m4_escaped(yytext)); break;   // a multi-character constant may hold "[["
+    case 236: copy(yytext); break;   // a multi-character constant may hold "[["
     case 238: end_action_line(); break;
     default:    // 233, 234, 235, 239
         copy(yytext);
@@ -2045,9 +2026,7 @@ int eof_in_action()
 
 // ---------------------------------------------------------------------------
 // S_ACTION_QUOTE: a string literal inside an action.  Rules 301 and 302
-// are ours: a "[[" or "]]" inside a string is escaped like one outside, or
-// m4 would take it as a quote and drop it from the scanner.  For them the
-// brackets are left out of rule 240's runs.
+// are ours: a "[[" or "]]" inside a string is copied like one outside.
 // ---------------------------------------------------------------------------
 const std::vector<RuleRow> action_quote_rules = {
     {240, ANY, R"P([^"\\\n\[\]]+)P"},
@@ -2071,8 +2050,8 @@ int action_quote_action(int rule)
         copy(yytext);
         BEGIN(S_BRACE_ACTION);
         break;
-    case 301: copy(escaped_qstart); break;
-    case 302: copy(escaped_qend); break;
+    case 301: copy("[["); break;
+    case 302: copy("]]"); break;
     default:    // 240, 241, 244
         copy(yytext);
     }
@@ -2102,8 +2081,8 @@ int code_action_action(int rule)
     case 222: begin_copied_comment(); break;
     case 223:
     case 224: check_action_word(rule); break;
-    case 225: copy(escaped_qstart); break;
-    case 226: copy(escaped_qend); break;
+    case 225: copy("[["); break;
+    case 226: copy("]]"); break;
     case 228: end_action_line(); break;
     default: copy(yytext);   // 227
     }
@@ -2120,7 +2099,7 @@ int code_action_eof()
 }
 
 // ---------------------------------------------------------------------------
-// S_USER_CODE: the user-code section, written escaped to the output.
+// S_USER_CODE: the user-code section, written as user text.
 // ---------------------------------------------------------------------------
 const std::vector<RuleRow> user_code_rules = {
     {246, ANY, R"P("[[")P"},
@@ -2129,22 +2108,21 @@ const std::vector<RuleRow> user_code_rules = {
     {249, ANY, R"P(.)P"},
 };
 
+// The section's text, written in one piece at its end.
+std::string user_code;
+
 int user_code_action(int rule)
 {
-    FILE* out = yyout ? yyout : stdout;
-    switch (rule) {
-    case 246: std::fputs(escaped_qstart, out); break;
-    case 247: std::fputs(escaped_qend, out); break;
-    default:
-        std::fputs(yytext.c_str(), out);
-        if (!yytext.empty() && yytext.back() == '\n')
-            ++linenum;
-    }
+    user_code += yytext;
+    if (rule != 246 && rule != 247 && !yytext.empty() && yytext.back() == '\n')
+        ++linenum;
     return SCAN_ON;
 }
 
 int user_code_eof()
 {
+    out_user(user_code.data(), user_code.size(), yyout ? yyout : stdout);
+    user_code.clear();
     sectnum = 0;
     return 0;
 }
@@ -2304,6 +2282,7 @@ void scan_reset()
     at_bol = true;
     first_call = true;
     indented_code = false;
+    defs_code_next_line = 0;
     bracelevel = 0;
     didadef = false;
     option_sense = false;

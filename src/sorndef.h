@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libintl.h>
@@ -280,6 +281,28 @@ void action_define(const char* defname, int value);   // "#define name value\n" 
 void mark_defs1();               // end the definitions region
 void mark_prolog();              // end the prolog region
 
+// User text.  Everything that comes from the specification (code blocks,
+// actions, the user-code section, names and values that become code) is
+// marked as it is collected, and written so that m4 cannot touch it (see
+// out_user).  A UserSpans lists the byte ranges of a buffer that hold it.
+class UserSpans {
+public:
+    void add(std::size_t begin, std::size_t end);   // joins a range that ends at begin
+    void clear() { ranges_.clear(); }
+    const std::vector<std::pair<std::size_t, std::size_t>>& ranges() const { return ranges_; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;   // [begin, end), ascending
+};
+extern UserSpans action_user_spans;   // of action_array
+extern UserSpans top_user_spans;      // of top_buf
+void add_user_action(const char* text);   // add_action, marked as user text
+void add_user_top(const char* text);      // appended to top_buf, marked
+// The action-buffer region that starts at offset (up to its NUL), its user
+// text written through out_user.
+void out_action_region(int offset);
+void out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans);
+
 // Output primitives (misc.cpp): everything goes to standard output.
 extern int datapos;              // values (or columns) on the current array-body line
 extern int dataline;             // body lines since the last blank separator line
@@ -294,6 +317,17 @@ void out_hex(const char* fmt, unsigned int x);
 void out_str(const char* fmt, const char* str);
 void out_str_dec(const char* fmt, const char* str, int n);
 void out_m4_define(const char* def, const char* val);   // val may be null
+// Generated text is written with the primitives above, which never let two
+// square brackets meet ("a[b[i]]" is written "a[b[i] ]"): m4 would take
+// them as a quote.  m4 constructs themselves are written with out_m4.
+void out_m4(const char* str);    // str and a newline, as it is
+// User text, byte for byte: as an inert placeholder that the #line repair
+// stage replaces by the text, or, when no repair stage runs, with m4's quote
+// strings escaped.
+void out_user(const char* text, std::size_t len, FILE* stream = stdout);
+inline void out_user(const std::string& text) { out_user(text.data(), text.size()); }
+std::string user_text_for_m4(const std::string& text);   // the text out_user writes
+std::string m4_escaped(const std::string& text);          // "[[" and "]]" escaped for m4
 void mkdata(int value);          // one value of a numeric array body, ten to a line
 void mk2data(int value);         // same as mkdata
 void dataflush();                // end the current body line
@@ -308,6 +342,7 @@ void indent_put2s(const char* fmt, const char* arg);
 // output_file is null.  do_infile: name the input file at linenum; else the
 // output-file placeholder at line 0.
 void line_directive_out(FILE* output_file, int do_infile);
+void top_line_directive();       // the #line of a %top block, into top_buf
 
 // Skeleton reader (misc.cpp): copies the next section, up to a stop-point.
 extern int skel_ind;             // next line of the built-in skeleton
@@ -909,6 +944,7 @@ struct DataBypass {
     std::vector<char> pending;   // body text not yet in the side file: [0, used)
     std::size_t used = 0;        // bytes of pending in use; flushed at pending.size()
     std::string marker;          // "\x02" + digits unique to the run + ":"
+    bool user_text = false;      // user text goes as placeholders (see out_user)
 };
 extern DataBypass data_bypass;
 void data_bypass_flush();        // pending text to the side file, its placeholder to stdout

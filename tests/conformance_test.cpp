@@ -54,17 +54,10 @@ const std::vector<Mode>& modes()
 std::string driver_text(Driver d)
 {
     switch (d) {
-    case Driver::C:
-        return "\nint main(void) { yylex(); return 0; }\n";
-    case Driver::Reentrant:
-        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
-               "\tyylex(scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
-    case Driver::CPlusPlus:
-        return "\nint main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
-    case Driver::TablesLoaded:
-        return "\nint main(void)\n{\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
-               "\tif (!tables || yytables_fload(tables) != 0)\n\t\treturn 3;\n\tfclose(tables);\n"
-               "\tyylex();\n\tyylex_destroy();\n\treturn 0;\n}\n";
+    case Driver::C: return corpus_driver(CorpusDriver::C);
+    case Driver::Reentrant: return corpus_driver(CorpusDriver::Reentrant);
+    case Driver::CPlusPlus: return corpus_driver(CorpusDriver::CPlusPlus);
+    case Driver::TablesLoaded: return corpus_driver(CorpusDriver::TablesLoaded);
     }
     return "";
 }

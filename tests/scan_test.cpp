@@ -344,14 +344,30 @@ TEST_F(Scan, ArrayAndPointerDirectives)
     EXPECT_EQ(yytext_is_array, 0);
 }
 
-TEST_F(Scan, DefinitionsCodeIsCopiedEscaped)
+// The user's text of buffer text [from, to), as `spans` marks it.
+std::string marked_user_text(const char* text, std::size_t from, std::size_t to, const UserSpans& spans)
 {
-    scan("  int a; [[x]]\n%{ dropped\nint b;\n  %} stays\n%}\n/* c [[ */ \n%%\n");
-    const std::string expected = "int a; " + qstart + "x" + qend + "\n" +
-                                 "#line 3 \"in.l\"\n" +
-                                 "int b;\n  %} stays\n" +
-                                 "/* c " + qstart + " */ \n";
+    std::string user;
+    for (const auto& r : spans.ranges())
+        if (r.first < to && r.second > from)
+            user.append(text + std::max(r.first, from), text + std::min(r.second, to));
+    return user;
+}
+
+// Code is kept as the user wrote it and marked as the user's (it never
+// passes through m4); each piece that does not follow the code before it
+// gets its own #line, indented lines included.
+TEST_F(Scan, DefinitionsCodeIsCopiedAndMarked)
+{
+    scan("  int a; [[x]]\n%{ dropped\nint b;\n  %} stays\n%}\n/* c [[ */ \n  int d;\n  int e;\n%%\n");
+    const std::string expected = "#line 1 \"in.l\"\nint a; [[x]]\n"
+                                 "#line 3 \"in.l\"\n"
+                                 "int b;\n  %} stays\n"
+                                 "/* c [[ */ \n"
+                                 "#line 7 \"in.l\"\nint d;\nint e;\n";
     EXPECT_EQ(defs_code(), expected);
+    EXPECT_EQ(marked_user_text(action_array.data(), 0, defs_code().size(), action_user_spans),
+              "in.lint a; [[x]]\nin.lint b;\n  %} stays\n/* c [[ */ \nin.lint d;\nint e;\n");
 }
 
 TEST_F(Scan, TopBlocksCollectNestedBraces)
@@ -359,8 +375,10 @@ TEST_F(Scan, TopBlocksCollectNestedBraces)
     scan("%top  {  \nint f() { return 0; }\n[[\n}\n%top{\nB\n}\n%%\n");
     const std::string name = "in.l";
     EXPECT_EQ(std::string(top_buf.text()),
-              "#line 2 \"" + name + "\"\nint f() { return 0; }\n" + qstart + "\n" +
+              "#line 2 \"" + name + "\"\nint f() { return 0; }\n[[\n" +
               "#line 6 \"" + name + "\"\nB\n");
+    EXPECT_EQ(marked_user_text(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), top_user_spans),
+              name + "int f() { return 0; }\n[[\n" + name + "B\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -481,15 +499,16 @@ TEST_F(Scan, ActionWordsCountOnlyInTheirExactCase)
     EXPECT_EQ(reject, 1);
 }
 
-// m4 quotes are escaped in all copied code, action strings included (m4
-// would otherwise take a "[[" inside a C string as a quote and drop it).
-TEST_F(Scan, MQuotesInActionsAndPrologAreEscaped)
+// m4 quotes in copied code stay as they are, action strings included.
+TEST_F(Scan, MQuotesInActionsAndPrologAreCopiedAsWritten)
 {
     scan("%%\n  p[[0]];\na  { f(\"[[\"); g[[1]]; }\n");
-    EXPECT_NE(region(prolog_offset).find("  p" + qstart + "0" + qend + ";\n"), std::string::npos);
-    EXPECT_EQ(actions(), "{ f(\"" + qstart + "\"); g" + qstart + "1" + qend + "; }\n\tYY_BREAK\n");
+    EXPECT_NE(region(prolog_offset).find("  p[[0]];\n"), std::string::npos);
+    EXPECT_EQ(actions(), "{ f(\"[[\"); g[[1]]; }\n\tYY_BREAK\n");
 }
 
+// Without the #line repair stage (as here), user text that goes to the
+// output has m4's quotes escaped instead.
 TEST_F(Scan, UserCodeIsCopiedEscaped)
 {
     FILE* out = std::tmpfile();

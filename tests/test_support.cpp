@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -134,6 +135,7 @@ namespace {
 // program ends, unless a test failed (the failure messages name them) or
 // SORN_KEEP_TEST_DIRS is set.
 struct TempDirs {
+    std::mutex lock;                 // tests may make directories from several threads
     std::vector<std::string> dirs;
     ~TempDirs()
     {
@@ -158,7 +160,9 @@ std::string make_temp_dir()
     char name[] = "/tmp/sorn-test-XXXXXX";
     if (!::mkdtemp(name))
         throw std::runtime_error("mkdtemp failed");
-    temp_dirs().dirs.push_back(name);
+    TempDirs& all = temp_dirs();
+    std::lock_guard<std::mutex> hold(all.lock);
+    all.dirs.push_back(name);
     return name;
 }
 
@@ -284,4 +288,26 @@ std::vector<std::string> corpus_skipped_modes(const std::string& spec)
             skipped.push_back(w);
     }
     return skipped;
+}
+
+std::string corpus_driver(CorpusDriver kind)
+{
+    switch (kind) {
+    case CorpusDriver::C:
+        return "\nint main(void) { yylex(); return 0; }\n";
+    case CorpusDriver::Reentrant:
+        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
+               "\tyylex(scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
+    case CorpusDriver::BisonBridge:
+        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tYYSTYPE value;\n"
+               "\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
+               "\tyylex(&value, scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
+    case CorpusDriver::CPlusPlus:
+        return "\nint main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
+    case CorpusDriver::TablesLoaded:
+        return "\nint main(void)\n{\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
+               "\tif (!tables || yytables_fload(tables) != 0)\n\t\treturn 3;\n\tfclose(tables);\n"
+               "\tyylex();\n\tyylex_destroy();\n\treturn 0;\n}\n";
+    }
+    return "";
 }

@@ -71,5 +71,9 @@ ScannerRun build_and_run_scanner(const std::string& spec,
 // section, "/* conformance-skip: -f -F */".
 std::vector<std::string> corpus_case_names();
 std::vector<std::string> corpus_skipped_modes(const std::string& spec);
+// The main program appended to a corpus case: it runs the scanner on
+// standard input the way the kind of scanner is driven.
+enum class CorpusDriver { C, Reentrant, BisonBridge, CPlusPlus, TablesLoaded };
+std::string corpus_driver(CorpusDriver kind);
 
 #endif

@@ -1,21 +1,33 @@
 // warnings_test.cpp: generated scanners compile without a single warning.
 //
 // Every case of tests/cases is generated with a few representative option
-// sets and compiled with gcc and clang under -Wall -Wextra -Werror, as C99,
-// C11 and C17 and (C scanners through -x c++) as C++11, C++14, C++17 and
-// C++20; -+ scanners only as C++.  The case's user code gets the same kind
-// of driver main as in the conformance test, so the code a program really
-// uses is compiled.  The standards are checked with -fsyntax-only; one
-// optimised compile per compiler adds the warnings that only the optimiser
-// finds.  A case opts out of option sets with its "conformance-skip:"
-// comment, and out of the C++ compiles of a C scanner with "as-cxx".
+// sets and compiled with gcc and clang, as C99, C11 and C17 and (C scanners
+// through -x c++) as C++11, C++14, C++17 and C++20; -+ scanners only as
+// C++.  Three sets of warning flags:
+//   base        -Wall -Wextra: nothing may warn, the case's own code included;
+//   strict      the flags strict projects build with (see strict_flags): no
+//               warning may come from generated text or SornLexer.h;
+//   everything  clang's -Weverything, less the groups in everything_exclusions,
+//               judged like strict.
+// A warning located in the specification (scan.l) is the user's, not ours,
+// under strict and everything.  The case's user code gets the same kind of
+// driver main as in the conformance test, so the code a program really uses
+// is compiled.  The standards are checked with -fsyntax-only; one optimised
+// compile per compiler adds the warnings that only the optimiser finds.  A
+// case opts out of option sets with its "conformance-skip:" comment, and
+// out of the C++ compiles of a C scanner with "as-cxx".
 //
 // One test per (case, option set); a failure names the compiler, the
-// language standard and the compiler's message.
+// language standard, the flag set and the compiler's message.  CTest runs
+// one entry per option set.  The base compiles all run every time; of the
+// strict and everything compiles each test runs a slice, chosen so that
+// over the corpus every (option set, compiler, standard, flag set) pairing
+// is compiled.  SORN_WARNINGS_FULL=1 runs every compile of every test.
 #include <gtest/gtest.h>
 
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <sstream>
@@ -71,12 +83,50 @@ bool skips(const std::string& spec, const std::string& option_set)
     return std::find(skipped.begin(), skipped.end(), option_set) != skipped.end();
 }
 
+enum class Flags { base, strict, everything };
+
 // One compiler invocation on the generated scanner.
 struct Compile {
     std::string compiler;   // gcc or clang (the C++ driver is used for C++)
     std::string standard;   // the -std value
     bool optimised;         // -O2 -c instead of -fsyntax-only
+    Flags flags;
 };
+
+// The warnings strict C projects enable.
+const std::vector<std::string> strict_c_flags = {
+    "-Wall", "-Wextra", "-Wredundant-decls", "-Wmissing-prototypes", "-Wstrict-prototypes",
+    "-Wold-style-definition", "-Wshadow", "-Wcast-qual", "-Wwrite-strings", "-Wnested-externs",
+    "-Wundef", "-Wconversion", "-Wsign-conversion", "-Wpointer-arith"};
+
+// The same for C++, where they apply, and the C++ ones.  Not yet met, so
+// not asked for: -Wold-style-cast, -Wzero-as-null-pointer-constant and
+// -Wuseless-cast (the runtime's C casts and 0 pointers are shared with C).
+const std::vector<std::string> strict_cxx_flags = {
+    "-Wall", "-Wextra", "-Wredundant-decls", "-Wshadow", "-Wcast-qual", "-Wwrite-strings",
+    "-Wundef", "-Wconversion", "-Wsign-conversion", "-Wpointer-arith", "-Wsuggest-override",
+    "-Wnon-virtual-dtor"};
+
+// What -Weverything includes that no project enables for generated code:
+// layout advice, compatibility with older standards, and style groups at
+// odds with what a scanner is (macros defined for the user's actions that
+// a given scanner does not use; the POSIX feature macro, a reserved name by
+// design; statement macros such as YY_DO_BEFORE_ACTION used with a ';';
+// the return after yyterminate() in the default end-of-file action; names
+// with "__" that a prefix ending in "_" makes; the inline virtual functions
+// of the header-only SornLexer base class).  The last two, old-style casts
+// and 0 as a null pointer, are not yet met (see strict_cxx_flags).
+const std::vector<std::string> everything_exclusions = {
+    "-Wno-reserved-identifier", "-Wno-weak-vtables",
+    "-Wno-padded", "-Wno-c++98-compat", "-Wno-c++98-compat-pedantic", "-Wno-unused-macros",
+    "-Wno-reserved-macro-identifier", "-Wno-extra-semi-stmt", "-Wno-unreachable-code-return",
+    "-Wno-unknown-warning-option", "-Wno-unsafe-buffer-usage", "-Wno-declaration-after-statement",
+    "-Wno-used-but-marked-unused", "-Wno-old-style-cast", "-Wno-zero-as-null-pointer-constant"};
+
+const char* flags_name(Flags f)
+{
+    return f == Flags::base ? "base" : f == Flags::strict ? "strict" : "everything";
+}
 
 // as_cxx: a C scanner is also compiled as C++ (the case does not opt out
 // of "as-cxx").
@@ -85,16 +135,40 @@ std::vector<Compile> compiles_for(Kind kind, bool as_cxx)
     static const char* const c_standards[] = {"c99", "c11", "c17"};
     static const char* const cxx_standards[] = {"c++11", "c++14", "c++17", "c++20"};
     std::vector<Compile> all;
-    for (const char* compiler : {"gcc", "clang"}) {
-        if (kind != Kind::CPlusPlus)
-            for (const char* s : c_standards)
-                all.push_back({compiler, s, false});
-        if (kind == Kind::CPlusPlus || as_cxx)
-            for (const char* s : cxx_standards)
-                all.push_back({compiler, s, false});
-        all.push_back({compiler, kind == Kind::CPlusPlus ? "c++17" : "c17", true});
+    for (Flags flags : {Flags::base, Flags::strict, Flags::everything}) {
+        for (const char* compiler : {"gcc", "clang"}) {
+            if (flags == Flags::everything && std::string(compiler) == "gcc")
+                continue;
+            if (kind != Kind::CPlusPlus)
+                for (const char* s : c_standards)
+                    all.push_back({compiler, s, false, flags});
+            if (kind == Kind::CPlusPlus || as_cxx)
+                for (const char* s : cxx_standards)
+                    all.push_back({compiler, s, false, flags});
+            all.push_back({compiler, kind == Kind::CPlusPlus ? "c++17" : "c17", true, flags});
+        }
     }
     return all;
+}
+
+// The compiles one test runs: all of them in full mode; otherwise every
+// base compile and one strict or everything compile in `stride`, shifted by
+// the test's position so that the corpus as a whole runs them all.
+std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t position)
+{
+    const char* full = std::getenv("SORN_WARNINGS_FULL");
+    if (full && *full && std::string(full) != "0")
+        return all;
+    constexpr std::size_t stride = 8;
+    std::vector<Compile> chosen;
+    std::size_t k = 0;
+    for (const Compile& c : all) {
+        if (c.flags == Flags::base)
+            chosen.push_back(c);
+        else if (k++ % stride == position % stride)
+            chosen.push_back(c);
+    }
+    return chosen;
 }
 
 std::vector<std::string> command_line(const Compile& c, const std::string& source, Kind kind)
@@ -103,7 +177,20 @@ std::vector<std::string> command_line(const Compile& c, const std::string& sourc
     std::vector<std::string> cmd{cxx ? (c.compiler == "gcc" ? "g++" : "clang++") : c.compiler};
     if (cxx && kind != Kind::CPlusPlus)
         cmd.insert(cmd.end(), {"-x", "c++"});
-    cmd.insert(cmd.end(), {"-std=" + c.standard, "-Wall", "-Wextra", "-Werror", "-I" SORN_SOURCE_DIR "/src"});
+    cmd.insert(cmd.end(), {"-std=" + c.standard, "-I" SORN_SOURCE_DIR "/src", "-fno-diagnostics-color"});
+    switch (c.flags) {
+    case Flags::base:
+        cmd.insert(cmd.end(), {"-Wall", "-Wextra", "-Werror"});
+        break;
+    case Flags::strict:
+        cmd.insert(cmd.end(), cxx ? strict_cxx_flags.begin() : strict_c_flags.begin(),
+                   cxx ? strict_cxx_flags.end() : strict_c_flags.end());
+        break;
+    case Flags::everything:
+        cmd.push_back("-Weverything");
+        cmd.insert(cmd.end(), everything_exclusions.begin(), everything_exclusions.end());
+        break;
+    }
     if (kind == Kind::BisonBridge)
         cmd.push_back("-DYYSTYPE=int");
     if (c.optimised)
@@ -112,6 +199,24 @@ std::vector<std::string> command_line(const Compile& c, const std::string& sourc
         cmd.push_back("-fsyntax-only");
     cmd.push_back(source);
     return cmd;
+}
+
+// The diagnostics of a strict or everything compile that are ours: those
+// not located in the specification (an error anywhere counts).
+std::string our_diagnostics(const std::string& err)
+{
+    std::istringstream lines(err);
+    std::string ours;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t w = line.find(": warning: ");
+        const std::size_t e = line.find(": error: ");
+        if (w == std::string::npos && e == std::string::npos)
+            continue;
+        if (e == std::string::npos && line.compare(0, 7, "scan.l:") == 0)
+            continue;
+        ours += line + "\n";
+    }
+    return ours;
 }
 
 struct CaseOptions {
@@ -138,10 +243,15 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     RunResult gen = run_sorn(args, "", dir);
     ASSERT_EQ(gen.status, 0) << "sorn failed on " << p.case_name << " with " << set.name << ":\n" << gen.err;
 
-    // The compiles are independent: run them a few at a time.
-    const std::vector<Compile> compiles = compiles_for(set.kind, !skips(spec, "as-cxx"));
+    // The compiles are independent: run them a few at a time (CTest runs
+    // the option sets side by side).
+    const std::vector<std::string> names = corpus_case_names();
+    const std::size_t position = static_cast<std::size_t>(
+        std::find(names.begin(), names.end(), p.case_name) - names.begin());
+    const std::vector<Compile> compiles =
+        selected(compiles_for(set.kind, !skips(spec, "as-cxx")), position + p.option_set);
     std::vector<RunResult> results(compiles.size());
-    const std::size_t workers = std::max(2u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::max(2u, std::thread::hardware_concurrency() / 4);
     for (std::size_t first = 0; first < compiles.size(); first += workers) {
         std::vector<std::future<RunResult>> batch;
         for (std::size_t i = first; i < std::min(compiles.size(), first + workers); ++i)
@@ -157,14 +267,18 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     std::string failed, messages;
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < compiles.size(); ++i) {
-        if (results[i].status == 0)
+        const std::string complaint =
+            compiles[i].flags == Flags::base ? (results[i].status == 0 ? "" : results[i].err)
+                                             : our_diagnostics(results[i].err) +
+                                                   (results[i].status == 0 ? "" : results[i].err);
+        if (complaint.empty())
             continue;
         const std::string what = compiles[i].compiler + " -std=" + compiles[i].standard +
-                                 (compiles[i].optimised ? " -O2" : "");
+                                 (compiles[i].optimised ? " -O2" : "") + " (" + flags_name(compiles[i].flags) + ")";
         failed += (failed.empty() ? "" : ", ") + what;
-        if (std::find(seen.begin(), seen.end(), results[i].err) == seen.end()) {
-            seen.push_back(results[i].err);
-            messages += "--- " + what + ":\n" + results[i].err.substr(0, 2000) + "\n";
+        if (std::find(seen.begin(), seen.end(), complaint) == seen.end()) {
+            seen.push_back(complaint);
+            messages += "--- " + what + ":\n" + complaint.substr(0, 2000) + "\n";
         }
     }
     EXPECT_TRUE(failed.empty()) << "case " << p.case_name << ", options " << set.name
