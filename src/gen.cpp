@@ -904,7 +904,7 @@ void gen_next_match()
                              : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
-        indent_line(std::string("yyconst ") + (long_align ? "sorn_int32_t" : "sorn_int16_t") +
+        indent_line(std::string("yyconst ") + int_type_name(full_table_is_wide()) +
                     " *yy_row = " + row("yy_current_state") + ";");
         indent_puts("long yy_next;");
         if (seven_bit())
@@ -934,22 +934,28 @@ void gen_next_match()
         // moves by the record's offset.
         indent_puts("{");
         indent_puts("yyconst struct yy_trans_info *yy_trans_info;");
-        indent_puts("int yy_c;\n");
+        if (!seven_bit())
+            indent_puts("int yy_c;\n");
         if (seven_bit()) {
+            // The character is read at the end of a step for the next one,
+            // and held as a size_t, so that the loop needs no extra jump
+            // and no widening of the index.
+            indent_puts("size_t yy_c = YY_SC_TO_UI(*yy_cp);\n");
             indent_puts("for ( ; ; )");
             indent_up();
             indent_puts("{");
-            indent_puts("yy_c = (int) YY_SC_TO_UI(*yy_cp);");
             gen_high_byte_exit();
             if (useecs)
-                indent_puts("yy_c = yy_ec[yy_c];");
-            indent_puts("yy_trans_info = &yy_current_state[yy_c];");
-            indent_puts("if ( yy_trans_info->yy_verify != yy_c )");
+                indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
+            else
+                indent_puts("yy_trans_info = &yy_current_state[yy_c];");
+            indent_line(std::string("if ( (size_t) yy_trans_info->yy_verify != ") +
+                        (useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
             indent_up();
             indent_puts("break;");
             indent_down();
             indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
-            indent_puts("++yy_cp;");
+            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
             indent_puts("}");
             indent_down();
         } else {
