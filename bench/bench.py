@@ -17,15 +17,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SORN_VARIANTS = [
     ("sorn", []), ("sorn -Cf", ["-Cf"]), ("sorn -CF", ["-CF"]), ("sorn -B", ["-B"]),
     ("sorn -Cf -B", ["-Cf", "-B"]), ("sorn -R", ["-R"]), ("sorn -Cf -R", ["-Cf", "-R"]),
-    ("sorn -+", ["-+"]), ("sorn -Cf -+", ["-Cf", "-+"]), ("sorn -Cf -8", ["-Cf", "-8"]),
+    ("sorn -+", ["-+"]), ("sorn -+ -B", ["-+", "-B"]), ("sorn -Cf -+", ["-Cf", "-+"]),
+    ("sorn -Cf -8", ["-Cf", "-8"]),
     ("sorn -CF -8", ["-CF", "-8"]),
 ]
 
 # The tokenizers: a name, the sorn and re2c specifications, the input
-# generator, and whether the hand-written tokenizer and the floors run too.
+# generator, whether the hand-written tokenizer and the floors run too, and
+# the sorn variants left out.  The interactive C++ scanner (plain -+) reads
+# a character at a time and scans a token again on every read, which makes
+# the SQL tokenizer's long strings and comments quadratic.
 TOKENIZERS = [
-    ("C", "ctok.l", "ctok.re", "gen_input.py", True),
-    ("SQL", "sqltok.l", "sqltok.re", "gen_sql.py", False),
+    ("C", "ctok.l", "ctok.re", "gen_input.py", True, ()),
+    ("SQL", "sqltok.l", "sqltok.re", "gen_sql.py", False, ("sorn -+",)),
 ]
 
 
@@ -39,10 +43,12 @@ def cc(out, sources, extra=(), cxx=False):
 
 
 def build_engines(sorn, work, tokenizer):
-    _, spec, re_spec, _, with_hand = tokenizer
+    _, spec, re_spec, _, with_hand, left_out = tokenizer
     base = os.path.join(work, os.path.splitext(spec)[0])
     engines = []
     for name, opts in SORN_VARIANTS:
+        if name in left_out:
+            continue
         cxx = "-+" in opts
         src = "%s_%d.%s" % (base, len(engines), "cc" if cxx else "c")
         run([sorn, *opts, "-o", src, os.path.join(HERE, spec)])
@@ -214,7 +220,7 @@ def main():
     work = tempfile.mkdtemp(prefix="sorn-bench-")
     try:
         for tokenizer in TOKENIZERS:
-            lang, _, _, generator, _ = tokenizer
+            lang, _, _, generator, _, left_out = tokenizer
             data = os.path.join(work, "input." + lang)
             small = os.path.join(work, "small." + lang)
             with open(data, "w") as f:
@@ -233,6 +239,8 @@ def main():
                 print("%-14s %10.1f %12.2f %12s %14s" % (
                     name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
                     "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
+            for name in left_out:
+                print("%-14s left out: interactive, quadratic in the length of a token" % name)
             print()
         if args.no_scaling:
             return
