@@ -815,11 +815,14 @@ void gen_compressed_back_up()
 }
 
 // The compressed tables' transition from yy_current_state on yy_c into
-// yy_next, without recording anything.
+// yy_next, without recording anything.  The base of yy_current_state is
+// already in yy_b (the match loop loads it once per character, after the
+// move); the default chain is followed with its bases in yy_nb.
 void gen_compressed_step()
 {
     indent_puts("yy_next = yy_current_state;");
-    indent_puts("while ( yy_chk[yy_base[yy_next] + yy_c] != yy_next )");
+    indent_puts("yy_nb = yy_b;");
+    indent_puts("while ( yy_chk[yy_nb + yy_c] != yy_next )");
     indent_up();
     indent_puts("{");
     indent_puts("yy_next = (int) yy_def[yy_next];");
@@ -830,9 +833,10 @@ void gen_compressed_step()
         indent_puts("yy_c = yy_meta[yy_c];");
         indent_down();
     }
+    indent_puts("yy_nb = yy_base[yy_next];");
     indent_puts("}");
     indent_down();
-    indent_puts("yy_next = yy_nxt[yy_base[yy_next] + yy_c];");
+    indent_puts("yy_next = yy_nxt[yy_nb + yy_c];");
 }
 
 // Reads the character at yy_cp into `int yy_c` as its class; a 7-bit
@@ -977,10 +981,16 @@ void gen_next_match()
         // must not read ahead past the end of a line).
         indent_puts("{");
         indent_puts("yy_state_type yy_next;");
-        indent_puts("int yy_c;\n");
+        indent_puts("int yy_c;");
+        // The base of the current state, loaded once per character for the
+        // next step (and the interactive test), as a long so that it needs
+        // no widening where it indexes.
+        indent_puts("long yy_b = yy_base[yy_current_state];");
+        outc('\n');
         indent_puts("for ( ; ; )");
         indent_up();
         indent_puts("{");
+        indent_puts("long yy_nb;");
         gen_read_class();
         gen_compressed_step();
         do_indent();
@@ -990,9 +1000,10 @@ void gen_next_match()
         indent_down();
         indent_puts("yy_current_state = yy_next;");
         indent_puts("++yy_cp;");
+        indent_puts("yy_b = yy_base[yy_current_state];");
         if (interactive) {
             do_indent();
-            out_dec("if ( yy_base[yy_current_state] == %d )\n", tbl.jambase);
+            out_dec("if ( yy_b == %d )\n", tbl.jambase);
             indent_up();
             indent_puts("break;");
             indent_down();
