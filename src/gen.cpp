@@ -815,14 +815,17 @@ void gen_compressed_back_up()
 }
 
 // The compressed tables' transition from yy_current_state on yy_c into
-// yy_next, without recording anything.  The base of yy_current_state is
-// already in yy_b (the match loop loads it once per character, after the
-// move); the default chain is followed with its bases in yy_nb.
-void gen_compressed_step()
+// yy_next, without recording anything.  With `carried_base` the base of
+// yy_current_state is already in yy_b (the match loop loads it once per
+// character, after the move) and the default chain is followed with its
+// bases in yy_nb.
+void gen_compressed_step(bool carried_base)
 {
+    const char* base = carried_base ? "yy_nb" : "yy_base[yy_next]";
     indent_puts("yy_next = yy_current_state;");
-    indent_puts("yy_nb = yy_b;");
-    indent_puts("while ( yy_chk[yy_nb + yy_c] != yy_next )");
+    if (carried_base)
+        indent_puts("yy_nb = yy_b;");
+    indent_line(std::string("while ( yy_chk[") + base + " + yy_c] != yy_next )");
     indent_up();
     indent_puts("{");
     indent_puts("yy_next = (int) yy_def[yy_next];");
@@ -833,10 +836,11 @@ void gen_compressed_step()
         indent_puts("yy_c = yy_meta[yy_c];");
         indent_down();
     }
-    indent_puts("yy_nb = yy_base[yy_next];");
+    if (carried_base)
+        indent_puts("yy_nb = yy_base[yy_next];");
     indent_puts("}");
     indent_down();
-    indent_puts("yy_next = yy_nxt[yy_nb + yy_c];");
+    indent_line(std::string("yy_next = yy_nxt[") + base + " + yy_c];");
 }
 
 // Reads the character at yy_cp into `int yy_c` as its class; a 7-bit
@@ -984,15 +988,19 @@ void gen_next_match()
         indent_puts("int yy_c;");
         // The base of the current state, loaded once per character for the
         // next step (and the interactive test), as a long so that it needs
-        // no widening where it indexes.
-        indent_puts("long yy_b = yy_base[yy_current_state];");
+        // no widening where it indexes.  The batch loop of the C++ class
+        // runs faster without it (measured: one register fewer in use).
+        const bool carried_base = interactive || !C_plus_plus;
+        if (carried_base)
+            indent_puts("long yy_b = yy_base[yy_current_state];");
         outc('\n');
         indent_puts("for ( ; ; )");
         indent_up();
         indent_puts("{");
-        indent_puts("long yy_nb;");
+        if (carried_base)
+            indent_puts("long yy_nb;");
         gen_read_class();
-        gen_compressed_step();
+        gen_compressed_step(carried_base);
         do_indent();
         out_dec("if ( yy_next == %d )\n", tbl.jamstate);
         indent_up();
@@ -1000,7 +1008,8 @@ void gen_next_match()
         indent_down();
         indent_puts("yy_current_state = yy_next;");
         indent_puts("++yy_cp;");
-        indent_puts("yy_b = yy_base[yy_current_state];");
+        if (carried_base)
+            indent_puts("yy_b = yy_base[yy_current_state];");
         if (interactive) {
             do_indent();
             out_dec("if ( yy_b == %d )\n", tbl.jambase);
