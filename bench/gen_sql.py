@@ -3,8 +3,11 @@
 second tokenizer benchmark: statements of keywords, identifiers, numbers
 and operators, with long string literals (some with doubled quotes and
 line breaks), quoted identifiers, long block comments and line comments."""
-import random
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_input import arguments, write_lines  # noqa: E402
 
 KEYWORDS = ("SELECT FROM WHERE AND OR NOT INSERT INTO VALUES UPDATE SET DELETE CREATE TABLE "
             "INDEX ON JOIN LEFT INNER GROUP BY ORDER HAVING LIMIT AS NULL IS IN LIKE "
@@ -15,9 +18,7 @@ WORDS = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod 
 
 
 def main():
-    mib = float(sys.argv[1]) if len(sys.argv) > 1 else 64
-    seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
-    rng = random.Random(seed)
+    mib, rng = arguments()
     idchars = "abcdefghijklmnopqrstuvwxyz_0123456789"
 
     def ident():
@@ -53,25 +54,16 @@ def main():
             return "/* " + prose(5, 60).replace(" ", "\n * ", rng.randint(0, 3)) + " */"
         return rng.choice(OPS)
 
-    out = sys.stdout
-    target = int(mib * 1024 * 1024)
-    written = 0
-    chunk = []
-    while written < target:
-        line = []
+    def line():
+        parts = []
         for _ in range(rng.randint(3, 16)):
-            line.append(token())
-            line.append(rng.choice([" ", " ", " ", "", "\t", "\r\n"]))
+            parts.append(token())
+            parts.append(rng.choice([" ", " ", " ", "", "\t", "\r\n"]))
         if rng.random() < 0.1:
-            line.append("  -- " + prose(1, 12))
-        text = "".join(line) + "\n"
-        chunk.append(text)
-        written += len(text)
-        if len(chunk) > 4096:
-            out.write("".join(chunk))
-            chunk = []
-    out.write("".join(chunk))
+            parts.append("  -- " + prose(1, 12))
+        return "".join(parts) + "\n"
 
+    write_lines(mib, line)
 
 if __name__ == "__main__":
     main()
