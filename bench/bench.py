@@ -17,6 +17,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SORN_VARIANTS = [
     ("sorn", []), ("sorn -Cf", ["-Cf"]), ("sorn -CF", ["-CF"]), ("sorn -B", ["-B"]),
     ("sorn -Cf -B", ["-Cf", "-B"]), ("sorn -R", ["-R"]), ("sorn -Cf -R", ["-Cf", "-R"]),
+    ("sorn -+", ["-+"]), ("sorn -+ -B", ["-+", "-B"]), ("sorn -Cf -+", ["-Cf", "-+"]),
+    ("sorn -Cf -8", ["-Cf", "-8"]),
+    ("sorn -CF -8", ["-CF", "-8"]),
+]
+
+# The tokenizers: a name, the sorn and re2c specifications, the input
+# generator, whether the hand-written tokenizer and the floors run too, and
+# the sorn variants left out.  The interactive C++ scanner (plain -+) reads
+# a character at a time and scans a token again on every read, which makes
+# the SQL tokenizer's long strings and comments quadratic.
+TOKENIZERS = [
+    ("C", "ctok.l", "ctok.re", "gen_input.py", True, ()),
+    ("SQL", "sqltok.l", "sqltok.re", "gen_sql.py", False, ("sorn -+",)),
 ]
 
 
@@ -24,27 +37,34 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw)
 
 
-def cc(out, sources, extra=()):
-    run(["cc", "-O2", "-I", HERE, "-o", out, *sources, *extra])
+def cc(out, sources, extra=(), cxx=False):
+    compiler = ["c++", "-I", os.path.join(HERE, "..", "src")] if cxx else ["cc"]
+    run([*compiler, "-O2", "-I", HERE, "-o", out, *sources, *extra])
 
 
-def build_engines(sorn, work):
+def build_engines(sorn, work, tokenizer):
+    _, spec, re_spec, _, with_hand, left_out = tokenizer
+    base = os.path.join(work, os.path.splitext(spec)[0])
     engines = []
     for name, opts in SORN_VARIANTS:
-        src = os.path.join(work, "ctok_%d.c" % len(engines))
-        run([sorn, *opts, "-o", src, os.path.join(HERE, "ctok.l")])
-        exe = src[:-2]
-        cc(exe, [src], ["-DBENCH_REENTRANT"] if "-R" in opts else [])
+        if name in left_out:
+            continue
+        cxx = "-+" in opts
+        src = "%s_%d.%s" % (base, len(engines), "cc" if cxx else "c")
+        run([sorn, *opts, "-o", src, os.path.join(HERE, spec)])
+        exe = os.path.splitext(src)[0]
+        cc(exe, [src], ["-DBENCH_REENTRANT"] if "-R" in opts else [], cxx)
         engines.append((name, exe, True))
-    re_src = os.path.join(work, "ctok_re2c.c")
-    run(["re2c", "-W", os.path.join(HERE, "ctok.re"), "-o", re_src])
+    re_src = base + "_re2c.c"
+    run(["re2c", "-W", os.path.join(HERE, re_spec), "-o", re_src])
     cc(re_src[:-2], [re_src])
     engines.append(("re2c", re_src[:-2], True))
-    cc(os.path.join(work, "hand"), [os.path.join(HERE, "hand.c")])
-    engines.append(("hand-written", os.path.join(work, "hand"), True))
-    for floor in ("floor_lookup", "floor_dfa"):
-        cc(os.path.join(work, floor), [os.path.join(HERE, floor + ".c")])
-        engines.append((floor.replace("_", " "), os.path.join(work, floor), False))
+    if with_hand:
+        cc(os.path.join(work, "hand"), [os.path.join(HERE, "hand.c")])
+        engines.append(("hand-written", os.path.join(work, "hand"), True))
+        for floor in ("floor_lookup", "floor_dfa"):
+            cc(os.path.join(work, floor), [os.path.join(HERE, floor + ".c")])
+            engines.append((floor.replace("_", " "), os.path.join(work, floor), False))
     return engines
 
 
@@ -192,31 +212,38 @@ def main():
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--size", type=float, default=None, help="input size in MiB")
     ap.add_argument("--rounds", type=int, default=None)
+    ap.add_argument("--no-scaling", action="store_true", help="scanner throughput only")
     args = ap.parse_args()
     size = args.size or (4 if args.quick else 64)
     rounds = args.rounds or (3 if args.quick else 5)
 
     work = tempfile.mkdtemp(prefix="sorn-bench-")
     try:
-        data = os.path.join(work, "input.c")
-        small = os.path.join(work, "small.c")
-        with open(data, "w") as f:
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_input.py"), str(size)], stdout=f, check=True)
-        with open(small, "w") as f:
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_input.py"), "2", "2"], stdout=f, check=True)
-        engines = build_engines(args.sorn, work)
-        speed = throughput(engines, data, rounds)
-        ipb = instructions_per_byte(engines, small)
-        re2c_speed, re2c_ipb = speed["re2c"], ipb.get("re2c")
-        print("Scanner throughput: %.0f MiB input, median of %d interleaved rounds; instructions/byte on 2 MiB"
-              % (size, rounds))
-        print("%-14s %10s %12s %12s %14s" % ("engine", "MiB/s", "vs re2c", "instr/byte", "instr vs re2c"))
-        for name, _, _ in engines:
-            i = ipb.get(name)
-            print("%-14s %10.1f %12.2f %12s %14s" % (
-                name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
-                "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
-        print()
+        for tokenizer in TOKENIZERS:
+            lang, _, _, generator, _, left_out = tokenizer
+            data = os.path.join(work, "input." + lang)
+            small = os.path.join(work, "small." + lang)
+            with open(data, "w") as f:
+                subprocess.run([sys.executable, os.path.join(HERE, generator), str(size)], stdout=f, check=True)
+            with open(small, "w") as f:
+                subprocess.run([sys.executable, os.path.join(HERE, generator), "2", "2"], stdout=f, check=True)
+            engines = build_engines(args.sorn, work, tokenizer)
+            speed = throughput(engines, data, rounds)
+            ipb = instructions_per_byte(engines, small)
+            re2c_speed, re2c_ipb = speed["re2c"], ipb.get("re2c")
+            print("%s tokenizer throughput: %.0f MiB input, median of %d interleaved rounds; "
+                  "instructions/byte on 2 MiB" % (lang, size, rounds))
+            print("%-14s %10s %12s %12s %14s" % ("engine", "MiB/s", "vs re2c", "instr/byte", "instr vs re2c"))
+            for name, _, _ in engines:
+                i = ipb.get(name)
+                print("%-14s %10.1f %12.2f %12s %14s" % (
+                    name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
+                    "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
+            for name in left_out:
+                print("%-14s left out: interactive, quadratic in the length of a token" % name)
+            print()
+        if args.no_scaling:
+            return
         print("Generator scaling: seconds (median of 3, 1 for k >= 18) and peak MiB of sorn, of cc -O2")
         print("of its output, and of re2c on the same family; 'ratio' is sorn's time over re2c's")
         print("%-16s %6s %4s %16s %16s %16s %6s" % ("family", "N", "opt", "sorn", "cc -O2", "re2c", "ratio"))

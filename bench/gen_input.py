@@ -11,10 +11,30 @@ KEYWORDS = ("auto break case char const continue default do double else enum ext
 OPS = "== != <= >= && || ++ -- -> += -= << >> + - * / % = < > ! & | ^ ~ ? : ; , . ( ) { } [ ]".split()
 
 
-def main():
+def arguments():
+    """The size in MiB and the random seed from the command line."""
     mib = float(sys.argv[1]) if len(sys.argv) > 1 else 64
     seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
-    rng = random.Random(seed)
+    return mib, random.Random(seed)
+
+
+def write_lines(mib, make_line, out=sys.stdout):
+    """Writes lines from make_line() until there are at least mib MiB."""
+    target = int(mib * 1024 * 1024)
+    written = 0
+    chunk = []
+    while written < target:
+        text = make_line()
+        chunk.append(text)
+        written += len(text)
+        if len(chunk) > 4096:
+            out.write("".join(chunk))
+            chunk = []
+    out.write("".join(chunk))
+
+
+def main():
+    mib, rng = arguments()
     idchars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789"
 
     def ident():
@@ -43,25 +63,16 @@ def main():
             return "/* " + " ".join(ident() for _ in range(rng.randint(0, 6))) + " * */"
         return rng.choice(OPS)
 
-    out = sys.stdout
-    target = int(mib * 1024 * 1024)
-    written = 0
-    chunk = []
-    while written < target:
-        line = []
+    def line():
+        parts = []
         for _ in range(rng.randint(2, 14)):
-            line.append(token())
-            line.append(rng.choice([" ", " ", " ", "", "\t"]))
+            parts.append(token())
+            parts.append(rng.choice([" ", " ", " ", "", "\t"]))
         if rng.random() < 0.08:
-            line.append("  // " + " ".join(ident() for _ in range(rng.randint(1, 5))))
-        text = "".join(line) + "\n"
-        chunk.append(text)
-        written += len(text)
-        if len(chunk) > 4096:
-            out.write("".join(chunk))
-            chunk = []
-    out.write("".join(chunk))
+            parts.append("  // " + " ".join(ident() for _ in range(rng.randint(1, 5))))
+        return "".join(parts) + "\n"
 
+    write_lines(mib, line)
 
 if __name__ == "__main__":
     main()

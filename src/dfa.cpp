@@ -133,63 +133,53 @@ void grow_dfa_size(std::vector<int>& t)
     reallocate_array(closure_stack, dfa.current_max_dfa_size);
 }
 
-// The full table, kept in memory row by row as it is written into the
-// scanner when a tables file is written too.
+// The full table, kept in memory row by row until the last state is made:
+// only then is it known whether its entries fit in 16 bits.  The entries
+// are held narrow until one does not fit.
 struct FullTable {
     int num_full_table_rows = 0;        // length of one row: column 0 plus the classes
-    std::vector<sorn_int32_t> data;     // rows 0..td_hilen-1, num_full_table_rows each
+    std::vector<sorn_int16_t> narrow;   // rows 0..n-1, num_full_table_rows each
+    std::vector<sorn_int32_t> wide;     // the same once an entry needs 32 bits
+    bool is_wide = false;
+
+    std::size_t size() const { return is_wide ? wide.size() : narrow.size(); }
+    int at(std::size_t i) const { return is_wide ? wide[i] : narrow[i]; }
 };
 
-// Appends v to the scanner's initialiser, and to the table when it goes to
-// a tables file.
+bool full_table_wide_entries = false;
+
 void full_table_put(FullTable& ft, int v)
 {
-    mk2data(v);
-    if (tablesext)
-        ft.data.push_back(static_cast<sorn_int32_t>(v));
+    if (!ft.is_wide && (v > INT16_MAX || v < INT16_MIN)) {
+        ft.wide.assign(ft.narrow.begin(), ft.narrow.end());
+        std::vector<sorn_int16_t>().swap(ft.narrow);
+        ft.is_wide = true;
+    }
+    if (ft.is_wide)
+        ft.wide.push_back(static_cast<sorn_int32_t>(v));
+    else
+        ft.narrow.push_back(static_cast<sorn_int16_t>(v));
 }
 
-// Declares yy_nxt and writes its row 0 (all zeros).
 void full_table_begin(FullTable& ft)
 {
     ft.num_full_table_rows = dfa.nultrans.empty() ? ecs.numecs + 1 : ecs.numecs;
-    ft.data.clear();
-
-    const char* type = long_align ? "sorn_int32_t" : "sorn_int16_t";
-    buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
-    // The table belongs to the scanner, not to its header: kept out of the
-    // header copy like the skeleton's private parts (closed in
-    // full_table_end).
-    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    if (gentables) {
-        out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
-    } else {
-        out_dec("#undef YY_NXT_LOLEN\n#define YY_NXT_LOLEN (%d)\n", ft.num_full_table_rows);
-        out_str("static yyconst %s *yy_nxt =0;\n", type);
-    }
-
-    if (gentables)
-        out("    {");
+    ft.narrow.clear();
+    ft.wide.clear();
+    ft.is_wide = false;
+    // Row 0: all zeros.
     for (int i = 0; i < ft.num_full_table_rows; ++i)
         full_table_put(ft, 0);
-    dataflush();
-    if (gentables)
-        out("    },\n");
 }
 
-// Writes the row of DFA state ds: column 0 the end-of-buffer state (negated
+// Adds the row of DFA state ds: column 0 the end-of-buffer state (negated
 // in that state's own row), then the targets, a jam written as -ds.
 void full_table_row(FullTable& ft, int ds, const int state[])
 {
-    if (gentables)
-        out("    {");
     full_table_put(ft, ds == dfa.end_of_buffer_state ? -dfa.end_of_buffer_state
                                                      : dfa.end_of_buffer_state);
     for (int i = 1; i < ft.num_full_table_rows; ++i)
         full_table_put(ft, state[i] ? state[i] : -ds);
-    dataflush();
-    if (gentables)
-        out("    },\n");
 }
 
 // Hands the full table to the tables-file writer as a record of td_hilen
@@ -198,26 +188,52 @@ void write_full_table_record(const FullTable& ft)
 {
     yytbl_data_ptr td(yytbl_data_create(YYTD_ID_NXT));
     td->td_lolen = static_cast<sorn_uint32_t>(ft.num_full_table_rows);
-    td->td_hilen = static_cast<sorn_uint32_t>(ft.data.size() / ft.num_full_table_rows);
-    const int n = static_cast<int>(ft.data.size());
+    td->td_hilen = static_cast<sorn_uint32_t>(ft.size() / static_cast<std::size_t>(ft.num_full_table_rows));
+    const int n = static_cast<int>(ft.size());
     yytbl_data_alloc(td.get(), n);
     for (int i = 0; i < n; ++i)
-        yytbl_data_seti(td.get(), i, ft.data[static_cast<std::size_t>(i)]);
+        yytbl_data_seti(td.get(), i, ft.at(static_cast<std::size_t>(i)));
     yytbl_data_compress(td.get());
     if (yytbl_data_fwrite(&tableswr, td.get()) < 0)
         sornerror(_("Could not write yynxt_tbl[][]"));
 }
 
-// Closes yy_nxt and, for a tables file, writes it as one two-dimensional
-// record.
+// Writes yy_nxt into the scanner, 32-bit when asked for or when an entry
+// needs it, and, for a tables file, as one two-dimensional record.
 void full_table_end(FullTable& ft)
 {
+    full_table_wide_entries = long_align || ft.is_wide;
+    const char* type = full_table_wide_entries ? "sorn_int32_t" : "sorn_int16_t";
+    buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
+    // The table belongs to the scanner, not to its header: kept out of the
+    // header copy like the skeleton's private parts.
+    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    if (gentables) {
+        out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
+        const std::size_t cols = static_cast<std::size_t>(ft.num_full_table_rows);
+        for (std::size_t row = 0; row < ft.size(); row += cols) {
+            out("    {");
+            for (std::size_t i = row; i < row + cols; ++i)
+                mk2data(ft.at(i));
+            dataflush();
+            out("    },\n");
+        }
+    } else {
+        out_dec("#undef YY_NXT_LOLEN\n#define YY_NXT_LOLEN (%d)\n", ft.num_full_table_rows);
+        out_str("static yyconst %s *yy_nxt =0;\n", type);
+    }
     dataend();
     out_m4("]])");
-    if (!tablesext)
-        return;
-    write_full_table_record(ft);
+    if (tablesext)
+        write_full_table_record(ft);
 }
+
+}   // namespace
+
+// Whether the full table's entries are 32-bit.
+bool full_table_is_wide() { return full_table_wide_entries; }
+
+namespace {
 
 // A separate NUL-transition table is used when NUL is alone in the highest
 // class and the rows would otherwise be one column too wide: every

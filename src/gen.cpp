@@ -815,11 +815,17 @@ void gen_compressed_back_up()
 }
 
 // The compressed tables' transition from yy_current_state on yy_c into
-// yy_next, without recording anything.
-void gen_compressed_step()
+// yy_next, without recording anything.  With `carried_base` the base of
+// yy_current_state is already in yy_b (the match loop loads it once per
+// character, after the move) and the default chain is followed with its
+// bases in yy_nb.
+void gen_compressed_step(bool carried_base)
 {
+    const char* base = carried_base ? "yy_nb" : "yy_base[yy_next]";
     indent_puts("yy_next = yy_current_state;");
-    indent_puts("while ( yy_chk[yy_base[yy_next] + yy_c] != yy_next )");
+    if (carried_base)
+        indent_puts("yy_nb = yy_b;");
+    indent_line(std::string("while ( yy_chk[") + base + " + yy_c] != yy_next )");
     indent_up();
     indent_puts("{");
     indent_puts("yy_next = (int) yy_def[yy_next];");
@@ -830,9 +836,11 @@ void gen_compressed_step()
         indent_puts("yy_c = yy_meta[yy_c];");
         indent_down();
     }
+    if (carried_base)
+        indent_puts("yy_nb = yy_base[yy_next];");
     indent_puts("}");
     indent_down();
-    indent_puts("yy_next = yy_nxt[yy_base[yy_next] + yy_c];");
+    indent_line(std::string("yy_next = yy_nxt[") + base + " + yy_c];");
 }
 
 // Reads the character at yy_cp into `int yy_c` as its class; a 7-bit
@@ -904,7 +912,7 @@ void gen_next_match()
                              : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
-        indent_line(std::string("yyconst ") + (long_align ? "sorn_int32_t" : "sorn_int16_t") +
+        indent_line(std::string("yyconst ") + int_type_name(full_table_is_wide()) +
                     " *yy_row = " + row("yy_current_state") + ";");
         indent_puts("long yy_next;");
         if (seven_bit())
@@ -934,22 +942,28 @@ void gen_next_match()
         // moves by the record's offset.
         indent_puts("{");
         indent_puts("yyconst struct yy_trans_info *yy_trans_info;");
-        indent_puts("int yy_c;\n");
+        if (!seven_bit())
+            indent_puts("int yy_c;\n");
         if (seven_bit()) {
+            // The character is read at the end of a step for the next one,
+            // and held as a size_t, so that the loop needs no extra jump
+            // and no widening of the index.
+            indent_puts("size_t yy_c = YY_SC_TO_UI(*yy_cp);\n");
             indent_puts("for ( ; ; )");
             indent_up();
             indent_puts("{");
-            indent_puts("yy_c = (int) YY_SC_TO_UI(*yy_cp);");
             gen_high_byte_exit();
             if (useecs)
-                indent_puts("yy_c = yy_ec[yy_c];");
-            indent_puts("yy_trans_info = &yy_current_state[yy_c];");
-            indent_puts("if ( yy_trans_info->yy_verify != yy_c )");
+                indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
+            else
+                indent_puts("yy_trans_info = &yy_current_state[yy_c];");
+            indent_line(std::string("if ( (size_t) yy_trans_info->yy_verify != ") +
+                        (useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
             indent_up();
             indent_puts("break;");
             indent_down();
             indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
-            indent_puts("++yy_cp;");
+            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
             indent_puts("}");
             indent_down();
         } else {
@@ -971,12 +985,22 @@ void gen_next_match()
         // must not read ahead past the end of a line).
         indent_puts("{");
         indent_puts("yy_state_type yy_next;");
-        indent_puts("int yy_c;\n");
+        indent_puts("int yy_c;");
+        // The base of the current state, loaded once per character for the
+        // next step (and the interactive test), as a long so that it needs
+        // no widening where it indexes.  The batch loop of the C++ class
+        // runs faster without it (measured: one register fewer in use).
+        const bool carried_base = interactive || !C_plus_plus;
+        if (carried_base)
+            indent_puts("long yy_b = yy_base[yy_current_state];");
+        outc('\n');
         indent_puts("for ( ; ; )");
         indent_up();
         indent_puts("{");
+        if (carried_base)
+            indent_puts("long yy_nb;");
         gen_read_class();
-        gen_compressed_step();
+        gen_compressed_step(carried_base);
         do_indent();
         out_dec("if ( yy_next == %d )\n", tbl.jamstate);
         indent_up();
@@ -984,9 +1008,11 @@ void gen_next_match()
         indent_down();
         indent_puts("yy_current_state = yy_next;");
         indent_puts("++yy_cp;");
+        if (carried_base)
+            indent_puts("yy_b = yy_base[yy_current_state];");
         if (interactive) {
             do_indent();
-            out_dec("if ( yy_base[yy_current_state] == %d )\n", tbl.jambase);
+            out_dec("if ( yy_b == %d )\n", tbl.jambase);
             indent_up();
             indent_puts("break;");
             indent_down();

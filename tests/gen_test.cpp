@@ -125,12 +125,20 @@ const char* const kRescanBackUp =
 TEST_F(Emitters, CompressedInteractiveStopsAtJamBaseAndBacksUpByRescanning)
 {
     std::string text = match_and_action();
-    EXPECT_TRUE(contains(text, "yy_next = yy_nxt[yy_base[yy_next] + yy_c];\n"
+    // The base of the current state is loaded once per character, for the
+    // interactive test and for the next step.
+    EXPECT_TRUE(contains(text, "long yy_b = yy_base[yy_current_state];\n")) << text;
+    EXPECT_TRUE(contains(text, "yy_next = yy_current_state;\n"
+                               "yy_nb = yy_b;\n"
+                               "while ( yy_chk[yy_nb + yy_c] != yy_next )\n")) << text;
+    EXPECT_TRUE(contains(text, "yy_nb = yy_base[yy_next];\n}\n"
+                               "yy_next = yy_nxt[yy_nb + yy_c];\n"
                                "if ( yy_next == 11 )\n"
                                "break;\n"
                                "yy_current_state = yy_next;\n"
                                "++yy_cp;\n"
-                               "if ( yy_base[yy_current_state] == 50 )\n"
+                               "yy_b = yy_base[yy_current_state];\n"
+                               "if ( yy_b == 50 )\n"
                                "break;\n"))
         << text;
     EXPECT_TRUE(contains(text, "if ( yy_next >= 12 )\nyy_c = yy_meta[yy_c];\n")) << text;
@@ -147,7 +155,7 @@ TEST_F(Emitters, CompressedBatchStopsBeforeTheJamState)
     std::string text = match_and_action();
     EXPECT_TRUE(contains(text, "if ( yy_next == 11 )\nbreak;\n")) << text;
     EXPECT_TRUE(contains(text, kRescanBackUp)) << text;
-    EXPECT_FALSE(contains(text, "yy_base[yy_current_state] == 50")) << text;
+    EXPECT_FALSE(contains(text, "yy_b == 50")) << text;
     EXPECT_FALSE(contains(text, "have to back up")) << text;
     EXPECT_FALSE(contains(text, "yy_meta")) << text;
 }
