@@ -692,6 +692,9 @@ bool do_directive(const char* line, int& do_copy)
     } else if (starts_with(line, "%tables-yydmap")) {
         if (tablesext && yydmap_buf.elts)
             outn(yydmap_buf.text());
+    } else if (starts_with(line, "%tables-shape")) {
+        if (tablesext)
+            gen_tables_shape();
     } else if (starts_with(line, "%define-yytables")) {
         out_str("#define YYTABLES_NAME \"%s\"\n", tablesname ? tablesname : "yytables");
     } else if (starts_with(line, "%if-c++-only")) {

@@ -47,6 +47,7 @@ int yytbl_writer_init(yytbl_writer* wr, FILE* out)
 {
     wr->out = out;
     wr->total_written = 0;
+    wr->records.clear();
     return 0;
 }
 
@@ -231,6 +232,7 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
         || yytbl_write32(wr, td->td_hilen) < 0 || yytbl_write32(wr, td->td_lolen) < 0)
         return -1;
     bwritten += RECORD_HEADER_SIZE;
+    wr->records.push_back({td->td_id, td->td_hilen, td->td_lolen});
 
     const sorn_uint32_t total_len = yytbl_calc_total_len(td);
     const int width = element_size(td->td_flags);

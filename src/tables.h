@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "tables_shared.h"
 
@@ -21,6 +22,14 @@ struct yytbl_writer {
     FILE* out = nullptr;              // the open tables file (binary, seekable)
     sorn_uint32_t total_written = 0;  // bytes of the set written so far
     std::fpos_t th_ssize_pos{};       // file position of the header's th_ssize
+    // Id and dimensions of each record written, in order: the generated
+    // loader holds a tables file to exactly these.
+    struct record_dims {
+        sorn_uint16_t id;
+        sorn_uint32_t hilen;
+        sorn_uint32_t lolen;
+    };
+    std::vector<record_dims> records;
 };
 extern yytbl_writer tableswr;         // the writer of this run (main.cpp)
 
