@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 #   SECONDS   time per target (default 60)
-#   TARGET    fuzz_generator, fuzz_scanner (default: both)
+#   TARGET    fuzz_generator, fuzz_scanner, fuzz_tables (default: all three)
 #
 # Environment:
 #   SORN_FUZZ_BUILD   build directory (default build-fuzz)
@@ -21,7 +21,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_generator fuzz_scanner)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_generator fuzz_scanner fuzz_tables)
 build=${SORN_FUZZ_BUILD:-$top/build-fuzz}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)   # absolute: the generator target runs in a directory of its own
@@ -58,7 +58,10 @@ for target in "${targets[@]}"; do
   log="$build/$target.log"
   rm -rf "$artifacts" "$build"/fuzz-*.log
   mkdir -p "$corpus" "$artifacts"
-  flags=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -max_len=4096
+  # A tables-file input holds a whole tables file before its text.
+  max_len=4096
+  [ "$target" = fuzz_tables ] && max_len=16384
+  flags=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -max_len="$max_len"
          -detect_leaks=0 -close_fd_mask=3 -print_final_stats=1
          -artifact_prefix="$artifacts/")
   echo "fuzz: $target for ${seconds}s (log $log)"

@@ -1802,5 +1802,6 @@ void gen_tables_shape()
     out_dec("static yyconst struct yytbl_shape yytbl_shape = { %d, ", kind);
     out_dec("%d, ", dfa.lastdfa);
     out_dec("%d, ", kind == 0 ? tbl.jambase : 0);
-    out_dec("%d };\n", classes);
+    out_dec("%d, ", classes);
+    out_dec("%d };\n", 2 * scs.lastsc);
 }

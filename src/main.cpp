@@ -14,6 +14,7 @@
 // of check_options, and the -p, -b and -v reports.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -78,6 +79,7 @@ int ddebug = 0;
 int trace = 0;
 int nowarn = 0;
 int printstats = 0;
+int max_dfa_states = 0;
 int performance_report = 0;
 int backing_up_report = 0;
 int gen_line_dirs = 1;
@@ -205,6 +207,9 @@ constexpr const char* usage_text =
     "      --header-file=FILE   create a C header file in addition to the scanner\n"
     "      --tables-file[=FILE] write tables to FILE\n"
     "\n"
+    "Limits:\n"
+    "      --max-dfa-states=N  fail when the DFA needs more than N states\n"
+    "\n"
     "Scanner behavior:\n"
     "  -7, --7bit              generate 7-bit scanner\n"
     "  -8, --8bit              generate 8-bit scanner\n"
@@ -277,6 +282,7 @@ void set_default_settings()
     trace = 0;
     nowarn = 0;
     printstats = 0;
+    max_dfa_states = 0;
     performance_report = 0;
     backing_up_report = 0;
     gen_line_dirs = 1;
@@ -359,6 +365,17 @@ void define_user_macro(const char* arg)
         buf_strappend(&userdef_buf, def.c_str());
         buf_strappend(&userdef_buf, "\n");
     }
+}
+
+// --max-dfa-states=N: N a positive decimal number.
+void set_max_dfa_states(const char* arg)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = arg ? std::strtol(arg, &end, 10) : 0;
+    if (!arg || end == arg || *end != '\0' || errno != 0 || n <= 0 || n > INT_MAX - 1)
+        lerrsf(_("--max-dfa-states needs a positive number, not \"%s\""), arg ? arg : "");
+    max_dfa_states = static_cast<int>(n);
 }
 
 // --help: the usage text on standard output, then the run ends with 0.
@@ -471,6 +488,7 @@ void apply_option(int id, char* arg, bool& saw_compression_flag)
     case OPT_TRACE: trace = 1; break;
     case OPT_TABLES_FILE: tablesext = 1; tablesfilename = arg; break;
     case OPT_TABLES_VERIFY: tablesverify = 1; break;
+    case OPT_MAX_DFA_STATES: set_max_dfa_states(arg); break;
     case OPT_VERBOSE: printstats = 1; break;
     case OPT_VERSION: show_version();
     case OPT_WARN: nowarn = 0; break;
@@ -965,8 +983,10 @@ void readin()
 {
     line_directive_out(nullptr, 1);
 
-    if (yyparse()) {
-        pinpoint_message(_("fatal parse error"));
+    // yyparse returns 2 when its stack is full: the rules nest deeper
+    // than the parser can follow.
+    if (const int parsed = yyparse()) {
+        pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }
     if (syntaxerror)

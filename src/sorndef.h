@@ -91,6 +91,7 @@ extern int useecs;               // build equivalence classes (-Ce)
 extern int usemecs;              // build meta-equivalence classes (-Cm)
 extern int long_align;           // wider table elements, larger NFA limit (-Ca)
 extern int use_read;             // scanner reads input with read() (-Cr, -f, -F)
+extern int max_dfa_states;       // --max-dfa-states bound, 0 for none
 extern int csize;                // character-set size 128 or 256; -1 until check_options
 extern int interactive;          // 1 interactive, 0 batch; -1 until check_options
 extern int utf8_mode;            // patterns are UTF-8, a character is a code point (--utf8)
