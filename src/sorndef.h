@@ -836,7 +836,7 @@ extern int tmpuses;          // yy_def entries that refer to a template
 // 1..19 with the tables, the matching code, the actions, and finally the
 // user-code section (copied by a second call of sornscan).  Runs once.
 void make_tables();
-void gen_tables_shape();               // the loader's dims and constants (%tables-shape)
+void gen_tables_shape();               // the loader's dims and constants (after YYTABLES_NAME)
 
 // Declaration formats of the table arrays: with gentables on, a sized
 // initialiser whose element 0 is the literal 0; with it off, a null pointer
