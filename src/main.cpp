@@ -998,7 +998,7 @@ void readin()
     if (backing_up_report) {
         backing_up_file = std::fopen(backing_name, "w");
         if (!backing_up_file)
-            lerrsf(_("could not create backing-up info file %s"), backing_name);
+            lerrsf_errno(_("could not create backing-up info file %s"), backing_name, errno);
     } else {
         backing_up_file = nullptr;
     }
@@ -1119,7 +1119,7 @@ void open_output()
         if (!did_outfilename)
             outfilename = default_outfile_name();
         if (!std::freopen(outfilename, "w+", stdout))
-            lerrsf(_("could not create %s"), outfilename);
+            lerrsf_errno(_("could not create %s"), outfilename, errno);
         outfile_created = 1;
     }
 
@@ -1151,12 +1151,13 @@ void open_tables_file()
 
     FILE* tablesout = std::fopen(tablesfilename, "w");
     if (!tablesout)
-        lerrsf(_("could not create %s"), tablesfilename);
+        lerrsf_errno(_("could not create %s"), tablesfilename, errno);
     tables_file = tablesout;
     tables_file_path = tablesfilename;
     tablesfilename = nullptr;
 
     yytbl_writer_init(&tableswr, tablesout);
+    tableswr.name = tables_file_path;
 
     static std::string tables_set_name;   // lives for the run: tablesname points into it
     tables_set_name = std::string(prefix) + "tables";
@@ -1315,14 +1316,25 @@ void sornend(int exit_status)
     if (exit_status != 0)
         remove_side_files();
 
+    // A failed run has said why; a write error on the output it is about
+    // to delete would only repeat it.
     if (exit_status != 0 && outfile_created) {
-        if (std::ferror(stdout))
-            lerrsf(_("error writing output file %s"), outfilename);
+        if (output_chain && preproc_level > 0)
+            filter_abandon_chain();
         _stdout_closed = 1;
-        if (std::fclose(stdout))
-            lerrsf(_("error closing output file %s"), outfilename);
+        std::fclose(stdout);
         if (remove_output_file(outfilename))
             lerrsf(_("error deleting output file %s"), outfilename);
+    }
+
+    // A successful run: the tables file and, without the filter stages
+    // (which report their own), the scanner must have reached the disk.
+    if (exit_status == 0) {
+        if (tables_file && (std::fflush(tables_file) != 0 || std::ferror(tables_file)))
+            lerrsf_errno(_("error writing tables file %s"), tables_file_path.c_str(), errno ? errno : EIO);
+        if (!(output_chain && preproc_level > 0) && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            lerrsf_errno(_("error writing output file %s"), outfilename ? outfilename : "<stdout>",
+                         errno ? errno : EIO);
     }
 
     if (backing_up_report && backing_up_file) {
@@ -1379,6 +1391,10 @@ int finish_run(int exit_value)
     // end of the filter chain's pipe, and the children only finish once it
     // is closed, so waiting for them with it open would never end.
     if (!_stdout_closed) {
+        // A failed run stops the stages first: closing the pipe would let
+        // them read the end of a half-written stream.
+        if (exit_value > 1)
+            filter_abandon_chain();
         if (!std::ferror(stdout))
             std::fflush(stdout);
         std::fclose(stdout);

@@ -157,6 +157,12 @@ void lerrsf(const char* msg, const char* arg)
     sornerror(errmsg);
 }
 
+void lerrsf_errno(const char* msg, const char* file, int error)
+{
+    const std::string what = std::string(file) + ": " + std::strerror(error);
+    lerrsf(msg, what.c_str());
+}
+
 void lerrsf_fatal(const char* msg, const char* arg)
 {
     char errmsg[MAXLINE];

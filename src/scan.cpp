@@ -58,9 +58,7 @@ namespace {
 // The current input cannot be read: its name and the system's reason.
 [[noreturn]] void report_unreadable_input(int error)
 {
-    const std::string what = (infilename.empty() ? std::string("<stdin>") : infilename) + ": " +
-                             std::strerror(error);
-    lerrsf(_("can't read %s"), what.c_str());
+    lerrsf_errno(_("can't read %s"), infilename.empty() ? "<stdin>" : infilename.c_str(), error);
 }
 
 // ===========================================================================

@@ -186,6 +186,7 @@ extern int syntaxerror;          // a syntax error was reported; readin fails th
 [[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
 [[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror
 [[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
+[[noreturn]] void lerrsf_errno(const char* msg, const char* file, int error);   // lerrsf with "file: reason"
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
 void pinpoint_message(const char* str);                          // line_pinpoint at linenum
 void format_pinpoint_message(const char* msg, const char* arg);
@@ -893,6 +894,7 @@ filter* filter_create_ext(filter* chain, const char* cmd, ...);   // args end wi
 filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extra);
 int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>= 1); the length
 int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
+void filter_abandon_chain();          // a failed run: stop the stages before they see its end
 int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
 int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
 const char* m4_program();        // $M4 when set, else the build-time path of m4
