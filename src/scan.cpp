@@ -2289,7 +2289,7 @@ void set_input_file(const char* file)
             // names the system's reason.
             if (errno == ENOENT)
                 lerrsf(_("can't open %s"), file);
-            report_unreadable_input(errno);
+            lerrsf_errno(_("can't open %s"), file, errno);
         }
         yyin_is_ours = true;
         // A directory opens but cannot be read: say so before any output.
