@@ -45,8 +45,11 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C "$build" "${targets[@]}"
 
 # Leaks are looked for by the sanitizer test suite; here only memory errors,
-# undefined behaviour, crashes, hangs and runaway memory count.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# undefined behaviour, crashes, hangs and runaway memory count.  A small
+# quarantine still catches a use after free within one input, and lets the
+# allocator reuse memory it has already mapped instead of faulting in fresh
+# pages for every input.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 summary=()
