@@ -5,7 +5,7 @@
 // their number); the remaining bytes are the specification.  A seed is
 // therefore one selector byte followed by a .l file.  To replay an input
 // with the program itself: take the options of its set, then
-//     tail -c +2 INPUT > spec.l && sorn -t --preproc=0 OPTIONS spec.l
+//     tail -c +2 INPUT | sorn -t --preproc=0 OPTIONS -
 //
 // Every run is a whole generator run, as sorn_main does it, with two
 // differences: the output filters are switched off (--preproc=0, so no m4
@@ -13,7 +13,9 @@
 // which the target points at /dev/null once.  State that outlives a run
 // (the symbol tables, the input scanner, the skeleton position, the
 // parser's '.' classes) is reset here before each run; sorninit resets the
-// rest.  The runs happen in a private temporary directory, so the files a
+// rest.  The specification is read from memory as standard input ("-"),
+// so a run costs no file of its own.  The runs happen in a private
+// temporary directory, so the files a
 // specification may ask for (%option outfile, tables-file, backup) land
 // there.  Specifications whose %option lines hold a '/' are skipped: a file
 // name with a directory could reach outside that directory.
@@ -61,8 +63,6 @@ const std::vector<std::vector<std::string>> option_sets = {
     {"--tables-file=fuzz.tables", "--tables-verify"},
     {"-Pfz", "--yylineno"},
 };
-
-const char* const spec_file = "fuzz.l";
 
 // Option sets left out (SORN_FUZZ_SKIP_SETS="6,11": their indexes), so
 // that a known fault in one of them does not hide the others.
@@ -125,14 +125,14 @@ void close_run_files(int exit_value)
     }
 }
 
-// One generator run over the file spec_file with the chosen options; the
+// One generator run over standard input with the chosen options; the
 // sequence of sorn_main without its final wait for filter processes (there
 // are none).
 void run_generator(const std::vector<std::string>& options)
 {
     std::vector<std::string> args = {"sorn", "-t", "--preproc=0"};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(spec_file);
+    args.push_back("-");
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
@@ -196,14 +196,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (::chdir(work_dir.c_str()) != 0)
         std::abort();
-    FILE* f = std::fopen(spec_file, "wb");
-    if (!f)
+    // The specification is read from memory: standard input, which the
+    // generator reads for "-", is this run's bytes.
+    FILE* spec = size ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "r") : std::fopen("/dev/null", "r");
+    if (!spec)
         std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
-
+    FILE* saved_stdin = stdin;
+    stdin = spec;
     run_generator(options);
+    stdin = saved_stdin;
+    std::fclose(spec);
     if (::fchdir(home_dir_fd) != 0)
         std::abort();
     return 0;

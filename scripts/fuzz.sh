@@ -5,7 +5,9 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 #   SECONDS   time per target (default 60)
-#   TARGET    fuzz_generator, fuzz_scanner (default: both)
+#   TARGET    fuzz_generator, fuzz_scanner, fuzz_tables (default: the first
+#             two; fuzz_tables still finds hostile tables files that get
+#             past the loader, see docs/fuzzing.md, and runs when named)
 #
 # Environment:
 #   SORN_FUZZ_BUILD   build directory (default build-fuzz)
@@ -45,8 +47,11 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C "$build" "${targets[@]}"
 
 # Leaks are looked for by the sanitizer test suite; here only memory errors,
-# undefined behaviour, crashes, hangs and runaway memory count.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# undefined behaviour, crashes, hangs and runaway memory count.  A small
+# quarantine still catches a use after free within one input, and lets the
+# allocator reuse memory it has already mapped instead of faulting in fresh
+# pages for every input.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 summary=()
@@ -58,7 +63,10 @@ for target in "${targets[@]}"; do
   log="$build/$target.log"
   rm -rf "$artifacts" "$build"/fuzz-*.log
   mkdir -p "$corpus" "$artifacts"
-  flags=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -max_len=4096
+  # A tables-file input holds a whole tables file before its text.
+  max_len=4096
+  [ "$target" = fuzz_tables ] && max_len=16384
+  flags=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -max_len="$max_len"
          -detect_leaks=0 -close_fd_mask=3 -print_final_stats=1
          -artifact_prefix="$artifacts/")
   echo "fuzz: $target for ${seconds}s (log $log)"

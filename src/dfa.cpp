@@ -14,6 +14,7 @@
 // Also here: the backing-up check with its report entries, the
 // trailing-context check, and the -T dump of the states.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
@@ -396,7 +397,9 @@ int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* 
         dfa.hshsave += same_hash - same_size;
     }
 
-    // A new state.
+    // A new state, within the bound the user may have set.
+    if (max_dfa_states > 0 && dfa.lastdfa >= max_dfa_states)
+        lerrif(_("the DFA needs more than %d states (--max-dfa-states)"), max_dfa_states);
     if (++dfa.lastdfa >= dfa.current_max_dfas)
         increase_max_dfas();
     const int newds = dfa.lastdfa;
@@ -711,7 +714,18 @@ void ntod()
         ++todo_next;
     }
 
+    // Under -v a long construction shows it is working: the number of
+    // states so far, at most once a second once a second has passed.
+    using progress_clock = std::chrono::steady_clock;
+    const progress_clock::time_point started = progress_clock::now();
+    progress_clock::time_point next_report = started + std::chrono::seconds(1);
+
     while (todo_head < todo_next) {
+        if (printstats && todo_head % 64 == 0 && progress_clock::now() >= next_report) {
+            std::fprintf(stderr, _("%s: %d DFA states so far (%d to do)\n"), program_name,
+                         dfa.lastdfa, todo_next - todo_head);
+            next_report = progress_clock::now() + std::chrono::seconds(1);
+        }
         int targptr = 0;
         int totaltrans = 0;
         for (int i = 1; i <= numecs; ++i)

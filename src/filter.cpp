@@ -45,6 +45,25 @@ std::vector<std::unique_ptr<filter>>& filter_pool()
 // child wrapper does not touch the closed stream again.
 bool child_stdout_closed = false;
 
+// The stages this process started, so that a failed run can stop them
+// before they read the end of a half-written stream (m4 would complain
+// about it).  A plain array: the first stage's signal handler reads it.
+pid_t stage_pids[16];
+volatile int stage_count = 0;
+
+// The name of the file the last stage of this chain writes: the header
+// for the chain the first stage starts for it, else the scanner.
+const char* chain_output_name = nullptr;
+
+// SIGTERM in the first stage: its own stages (the header's m4 and #line
+// repair) go first, then the stage itself.
+extern "C" void stop_own_stages(int)
+{
+    for (int i = 0; i < stage_count; ++i)
+        kill(stage_pids[i], SIGKILL);
+    _exit(1);
+}
+
 filter* new_filter(filter* chain)
 {
     filter_pool().push_back(std::make_unique<filter>());
@@ -67,6 +86,7 @@ filter* new_filter(filter* chain)
 [[noreturn]] void run_child(filter* chain, int pipes[2])
 {
     int status = 0;
+    stage_count = 0;   // the parent's stages are not this one's to stop
     try {
         close(pipes[1]);
         std::clearerr(stdin);
@@ -80,6 +100,9 @@ filter* new_filter(filter* chain)
                 sornfatal(_("filter_func failed"));
             status = 0;
         } else {
+            // A program stage whose reader has gone ends quietly, as
+            // programs do; the stage that failed has said why.
+            std::signal(SIGPIPE, SIG_DFL);
             execvp(chain->argv[0], const_cast<char* const*>(chain->argv));
             lerrsf_fatal(_("exec of %s failed"), chain->argv[0]);
         }
@@ -95,18 +118,28 @@ filter* new_filter(filter* chain)
 }
 
 // Flushes and closes an output stream of a stage, reporting a write or
-// close error against `name`.
+// close error against `name` with the system's reason.  A pipe whose
+// reader has gone (EPIPE) fails the stage without a message: the stage
+// downstream failed and has reported it.
 void close_stage_output(FILE* stream, const char* name)
 {
+    errno = 0;
     std::fflush(stream);
-    if (std::ferror(stream))
-        lerrsf(_("error writing output file %s"), name);
+    int error = errno;
+    const bool failed = std::ferror(stream) != 0;
     bool is_stdout = stream == stdout;
+    errno = 0;
     int rc = std::fclose(stream);
+    if (rc != 0 && !failed)
+        error = errno;
     if (is_stdout)
         child_stdout_closed = true;
+    if ((failed || rc != 0) && error == EPIPE)
+        throw sorn_exit{2};
+    if (failed)
+        lerrsf_errno(_("error writing output file %s"), name, error ? error : EIO);
     if (rc != 0)
-        lerrsf(_("error closing output file %s"), name);
+        lerrsf_errno(_("error closing output file %s"), name, error ? error : EIO);
 }
 
 // The lines that open every m4 stream after the check line: comments off,
@@ -251,6 +284,15 @@ int filter_truncate(filter* chain, int max_len)
     return len;
 }
 
+// A failed run: the stages stop before the end of the half-written stream
+// reaches them.  The first stage stops its own stages itself.
+void filter_abandon_chain()
+{
+    for (int i = 0; i < stage_count; ++i)
+        kill(stage_pids[i], SIGTERM);
+    stage_count = 0;
+}
+
 // Starts the stages from the last to the first; each finds its downstream
 // already running on the current standard output.  On return the caller's
 // standard output writes into `chain`.
@@ -274,6 +316,8 @@ int filter_apply_chain(filter* chain)
         sornerror(_("fork failed"));
     if (pid == 0)
         run_child(chain, pipes);
+    if (stage_count < static_cast<int>(sizeof stage_pids / sizeof stage_pids[0]))
+        stage_pids[stage_count++] = pid;
 
     close(pipes[0]);
     if (dup2(pipes[1], 1) == -1)
@@ -297,6 +341,7 @@ int filter_apply_chain(filter* chain)
 int filter_tee_header(filter* chain)
 {
     const bool write_header = chain->extra != nullptr;
+    std::signal(SIGTERM, stop_own_stages);
 
     int to_cfd = dup(1);
     if (to_cfd == -1)
@@ -308,8 +353,10 @@ int filter_tee_header(filter* chain)
 
     if (write_header) {
         if (!std::freopen(static_cast<const char*>(chain->extra), "w", stdout))
-            sornfatal(_("freopen(headerfilename) failed"));
+            lerrsf_errno(_("could not create %s"), static_cast<const char*>(chain->extra), errno);
+        chain_output_name = static_cast<const char*>(chain->extra);
         filter_apply_chain(chain->next);
+        chain_output_name = nullptr;
         to_h = stdout;
 
         write_m4_prologue(to_h);
@@ -589,6 +636,6 @@ int filter_fix_linedirs(filter* chain)
         }
     }
 
-    close_stage_output(stdout, scanner_stream_name());
+    close_stage_output(stdout, chain_output_name ? chain_output_name : scanner_stream_name());
     return 0;
 }

@@ -1829,3 +1829,34 @@ void make_tables()
         out_m4("]])");
     }
 }
+
+// The loader's picture of this scanner (tables-file scanners only): the
+// id and dimensions of every record written, and the constants the
+// matching code was compiled with.  yytables_fload holds each file to them
+// before the code reads a table.
+void gen_tables_shape()
+{
+    static const char* const id_names[] = {
+        "0", "YYTD_ID_ACCEPT", "YYTD_ID_BASE", "YYTD_ID_CHK", "YYTD_ID_DEF", "YYTD_ID_EC",
+        "YYTD_ID_META", "YYTD_ID_NUL_TRANS", "YYTD_ID_NXT", "YYTD_ID_RULE_CAN_MATCH_EOL",
+        "YYTD_ID_START_STATE_LIST", "YYTD_ID_TRANSITION", "YYTD_ID_ACCLIST"};
+    outn("static yyconst struct yytbl_dims yytbl_dims[] =");
+    outn("\t{");
+    for (const yytbl_writer::record_dims& r : tableswr.records) {
+        if (r.id == 0 || r.id >= sizeof id_names / sizeof id_names[0])
+            continue;
+        out_str("\t{%s, ", id_names[r.id]);
+        out_dec("%d, ", static_cast<int>(r.hilen));
+        out_dec("%d},\n", static_cast<int>(r.lolen));
+    }
+    outn("\t{(enum yytbl_id) 0, 0, 0}");
+    outn("\t};");
+
+    const int kind = fullspd ? 2 : fulltbl ? 1 : 0;
+    const int classes = 1 + std::max(ecs.NUL_ec, useecs ? ecs.numecs : csize - 1);
+    out_dec("static yyconst struct yytbl_shape yytbl_shape = { %d, ", kind);
+    out_dec("%d, ", dfa.lastdfa);
+    out_dec("%d, ", kind == 0 ? tbl.jambase : 0);
+    out_dec("%d, ", classes);
+    out_dec("%d };\n", 2 * scs.lastsc);
+}

@@ -14,6 +14,7 @@
 // of check_options, and the -p, -b and -v reports.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -78,6 +79,7 @@ int ddebug = 0;
 int trace = 0;
 int nowarn = 0;
 int printstats = 0;
+int max_dfa_states = 0;
 int performance_report = 0;
 int backing_up_report = 0;
 int gen_line_dirs = 1;
@@ -205,6 +207,9 @@ constexpr const char* usage_text =
     "      --header-file=FILE   create a C header file in addition to the scanner\n"
     "      --tables-file[=FILE] write tables to FILE\n"
     "\n"
+    "Limits:\n"
+    "      --max-dfa-states=N  fail when the DFA needs more than N states\n"
+    "\n"
     "Scanner behavior:\n"
     "  -7, --7bit              generate 7-bit scanner\n"
     "  -8, --8bit              generate 8-bit scanner\n"
@@ -277,6 +282,7 @@ void set_default_settings()
     trace = 0;
     nowarn = 0;
     printstats = 0;
+    max_dfa_states = 0;
     performance_report = 0;
     backing_up_report = 0;
     gen_line_dirs = 1;
@@ -359,6 +365,17 @@ void define_user_macro(const char* arg)
         buf_strappend(&userdef_buf, def.c_str());
         buf_strappend(&userdef_buf, "\n");
     }
+}
+
+// --max-dfa-states=N: N a positive decimal number.
+void set_max_dfa_states(const char* arg)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = arg ? std::strtol(arg, &end, 10) : 0;
+    if (!arg || end == arg || *end != '\0' || errno != 0 || n <= 0 || n > INT_MAX - 1)
+        lerrsf(_("--max-dfa-states needs a positive number, not \"%s\""), arg ? arg : "");
+    max_dfa_states = static_cast<int>(n);
 }
 
 // --help: the usage text on standard output, then the run ends with 0.
@@ -471,6 +488,7 @@ void apply_option(int id, char* arg, bool& saw_compression_flag)
     case OPT_TRACE: trace = 1; break;
     case OPT_TABLES_FILE: tablesext = 1; tablesfilename = arg; break;
     case OPT_TABLES_VERIFY: tablesverify = 1; break;
+    case OPT_MAX_DFA_STATES: set_max_dfa_states(arg); break;
     case OPT_VERBOSE: printstats = 1; break;
     case OPT_VERSION: show_version();
     case OPT_WARN: nowarn = 0; break;
@@ -973,8 +991,10 @@ void readin()
 {
     line_directive_out(nullptr, 1);
 
-    if (yyparse()) {
-        pinpoint_message(_("fatal parse error"));
+    // yyparse returns 2 when its stack is full: the rules nest deeper
+    // than the parser can follow.
+    if (const int parsed = yyparse()) {
+        pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }
     if (syntaxerror)
@@ -986,7 +1006,7 @@ void readin()
     if (backing_up_report) {
         backing_up_file = std::fopen(backing_name, "w");
         if (!backing_up_file)
-            lerrsf(_("could not create backing-up info file %s"), backing_name);
+            lerrsf_errno(_("could not create backing-up info file %s"), backing_name, errno);
     } else {
         backing_up_file = nullptr;
     }
@@ -1107,7 +1127,7 @@ void open_output()
         if (!did_outfilename)
             outfilename = default_outfile_name();
         if (!std::freopen(outfilename, "w+", stdout))
-            lerrsf(_("could not create %s"), outfilename);
+            lerrsf_errno(_("could not create %s"), outfilename, errno);
         outfile_created = 1;
     }
 
@@ -1139,12 +1159,13 @@ void open_tables_file()
 
     FILE* tablesout = std::fopen(tablesfilename, "w");
     if (!tablesout)
-        lerrsf(_("could not create %s"), tablesfilename);
+        lerrsf_errno(_("could not create %s"), tablesfilename, errno);
     tables_file = tablesout;
     tables_file_path = tablesfilename;
     tablesfilename = nullptr;
 
     yytbl_writer_init(&tableswr, tablesout);
+    tableswr.name = tables_file_path;
 
     static std::string tables_set_name;   // lives for the run: tablesname points into it
     tables_set_name = std::string(prefix) + "tables";
@@ -1406,14 +1427,25 @@ void sornend(int exit_status)
     if (exit_status != 0)
         remove_side_files();
 
+    // A failed run has said why; a write error on the output it is about
+    // to delete would only repeat it.
     if (exit_status != 0 && outfile_created) {
-        if (std::ferror(stdout))
-            lerrsf(_("error writing output file %s"), outfilename);
+        if (output_chain && preproc_level > 0)
+            filter_abandon_chain();
         _stdout_closed = 1;
-        if (std::fclose(stdout))
-            lerrsf(_("error closing output file %s"), outfilename);
+        std::fclose(stdout);
         if (remove_output_file(outfilename))
             lerrsf(_("error deleting output file %s"), outfilename);
+    }
+
+    // A successful run: the tables file and, without the filter stages
+    // (which report their own), the scanner must have reached the disk.
+    if (exit_status == 0) {
+        if (tables_file && (std::fflush(tables_file) != 0 || std::ferror(tables_file)))
+            lerrsf_errno(_("error writing tables file %s"), tables_file_path.c_str(), errno ? errno : EIO);
+        if (!(output_chain && preproc_level > 0) && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            lerrsf_errno(_("error writing output file %s"), outfilename ? outfilename : "<stdout>",
+                         errno ? errno : EIO);
     }
 
     if (backing_up_report && backing_up_file) {
@@ -1470,6 +1502,10 @@ int finish_run(int exit_value)
     // end of the filter chain's pipe, and the children only finish once it
     // is closed, so waiting for them with it open would never end.
     if (!_stdout_closed) {
+        // A failed run stops the stages first: closing the pipe would let
+        // them read the end of a half-written stream.
+        if (exit_value > 1)
+            filter_abandon_chain();
         if (!std::ferror(stdout))
             std::fflush(stdout);
         std::fclose(stdout);

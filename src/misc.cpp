@@ -158,6 +158,12 @@ void lerrsf(const char* msg, const char* arg)
     sornerror(errmsg);
 }
 
+void lerrsf_errno(const char* msg, const char* file, int error)
+{
+    const std::string what = std::string(file) + ": " + std::strerror(error);
+    lerrsf(msg, what.c_str());
+}
+
 void lerrsf_fatal(const char* msg, const char* arg)
 {
     char errmsg[MAXLINE];
@@ -859,68 +865,167 @@ void write_push_pop_placeholder(const char* line, int do_copy)
     out_str("%s\n", ends_with_backslash(line) ? "\\" : "");
 }
 
-// Reads the next skeleton line into `line`; false at the end.
-bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line)
+// The control lines of the skeleton, by the prefix that names them.
+enum class Directive {
+    push, pop, if_reentrant, if_not_reentrant, if_bison_bridge, if_not_bison_bridge, endif,
+    if_tables, tables_yydmap, define_yytables, if_cxx_only, if_c_only,
+    if_c_or_cxx, not_for_header, ok_for_header, comment, stop_point, unknown
+};
+
+Directive classify_directive(const char* line)
+{
+    static const struct {
+        const char* prefix;
+        Directive directive;
+    } directives[] = {
+        {"%push", Directive::push},
+        {"%pop", Directive::pop},
+        {"%if-reentrant", Directive::if_reentrant},
+        {"%if-not-reentrant", Directive::if_not_reentrant},
+        {"%if-bison-bridge", Directive::if_bison_bridge},
+        {"%if-not-bison-bridge", Directive::if_not_bison_bridge},
+        {"%endif", Directive::endif},
+        {"%if-tables-serialization", Directive::if_tables},
+        {"%tables-yydmap", Directive::tables_yydmap},
+        {"%define-yytables", Directive::define_yytables},
+        {"%if-c++-only", Directive::if_cxx_only},
+        {"%if-c-only", Directive::if_c_only},
+        {"%if-c-or-c++", Directive::if_c_or_cxx},
+        {"%not-for-header", Directive::not_for_header},
+        {"%ok-for-header", Directive::ok_for_header},
+        {"%#", Directive::comment},
+        {"%%", Directive::stop_point},
+    };
+    for (const auto& d : directives)
+        if (starts_with(line, d.prefix))
+            return d.directive;
+    return Directive::unknown;
+}
+
+// Reads the next skeleton line into `line` and names its directive (for a
+// line that does not start with '%', unknown); false at the end.  The
+// built-in skeleton's lines are classified once per process: a generator
+// run in a loop (the fuzz target) would otherwise match every control
+// line against every prefix on every run.
+bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Directive& directive)
 {
     if (skelfile) {
         if (!std::fgets(buf, sizeof buf, skelfile))
             return false;
         chomp(buf);
         line = buf;
+        directive = line[0] == '%' ? classify_directive(line) : Directive::unknown;
         return true;
     }
+    static std::vector<Directive> built_in;
     if (!skel[skel_ind])
         return false;
+    if (built_in.empty()) {
+        for (int i = 0; skel[i]; ++i)
+            built_in.push_back(skel[i][0] == '%' ? classify_directive(skel[i]) : Directive::unknown);
+    }
+    directive = built_in[static_cast<std::size_t>(skel_ind)];
     line = skel[skel_ind++];
     return true;
 }
 
+// A run of text lines of the built-in skeleton starting at `line`, joined
+// with their newlines, and how many lines it has; null when `line` is not
+// the first of such a run.  Built once per process, so that a run copies
+// the skeleton's text in a few hundred writes.
+const std::pair<std::string, int>* built_in_text_run(int line)
+{
+    static std::vector<std::pair<std::string, int>> runs;
+    static std::vector<int> run_at;   // per line: its run, or -1
+    if (run_at.empty()) {
+        for (int i = 0; skel[i];) {
+            if (skel[i][0] == '%') {
+                run_at.push_back(-1);
+                ++i;
+                continue;
+            }
+            std::string text;
+            int n = 0;
+            for (; skel[i + n] && skel[i + n][0] != '%'; ++n)
+                text.append(skel[i + n]).push_back('\n');
+            run_at.push_back(static_cast<int>(runs.size()));
+            run_at.insert(run_at.end(), static_cast<std::size_t>(n - 1), -1);
+            runs.emplace_back(std::move(text), n);
+            i += n;
+        }
+        run_at.push_back(-1);   // the end
+    }
+    const int run = run_at[static_cast<std::size_t>(line)];
+    return run < 0 ? nullptr : &runs[static_cast<std::size_t>(run)];
+}
+
 // Applies one control line (not a stop-point); false when it matches no
 // directive and is not a "%#" comment.
-bool do_directive(const char* line, int& do_copy)
+bool do_directive(Directive directive, const char* line, int& do_copy)
 {
-    if (starts_with(line, "%push")) {
+    switch (directive) {
+    case Directive::push:
         sko_push(do_copy);
         write_push_pop_placeholder(line, do_copy);
-    } else if (starts_with(line, "%pop")) {
+        break;
+    case Directive::pop:
         sko_pop(&do_copy);
         write_push_pop_placeholder(line, do_copy);
-    } else if (starts_with(line, "%if-reentrant")) {
+        break;
+    case Directive::if_reentrant:
         sko_push(do_copy);
         do_copy = do_copy && reentrant;
-    } else if (starts_with(line, "%if-not-reentrant")) {
+        break;
+    case Directive::if_not_reentrant:
         sko_push(do_copy);
         do_copy = do_copy && !reentrant;
-    } else if (starts_with(line, "%if-bison-bridge")) {
+        break;
+    case Directive::if_bison_bridge:
         sko_push(do_copy);
         do_copy = do_copy && bison_bridge_lval;
-    } else if (starts_with(line, "%if-not-bison-bridge")) {
+        break;
+    case Directive::if_not_bison_bridge:
         sko_push(do_copy);
         do_copy = do_copy && !bison_bridge_lval;
-    } else if (starts_with(line, "%endif")) {
+        break;
+    case Directive::endif:
         sko_pop(&do_copy);
-    } else if (starts_with(line, "%if-tables-serialization")) {
+        break;
+    case Directive::if_tables:
         sko_push(do_copy);
         do_copy = do_copy && tablesext;
-    } else if (starts_with(line, "%tables-yydmap")) {
+        break;
+    case Directive::tables_yydmap:
         if (tablesext && yydmap_buf.elts)
             outn(yydmap_buf.text());
-    } else if (starts_with(line, "%define-yytables")) {
+        break;
+    case Directive::define_yytables:
         out_str("#define YYTABLES_NAME \"%s\"\n", tablesname ? tablesname : "yytables");
-    } else if (starts_with(line, "%if-c++-only")) {
+        if (tablesext)
+            gen_tables_shape();
+        break;
+    case Directive::if_cxx_only:
         sko_push(do_copy);
         do_copy = C_plus_plus;
-    } else if (starts_with(line, "%if-c-only")) {
+        break;
+    case Directive::if_c_only:
         sko_push(do_copy);
         do_copy = !C_plus_plus;
-    } else if (starts_with(line, "%if-c-or-c++")) {
+        break;
+    case Directive::if_c_or_cxx:
         sko_push(do_copy);
         do_copy = 1;
-    } else if (starts_with(line, "%not-for-header")) {
+        break;
+    case Directive::not_for_header:
         out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    } else if (starts_with(line, "%ok-for-header")) {
+        break;
+    case Directive::ok_for_header:
         out_m4("]])");
-    } else if (!starts_with(line, "%#")) {
+        break;
+    case Directive::comment:
+        break;
+    case Directive::stop_point:
+    case Directive::unknown:
         return false;
     }
     return true;
@@ -972,9 +1077,23 @@ void skelout()
     const char* line = nullptr;
     int do_copy = 1;
 
+    Directive directive = Directive::unknown;
     sko_len = 0;
     sko_push(do_copy);
-    while (next_skeleton_line(buf, line)) {
+    for (;;) {
+        if (!skelfile) {
+            if (const std::pair<std::string, int>* run = built_in_text_run(skel_ind)) {
+                skel_ind += run->second;
+                if (do_copy) {
+                    end_data();
+                    std::fputs(run->first.c_str(), stdout);
+                    last_generated = '\0';
+                }
+                continue;
+            }
+        }
+        if (!next_skeleton_line(buf, line, directive))
+            break;
         if (line[0] != '%') {
             if (do_copy)
                 out_m4(line);
@@ -982,9 +1101,9 @@ void skelout()
         }
         if (ddebug && line[1] != '#')
             out_str(ends_with_backslash(line) ? "/* %s */\\\n" : "/* %s */\n", line);
-        if (line[1] == '%')
-            return;   // stop-point
-        if (!do_directive(line, do_copy))
+        if (directive == Directive::stop_point)
+            return;
+        if (!do_directive(directive, line, do_copy))
             sornfatal(_("bad line in skeleton file"));
     }
 }

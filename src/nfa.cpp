@@ -401,6 +401,15 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
         if (headcnt > 0 || trailcnt > 0) {
             const char* scanner_cp = "YY_G(yy_c_buf_p) = yy_cp";
             const char* scanner_bp = "yy_bp";
+            // Tables from a file are not trusted to have matched the
+            // whole of a fixed part: the token must keep a character and
+            // stay inside the buffer.
+            if (tablesext)
+                add_action_fmt(headcnt > 0 ? "if ( yy_cp - yy_bp < %d )\n"
+                                           : "if ( yy_cp - yy_bp <= %d )\n",
+                               headcnt > 0 ? headcnt : trailcnt);
+            if (tablesext)
+                add_action("\tYY_FATAL_ERROR( \"tables do not fit the rules of the scanner\" );\n");
             // The newlines of the trailing context were counted with the
             // match; they count again when scanned.
             if (do_yylineno && rules.rule_has_nl[r]) {

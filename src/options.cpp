@@ -85,6 +85,7 @@ const optspec_t sornopts[] = {
     {"--trace", OPT_TRACE, ""},
     {"--tables-file[=FILE]", OPT_TABLES_FILE, ""},
     {"--tables-verify", OPT_TABLES_VERIFY, ""},
+    {"--max-dfa-states=N", OPT_MAX_DFA_STATES, ""},
     {"--nounistd", OPT_NO_UNISTD_H, ""},
     {"--utf8", OPT_UTF8, ""},
     {"-v", OPT_VERBOSE, ""},

@@ -99,13 +99,14 @@ enum sorn_option_t {
     OPT_YYMORE = 86,                // --yymore
     OPT_YYWRAP = 87,                // --yywrap
     OPT_UTF8 = 88,                  // --utf8
+    OPT_MAX_DFA_STATES = 89,        // --max-dfa-states=N
     OPT_DIAGNOSTICS = 201,          // --diagnostics=STYLE
     OPT_GRAPH = 202,                // --graph[=FILE]
     OPT_GRAPH_DEPTH = 203,          // --graph-depth=N
     OPT_GRAPH_RULE = 204,           // --graph-rule=N
 };
 
-constexpr int SORNOPTS_ROWS = 120;             // 119 options and the terminator
+constexpr int SORNOPTS_ROWS = 121;             // 120 options and the terminator
 extern const optspec_t sornopts[SORNOPTS_ROWS];
 
 #endif

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 extern FILE* yyout;   // the generator's output stream (main.cpp): standard output
 
@@ -51,6 +54,12 @@ std::string yytext;
 int continued_action = 0;
 
 namespace {
+
+// The current input cannot be read: its name and the system's reason.
+[[noreturn]] void report_unreadable_input(int error)
+{
+    lerrsf_errno(_("can't read %s"), infilename.empty() ? "<stdin>" : infilename.c_str(), error);
+}
 
 // ===========================================================================
 // Scanner states.  The number is the state's start-condition number.
@@ -191,6 +200,8 @@ private:
         std::size_t n;
         while ((n = std::fread(chunk, 1, sizeof chunk, yyin)) > 0)
             source_.append(chunk, n);
+        if (std::ferror(yyin))
+            report_unreadable_input(errno);
         buf_ += source_;
         origin_.reserve(buf_.size());
         for (std::size_t i = 0; i < source_.size(); ++i)
@@ -2251,9 +2262,18 @@ void set_input_file(const char* file)
     if (file && std::strcmp(file, "-") != 0) {
         infilename = file;
         yyin = std::fopen(file, "r");
-        if (!yyin)
-            lerrsf(_("can't open %s"), file);
+        if (!yyin) {
+            // A missing file keeps its message of old; any other failure
+            // names the system's reason.
+            if (errno == ENOENT)
+                lerrsf(_("can't open %s"), file);
+            lerrsf_errno(_("can't open %s"), file, errno);
+        }
         yyin_is_ours = true;
+        // A directory opens but cannot be read: say so before any output.
+        struct stat st;
+        if (fstat(fileno(yyin), &st) == 0 && S_ISDIR(st.st_mode))
+            report_unreadable_input(EISDIR);
     } else {
         yyin = stdin;
         infilename = "<stdin>";

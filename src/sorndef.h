@@ -92,6 +92,7 @@ extern int useecs;               // build equivalence classes (-Ce)
 extern int usemecs;              // build meta-equivalence classes (-Cm)
 extern int long_align;           // wider table elements, larger NFA limit (-Ca)
 extern int use_read;             // scanner reads input with read() (-Cr, -f, -F)
+extern int max_dfa_states;       // --max-dfa-states bound, 0 for none
 extern int csize;                // character-set size 128 or 256; -1 until check_options
 extern int interactive;          // 1 interactive, 0 batch; -1 until check_options
 extern int utf8_mode;            // patterns are UTF-8, a character is a code point (--utf8)
@@ -186,6 +187,7 @@ extern int syntaxerror;          // a syntax error was reported; readin fails th
 [[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
 [[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror
 [[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
+[[noreturn]] void lerrsf_errno(const char* msg, const char* file, int error);   // lerrsf with "file: reason"
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
 void pinpoint_message(const char* str);                          // line_pinpoint at linenum
 void format_pinpoint_message(const char* msg, const char* arg);
@@ -871,6 +873,7 @@ extern int tmpuses;          // yy_def entries that refer to a template
 // 1..19 with the tables, the matching code, the actions, and finally the
 // user-code section (copied by a second call of sornscan).  Runs once.
 void make_tables();
+void gen_tables_shape();               // the loader's dims and constants (after YYTABLES_NAME)
 
 // Declaration formats of the table arrays: with gentables on, a sized
 // initialiser whose element 0 is the literal 0; with it off, a null pointer
@@ -927,6 +930,7 @@ filter* filter_create_ext(filter* chain, const char* cmd, ...);   // args end wi
 filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extra);
 int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>= 1); the length
 int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
+void filter_abandon_chain();          // a failed run: stop the stages before they see its end
 int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
 int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
 const char* m4_program();        // $M4 when set, else the build-time path of m4

@@ -4,6 +4,7 @@
 // same on every host.  The set's size (th_ssize) is known only at the end;
 // instead of a final fix-up, the header field is rewritten after each
 // record, so the file on disk is a complete set at every step.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,12 +42,22 @@ int write_bytes(yytbl_writer* wr, const unsigned char* bytes, int len)
     return len;
 }
 
+// A write or seek of the tables file failed: one message, then the run
+// ends (and the half-written file is removed).
+[[noreturn]] void write_failed(const yytbl_writer* wr)
+{
+    const int error = errno;
+    lerrsf_errno(_("error writing tables file %s"), wr->name.empty() ? "<tables>" : wr->name.c_str(),
+                 error ? error : EIO);
+}
+
 }   // namespace
 
 int yytbl_writer_init(yytbl_writer* wr, FILE* out)
 {
     wr->out = out;
     wr->total_written = 0;
+    wr->records.clear();
     return 0;
 }
 
@@ -72,35 +83,35 @@ int yytbl_hdr_fwrite(yytbl_writer* wr, const yytbl_hdr* th)
     int bwritten = 0;
 
     if (yytbl_write32(wr, th->th_magic) < 0 || yytbl_write32(wr, th->th_hsize) < 0)
-        internal_error_at(_("th_magic|th_hsize write32 failed"));
+        write_failed(wr);
     bwritten += 8;
 
     if (std::fgetpos(wr->out, &wr->th_ssize_pos) != 0)
-        internal_error_at(_("fgetpos failed"));
+        write_failed(wr);
 
     if (yytbl_write32(wr, th->th_ssize) < 0 || yytbl_write16(wr, th->th_flags) < 0)
-        internal_error_at(_("th_ssize|th_flags write failed"));
+        write_failed(wr);
     bwritten += 6;
 
     int sz = static_cast<int>(std::strlen(th->th_version)) + 1;
     int rv = yytbl_writen(wr, th->th_version, sz);
     if (rv != sz)
-        internal_error_at(_("th_version writen failed"));
+        write_failed(wr);
     bwritten += rv;
 
     sz = static_cast<int>(std::strlen(th->th_name)) + 1;
     rv = yytbl_writen(wr, th->th_name, sz);
     if (rv != sz)
-        internal_error_at(_("th_name writen failed"));
+        write_failed(wr);
     bwritten += rv;
 
     rv = yytbl_write_pad64(wr);
     if (rv < 0)
-        internal_error_at(_("pad64 failed"));
+        write_failed(wr);
     bwritten += rv;
 
     if (bwritten != static_cast<int>(th->th_hsize))
-        internal_error_at(_("pad64 failed"));
+        write_failed(wr);
 
     return bwritten;
 }
@@ -229,8 +240,9 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
 
     if (yytbl_write16(wr, td->td_id) < 0 || yytbl_write16(wr, td->td_flags) < 0
         || yytbl_write32(wr, td->td_hilen) < 0 || yytbl_write32(wr, td->td_lolen) < 0)
-        return -1;
+        write_failed(wr);
     bwritten += RECORD_HEADER_SIZE;
+    wr->records.push_back({td->td_id, td->td_hilen, td->td_lolen});
 
     const sorn_uint32_t total_len = yytbl_calc_total_len(td);
     const int width = element_size(td->td_flags);
@@ -244,7 +256,7 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
         default: internal_error_at(_("invalid td_flags detected"));
         }
         if (rv < 0)
-            internal_error_at(_("error while writing tables"));
+            write_failed(wr);
         bwritten += rv;
     }
 
@@ -253,13 +265,13 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
 
     const int pad = yytbl_write_pad64(wr);
     if (pad < 0)
-        internal_error_at(_("pad64 failed"));
+        write_failed(wr);
     bwritten += pad;
 
     std::fpos_t pos;
     if (std::fgetpos(wr->out, &pos) != 0 || std::fsetpos(wr->out, &wr->th_ssize_pos) != 0
         || yytbl_write32(wr, wr->total_written) < 0 || std::fsetpos(wr->out, &pos) != 0)
-        internal_error_at(_("get|set|fwrite32 failed"));
+        write_failed(wr);
     // The rewrite added nothing to the file's length.
     wr->total_written -= 4;
 

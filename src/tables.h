@@ -7,13 +7,15 @@
 // frees it with yytbl_data_destroy.  After every record the header's
 // th_ssize is rewritten, so the file is always a complete set.
 //
-// Results: a negative value is a failure the caller reports; failures after
-// a record's first four fields end the run as internal errors.
+// A failed write or seek ends the run with one message naming the file and
+// the system's reason; inconsistent records end it as internal errors.
 #ifndef SORN_TABLES_H
 #define SORN_TABLES_H
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tables_shared.h"
 
@@ -21,6 +23,15 @@ struct yytbl_writer {
     FILE* out = nullptr;              // the open tables file (binary, seekable)
     sorn_uint32_t total_written = 0;  // bytes of the set written so far
     std::fpos_t th_ssize_pos{};       // file position of the header's th_ssize
+    std::string name;                 // the file's name, for the message of a failed write
+    // Id and dimensions of each record written, in order: the generated
+    // loader holds a tables file to exactly these.
+    struct record_dims {
+        sorn_uint16_t id;
+        sorn_uint32_t hilen;
+        sorn_uint32_t lolen;
+    };
+    std::vector<record_dims> records;
 };
 extern yytbl_writer tableswr;         // the writer of this run (main.cpp)
 

@@ -75,8 +75,13 @@ const std::vector<Diag>& rows()
         {"UnknownLetterAfterValidOnes", "%%\na\n", {"-Cez"}, 1, {"sorn: unknown -C option 'z'"}},
         {"MissingInputFile", "", {}, 1, {"sorn: can't open missing.l"}, "", {}, {}, {"missing.l"}},
         // The second file is opened after the output exists, which must go again.
-        {"MissingSecondInputFile", "%%\na\n", {}, 1, {"sorn: can't open missing.l"}, "", {}, {},
+        {"MissingSecondInputFile", "%%\na\n", {}, 1, {"sorn: can't open missing.l"}, "m4", {}, {},
          {"scan.l", "missing.l"}},
+        // A directory opens but cannot be read.
+        {"InputIsADirectory", "", {}, 1, {"sorn: can't read indir: Is a directory"}, "EOF", {{"indir/", ""}}, {},
+         {"indir"}},
+        {"SecondInputIsADirectory", "%%\na\n", {}, 1, {"sorn: can't read indir: Is a directory"}, "m4",
+         {{"indir/", ""}}, {}, {"scan.l", "indir"}},
         // Formatted run-level messages are cut at 2046 characters.
         {"OverlongMessageIsCut", "", {}, 1, {"sorn: can't open " + repeat('x', 2035)}, "", {}, {},
          {repeat('x', 3000)}},
@@ -105,11 +110,22 @@ const std::vector<Diag>& rows()
          {"sorn: variable trailing context rules cannot be used with -f or -F"}},
 
         // Files the run opens.
-        {"OutputCannotBeCreated", "%%\na\n", {"-o", "nodir/out.c"}, 1, {"sorn: could not create nodir/out.c"}},
+        {"OutputCannotBeCreated", "%%\na\n", {"-o", "nodir/out.c"}, 1, {"sorn: could not create nodir/out.c: No such file or directory"}},
         {"TablesCannotBeCreated", "%%\na\n", {"--tables-file=nodir/t.tables"}, 1,
-         {"sorn: could not create nodir/t.tables"}},
+         {"sorn: could not create nodir/t.tables: No such file or directory"}},
+        // A full disk: one message, from the stage that writes the file.
+        {"OutputOnFullDisk", "%%\na\n", {"-o", "/dev/full"}, 1,
+         {"sorn: error writing output file /dev/full: No space left on device"}, "m4"},
+        {"HeaderOnFullDisk", "%%\na\n", {"--header-file=/dev/full"}, 1,
+         {"sorn: error writing output file /dev/full: No space left on device"}, "m4"},
+        {"TablesOnFullDisk", "%%\na\n", {"--tables-file=/dev/full"}, 1,
+         {"sorn: error writing tables file /dev/full: No space left on device"}, "m4"},
+        {"DfaStateBound", "%%\n(a|b)*a(a|b){10}\n", {"--max-dfa-states=100"}, 1,
+         {"sorn: the DFA needs more than 100 states (--max-dfa-states)"}},
+        {"DfaStateBoundNotANumber", "%%\na\n", {"--max-dfa-states=lots"}, 1,
+         {"sorn: --max-dfa-states needs a positive number, not \"lots\""}},
         {"SkeletonMissing", "%%\na\n", {"-S", "nope.skl"}, 1, {"sorn: can't open skeleton file nope.skl"}},
-        {"BackupFileBlocked", "%%\na\n", {"-b"}, 1, {"sorn: could not create backing-up info file lex.backup"},
+        {"BackupFileBlocked", "%%\na\n", {"-b"}, 1, {"sorn: could not create backing-up info file lex.backup: Is a directory"},
          "", {{"lex.backup/", ""}}},
         {"SkeletonUnreadable", "%%\na\n", {"-S", "skel.d"}, 1, {"sorn: input error reading skeleton file skel.d"},
          "", {{"skel.d/", ""}}, {}, {"scan.l"}, false},
@@ -125,7 +141,7 @@ const std::vector<Diag>& rows()
         {"M4CannotBeStarted", "%%\na\n", {}, 1, {"sorn: fatal internal error, exec of /nonexistent/m4 failed"},
          "", {}, {"M4=/nonexistent/m4"}, {"scan.l"}, false},
         {"HeaderCannotBeCreated", "%%\na\n", {"--header-file=nodir/scan.h"}, 1,
-         {"sorn: fatal internal error, freopen(headerfilename) failed"}, "", {}, {}, {"scan.l"}, false},
+         {"sorn: could not create nodir/scan.h: No such file or directory"}, "m4", {}, {}, {"scan.l"}, false},
 
         // Definitions section.  Messages given with a line end of their own
         // are followed by an empty line.
@@ -154,7 +170,7 @@ const std::vector<Diag>& rows()
         // "{", 2047 letters and "}" are one character too many.
         {"ReferenceAtLengthLimit", "%%\n{" + repeat('a', 2047) + "}x\n", {}, 1, {"scan.l:2: Input line too long", ""}},
         {"NestingBeyondParserStack", "%%\n" + repeat('(', 12000) + "a" + repeat(')', 12000) + "\n", {}, 1,
-         {"scan.l:2: fatal parse error"}},
+         {"scan.l:2: nesting too deep for the parser"}},
         {"EightBitCharacterIn7BitScanner", "%%\n\\xc8\n", {"-7"}, 1,
          {"sorn: scanner requires -8 flag to use the character \\310"}},
         // Past 31999 NFA states the limit widens by itself, up to a million.

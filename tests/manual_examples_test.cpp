@@ -179,7 +179,7 @@ TEST(ManualText, NamesEveryOption)
     std::string page = std::regex_replace(read_file(SORN_SOURCE_DIR "/docs/sorn.1"), std::regex(R"(\\-)"), "-");
     page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
     std::vector<std::string> names = option_names();
-    ASSERT_EQ(names.size(), 119u);
+    ASSERT_EQ(names.size(), 120u);
     for (const std::string& name : names) {
         // The name on its own, not as the beginning of a longer one.
         auto named_in = [&](const std::string& text) {

@@ -365,8 +365,11 @@ TEST_F(SkeletonTest, TablesDirectives)
     TearDown();
     tablesext = 1;
     tablesname = "footables";
-    EXPECT_EQ(run(skel),
+    // With a tables file, the loader's dimensions and constants follow the
+    // set's name.
+    EXPECT_EQ(run(skel).substr(0, 85),
               "ser\n{YYTD_ID_EC, (void**)&yy_ec, sizeof(YY_CHAR)},\n#define YYTABLES_NAME \"footables\"\n");
+    EXPECT_NE(run(skel).find("static yyconst struct yytbl_shape yytbl_shape = {"), std::string::npos);
     buf_init(&yydmap_buf, 1);
 }
 

@@ -222,7 +222,8 @@ TEST(ParserStack, GrowsPastItsFirstSizeButNotBeyondTheLimit)
 
     RunResult deep = sorn_stdin(nested(12000));
     EXPECT_EQ(deep.status, 1);
-    EXPECT_NE(deep.err.find("fatal parse error"), std::string::npos) << deep.err.substr(0, 500);
+    EXPECT_NE(deep.err.find("<stdin>:2: nesting too deep for the parser"), std::string::npos)
+        << deep.err.substr(0, 500);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1004,6 +1005,139 @@ TEST(TablesLoader, RejectsBadFiles)
 }
 
 // A file of two sets: the scanner skips the other scanner's set.
+// The records of a table set as the writer lays them out: where each
+// one's elements start and how wide they are.
+struct TablesRecord {
+    unsigned id, flags, hilen, lolen;
+    std::size_t data;   // offset of the first element
+    unsigned width;     // bytes per element
+};
+
+unsigned get_be(const std::string& f, std::size_t at, unsigned n)
+{
+    unsigned v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v = (v << 8) | static_cast<unsigned char>(f[at + i]);
+    return v;
+}
+
+void put_be(std::string& f, std::size_t at, unsigned n, unsigned v)
+{
+    for (unsigned i = 0; i < n; ++i)
+        f[at + i] = static_cast<char>((v >> (8 * (n - 1 - i))) & 0xff);
+}
+
+std::vector<TablesRecord> tables_records(const std::string& f)
+{
+    std::vector<TablesRecord> records;
+    std::size_t at = get_be(f, 4, 4);
+    const std::size_t end = get_be(f, 8, 4);
+    while (at + 12 <= end) {
+        TablesRecord r{get_be(f, at, 2), get_be(f, at + 2, 2), get_be(f, at + 4, 4), get_be(f, at + 8, 4),
+                       at + 12, 0};
+        r.width = (r.flags & 1) ? 1 : (r.flags & 2) ? 2 : 4;
+        std::size_t n = std::size_t(r.lolen) * (r.hilen ? r.hilen : 1) * (r.id == 0x0B ? 2 : 1);
+        at = r.data + n * r.width;
+        at += (8 - at % 8) % 8;
+        records.push_back(r);
+    }
+    return records;
+}
+
+// Tables files that are well formed but do not fit the scanner: each is
+// refused through YY_FATAL_ERROR (status 2, its message) or as a short
+// read (status 3 from the program), never read by yylex.  The scanners
+// run under the sanitizers, so a table used unchecked would show.
+TEST(TablesLoader, RefusesTablesThatDoNotFit)
+{
+    enum { ACCEPT = 0x01, BASE = 0x02, DEF = 0x04, EC = 0x05, NXT = 0x08, START = 0x0A, TRANSITION = 0x0B };
+    struct Change {
+        const char* what;
+        std::function<void(std::string&, const std::vector<TablesRecord>&)> apply;
+        int status;
+        const char* message;
+    };
+    auto record = [](const std::vector<TablesRecord>& rs, unsigned id) {
+        for (const TablesRecord& r : rs)
+            if (r.id == id)
+                return r;
+        ADD_FAILURE() << "no record " << id;
+        return rs.front();
+    };
+    // Element i of a record set to the largest value its width holds, or
+    // to -1.
+    auto set_max = [&](unsigned id, std::size_t i) {
+        return [=](std::string& f, const std::vector<TablesRecord>& rs) {
+            TablesRecord r = record(rs, id);
+            put_be(f, r.data + i * r.width, r.width, (1u << (8 * r.width - 1)) - 1);
+        };
+    };
+    auto set_minus_one = [&](unsigned id, std::size_t i) {
+        return [=](std::string& f, const std::vector<TablesRecord>& rs) {
+            TablesRecord r = record(rs, id);
+            put_be(f, r.data + i * r.width, r.width, 0xffffffffu);
+        };
+    };
+    const std::vector<Change> common = {
+        // A set size far beyond the file: the loader reads what there is.
+        {"set size 4 GiB", [](std::string& f, const std::vector<TablesRecord>&) { put_be(f, 8, 4, 0xfffffff0u); },
+         3, ""},
+        // Sizes whose product overflows 32 bits.
+        {"huge dimensions", [](std::string& f, const std::vector<TablesRecord>& rs) {
+             put_be(f, rs[0].data - 8, 4, 0x10000);
+             put_be(f, rs[0].data - 4, 4, 0x10001);
+         }, 2, "table dimensions do not match the scanner"},
+        {"no width flag", [](std::string& f, const std::vector<TablesRecord>& rs) {
+             put_be(f, rs[0].data - 10, 2, 0);
+         }, 2, "invalid td_flags"},
+        {"last table cut off", [](std::string& f, const std::vector<TablesRecord>& rs) {
+             put_be(f, 8, 4, static_cast<unsigned>(rs.back().data - 12));
+         }, 2, "table missing from the tables file"},
+    };
+    struct Representation {
+        std::vector<std::string> args;
+        std::vector<Change> changes;
+    };
+    const std::vector<Representation> representations = {
+        {{}, {{"class beyond the classes", set_max(EC, 'a'), 2, "character class outside the tables"},
+              {"negative base", set_minus_one(BASE, 1), 2, "transition outside the tables"},
+              {"default beyond the states", set_max(DEF, 1), 2, "transition outside the tables"},
+              {"rule beyond the rules", set_max(ACCEPT, 3), 2, "accepted rule outside the scanner"}}},
+        {{"-Cf"}, {{"state beyond the rows", set_max(NXT, 300), 2, "transition outside the tables"}}},
+        {{"-CF"}, {{"start state beyond the table", set_max(START, 1), 2, "start state outside the transition table"},
+                   {"move beyond the table", [&](std::string& f, const std::vector<TablesRecord>& rs) {
+                        TablesRecord r = record(rs, TRANSITION);
+                        // Every move on 'a' leaps past the end.
+                        for (std::size_t i = 0; i < std::size_t(r.lolen) * 2; i += 2)
+                            if (get_be(f, r.data + i * r.width, r.width) == 'a')
+                                put_be(f, r.data + (i + 1) * r.width, r.width, (1u << (8 * r.width - 1)) - 1);
+                    }, 2, "transition outside the tables"}}},
+    };
+    for (const Representation& rep : representations) {
+        std::vector<std::string> args = rep.args;
+        args.push_back("--tables-file=scan.tables");
+        ScannerRun built = build_and_run_scanner(std::string(k_tables_spec) + k_tables_main, args, "ab 12\n", checked());
+        ASSERT_TRUE(built.ok()) << built.describe();
+        const std::string dir = built.run.dir;
+        const std::string genuine = read_file(dir + "/scan.tables");
+        const std::vector<TablesRecord> records = tables_records(genuine);
+        std::vector<Change> changes = common;
+        changes.insert(changes.end(), rep.changes.begin(), rep.changes.end());
+        for (const Change& c : changes) {
+            std::string file = genuine;
+            c.apply(file, records);
+            write_file(dir + "/scan.tables", file);
+            RunResult r = run_command({dir + "/scanner"}, "ab 12\n", dir);
+            const std::string what = (rep.args.empty() ? std::string("default") : rep.args[0]) + ": " +
+                                     c.what + "\n" + r.err;
+            EXPECT_EQ(r.status, c.status) << what;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << what;
+            EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what;
+            EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << what;
+        }
+    }
+}
+
 TEST(TablesLoader, SkipsOtherSets)
 {
     const std::string dir = make_temp_dir();

@@ -171,8 +171,10 @@ TEST(TablesWriter, FailedRecordHeaderIsReported)
     ASSERT_NE(ro, nullptr);
     yytbl_writer wr;
     yytbl_writer_init(&wr, ro);
+    wr.name = "ro.tables";
     auto td = make_record(YYTD_ID_EC, 0, 1, {1});
-    EXPECT_EQ(yytbl_data_fwrite(&wr, td.get()), -1);
+    // A record that cannot be written ends the run with one message.
+    EXPECT_THROW(yytbl_data_fwrite(&wr, td.get()), sorn_exit);
     EXPECT_EQ(yytbl_write32(&wr, 1), -1);
     EXPECT_EQ(wr.total_written, 0u);
     std::fclose(ro);
