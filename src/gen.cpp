@@ -1242,8 +1242,13 @@ void gen_yyleng_setup()
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
     const char* start = from_text ? "YY_G(yytext_ptr)" : "yy_bp";
     if (int_yyleng()) {
+        // Should the error handler return, the token is cut to what an int
+        // can count and the rest is scanned again.
         out_str("\tif ( yy_cp - %s > INT_MAX ) \\\n", start);
+        indent_puts("\t{ \\");
         indent_puts("\tYY_FATAL_ERROR( \"token too long for an int yyleng\" ); \\");
+        out_str("\tYY_AFTER_FATAL_ERROR( yy_cp = %s + INT_MAX; ) \\\n", start);
+        indent_puts("\t} \\");
         out_str("\tyyleng = (int) (yy_cp - %s); \\\n", start);
     } else {
         out_str("\tyyleng = (size_t) (yy_cp - %s); \\\n", start);
@@ -1258,8 +1263,18 @@ void gen_yytext_copy()
             indent_put2s("if ( yyleng + %sYY_G(yy_more_offset) >= YYLMAX ) \\", to_yyleng_type());
         else
             indent_puts("if ( yyleng >= YYLMAX ) \\");
+        // Should the error handler return, yytext gets as much of the token
+        // as it can hold, and its terminating NUL.
         indent_up();
+        indent_puts("{ \\");
         indent_puts("YY_FATAL_ERROR( \"token too large, exceeds YYLMAX\" ); \\");
+        if (yymore_used)
+            indent_put2s("YY_AFTER_FATAL_ERROR( yyleng = %s(YYLMAX - 1 - YY_G(yy_more_offset)); ) \\",
+                         to_yyleng_type());
+        else
+            indent_put2s("YY_AFTER_FATAL_ERROR( yyleng = %sYYLMAX - 1; ) \\", to_yyleng_type());
+        indent_puts("YY_AFTER_FATAL_ERROR( YY_G(yytext_ptr)[yyleng] = '\\0'; ) \\");
+        indent_puts("} \\");
         indent_down();
 
         if (yymore_used) {

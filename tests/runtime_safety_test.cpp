@@ -184,6 +184,40 @@ int main()
 }
 )spec";
 
+// A user's fatal-error handler that reports and returns, and a small YYLMAX.
+const char* const k_array_too_long = R"spec(%option noyywrap nounput noinput
+%array
+%{
+#include <stdio.h>
+#undef YYLMAX
+#define YYLMAX 16
+static int fatal_count;
+#define YY_FATAL_ERROR(msg) (++fatal_count, fprintf(stderr, "fatal: %s\n", msg))
+%}
+%%
+[a-z]+   { printf("<%s:%d>", yytext, (int) yyleng); }
+\n       { printf("\n"); }
+%%
+int main(void) { yylex(); return fatal_count == 1 ? 0 : 1; }
+)spec";
+
+const char* const k_array_more_too_long = R"spec(%option noyywrap nounput noinput
+%array
+%{
+#include <stdio.h>
+#undef YYLMAX
+#define YYLMAX 16
+static int fatal_count;
+#define YY_FATAL_ERROR(msg) (++fatal_count, fprintf(stderr, "fatal: %s\n", msg))
+%}
+%%
+[a-z]+"-"   { yymore(); }
+[a-z]+      { printf("<%s:%d>", yytext, (int) yyleng); }
+\n          { printf("\n"); }
+%%
+int main(void) { yylex(); return fatal_count == 1 ? 0 : 1; }
+)spec";
+
 const SafetyCase k_cases[] = {
     {"include_a_string", {}, k_include_string, "a @ b\n", "<a> <in> <ner> <b>\n", 0, ""},
     {"include_a_string_reentrant", {}, k_include_string_reentrant, "a @ b\n", "<a> <in> <ner> <b>\n", 0, ""},
@@ -343,6 +377,16 @@ extern int yyleng;
 %%
 int main(void) { yylex(); return 0; }
 )spec", "ab cde\n", "2  3 \n", 0, ""},
+
+    // %array: a token longer than YYLMAX under a fatal-error handler that
+    // returns gets yytext filled up to its end and terminated, never more;
+    // with yymore the kept text counts too.
+    {"array_too_long_returning_handler", {}, k_array_too_long, "abc abcdefghijklmnopqrstuvwxyz xy\n",
+     "<abc:3> <abcdefghijklmno:15> <xy:2>\n", 0, "fatal: token too large, exceeds YYLMAX"},
+    {"array_too_long_returning_handler_lex", {"-l"}, k_array_too_long, "abc abcdefghijklmnopqrstuvwxyz xy\n",
+     "<abc:3> <abcdefghijklmno:15> <xy:2>\n", 0, "fatal: token too large, exceeds YYLMAX"},
+    {"array_more_too_long_returning_handler", {}, k_array_more_too_long, "abcdefgh-ijklmnopqrstuvwxyz\n",
+     "<abcdefgh-ijklmn:15>\n", 0, "fatal: token too large, exceeds YYLMAX"},
 };
 
 std::string case_name(const ::testing::TestParamInfo<SafetyCase>& info)
