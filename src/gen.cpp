@@ -363,7 +363,7 @@ yytbl_data* mkssltbl()
 
 namespace {
 
-// gentabs step 2 (REJECT): yy_acclist, every state's accepting numbers one
+// gentabs, with REJECT: yy_acclist, every state's accepting numbers one
 // after another; acc_array[i] is where state i's list starts, and
 // acc_array[lastdfa + 1] bounds the last list.  Variable trailing-context
 // rules get YY_TRAILING_MASK so that the scanner looks for the head.
@@ -411,7 +411,7 @@ void gen_acclist(std::vector<int>& acc_array)
     }
 }
 
-// gentabs step 4: yy_accept.  Without REJECT an entry is the state's
+// gentabs: yy_accept.  Without REJECT an entry is the state's
 // accepting rule; with it, where the state's list starts in yy_acclist, and
 // one more entry repeats the last so the final list is bounded.
 void gen_accept(const std::vector<int>& acc_array)
@@ -444,7 +444,7 @@ void gen_accept(const std::vector<int>& acc_array)
     }
 }
 
-// gentabs step 6: yy_meta, the meta-equivalence class of each class.
+// gentabs: yy_meta, the meta-equivalence class of each class.
 void gen_meta()
 {
     if (trace)
@@ -1291,7 +1291,7 @@ void gen_yytext_copy()
     set_indent(0);
 }
 
-// Stop-point 4, item 2: struct yy_trans_info, used by the full-speed
+// Stop-point 4: struct yy_trans_info, used by the full-speed
 // tables and declared in every scanner.
 void gen_trans_info_struct()
 {
@@ -1317,7 +1317,7 @@ void gen_trans_info_struct()
     }
 }
 
-// Stop-point 4, item 3: the tables of the chosen representation.
+// Stop-point 4: the tables of the chosen representation.
 void gen_tables()
 {
     if (fullspd) {
@@ -1346,7 +1346,7 @@ void gen_tables()
     }
 }
 
-// Stop-point 4, item 6: the separate table of NUL transitions.
+// Stop-point 4: the separate table of NUL transitions.
 void gen_nul_trans_table()
 {
     const int lastdfa = dfa.lastdfa;
@@ -1364,7 +1364,7 @@ void gen_nul_trans_table()
     }
 }
 
-// Stop-point 4, item 8: the line of each rule for the debug trace.  The
+// Stop-point 4: the line of each rule for the debug trace.  The
 // trace reads it even when the other tables come from a tables file, so it
 // is always compiled in.
 void gen_rule_linenum_table()
@@ -1385,7 +1385,7 @@ const char* lineno_count_start()
     return yytext_is_array ? "(yy_size_t) YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
 }
 
-// Stop-point 4, item 9: REJECT's state and macro, or a macro that makes an
+// Stop-point 4: REJECT's state and macro, or a macro that makes an
 // undetected use of REJECT fail to compile.
 void gen_reject_macros()
 {
@@ -1433,7 +1433,7 @@ void gen_reject_macros()
     out_m4("]])\n");
 }
 
-// Stop-point 4, item 10: yymore and the adjustments it needs.
+// Stop-point 4: yymore and the adjustments it needs.
 void gen_yymore_macros()
 {
     if (!yymore_used) {
@@ -1472,7 +1472,7 @@ void gen_yymore_macros()
     }
 }
 
-// Stop-point 4, item 11: yytext of a C scanner.
+// Stop-point 4: yytext of a C scanner.
 void gen_yytext_decl()
 {
     if (C_plus_plus)

@@ -63,7 +63,7 @@ bool derive_aux(const optspec_t& row, scanopt_aux& aux)
     return true;
 }
 
-// Step 6: the message for an error code, unless messages are suppressed.
+// The message for an error code, unless messages are suppressed.
 // `text` is the option as typed (one character for short options).
 void report(const scanopt_t& s, int code, const char* text)
 {
@@ -89,7 +89,7 @@ void report(const scanopt_t& s, int code, const char* text)
     }
 }
 
-// Step 4, long options: every long row whose name starts with the n given
+// Long options: every long row whose name starts with the n given
 // characters matches; a name of exactly n characters wins outright; a match
 // that is a synonym of the match just before it does not count twice.
 // Returns the row or an error code below 0.
@@ -117,7 +117,7 @@ int match_long(const scanopt_t& s, const char* given, int n)
     return nfound == 1 ? found : SCANOPT_ERR_OPT_AMBIGUOUS;
 }
 
-// Step 4, short options: exactly one short row must name the character.
+// Short options: exactly one short row must name the character.
 int match_short(const scanopt_t& s, char c)
 {
     int found = -1;
@@ -201,7 +201,7 @@ std::unique_ptr<scanopt_t> scanopt_init(const optspec_t* options, int argc, char
 
 int scanopt(scanopt_t* s, char** arg, int* optindex)
 {
-    // Step 1.
+    // Clear the argument, and stop at the end of the options.
     if (arg)
         *arg = nullptr;
     if (s->subscript == 0 && !skip_operands(*s)) {
@@ -220,7 +220,7 @@ int scanopt(scanopt_t* s, char** arg, int* optindex)
     char short_text[2] = {0, 0};
 
     if (s->subscript == 0) {
-        // Step 2: the start of an option.
+        // The start of an option.
         if (current[0] == '-' && current[1] == '-' && current[2]) {
             is_long = true;
             char* name = current + 2;
@@ -241,7 +241,7 @@ int scanopt(scanopt_t* s, char** arg, int* optindex)
     }
 
     if (!is_long) {
-        // Step 3: one option of a group of short options.
+        // One option of a group of short options.
         short_text[0] = current[s->subscript];
         row = match_short(*s, short_text[0]);
         if (row < 0) {
@@ -254,7 +254,7 @@ int scanopt(scanopt_t* s, char** arg, int* optindex)
         }
     }
 
-    // Step 5: the argument, by the row's kind.
+    // The argument, by the row's kind.
     const char* text = is_long ? current : short_text;
     int kind = s->aux[row].flags & (ARG_NONE | ARG_REQ | ARG_OPT);
     if (kind == ARG_NONE) {
