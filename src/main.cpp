@@ -592,6 +592,8 @@ void reset_counters()
     uclass_reset();
     utf8_reset();
 
+    madeany = false;   // the '.' classes live in ccls, just emptied
+    ccldot = cclany = 0;
     tmpuses = nummt = 0;
     num_reallocs = 0;
     dataline = datapos = 0;
