@@ -59,17 +59,10 @@ const std::vector<Mode>& modes()
 std::string driver_text(Driver d)
 {
     switch (d) {
-    case Driver::C:
-        return "int main(void) { yylex(); return 0; }\n";
-    case Driver::Reentrant:
-        return "int main(void)\n{\n\tyyscan_t s;\n\tif (yylex_init(&s) != 0)\n\t\treturn 3;\n"
-               "\tyylex(s);\n\tyylex_destroy(s);\n\treturn 0;\n}\n";
-    case Driver::CPlusPlus:
-        return "int main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
-    case Driver::TablesLoaded:
-        return "int main(void)\n{\n\tFILE* t = fopen(\"scan.tables\", \"rb\");\n"
-               "\tif (!t || yytables_fload(t) != 0)\n\t\treturn 3;\n\tfclose(t);\n"
-               "\tyylex();\n\tyylex_destroy();\n\treturn 0;\n}\n";
+    case Driver::C: return corpus_driver(CorpusDriver::C);
+    case Driver::Reentrant: return corpus_driver(CorpusDriver::Reentrant);
+    case Driver::CPlusPlus: return corpus_driver(CorpusDriver::CPlusPlus);
+    case Driver::TablesLoaded: return corpus_driver(CorpusDriver::TablesLoaded);
     }
     return "";
 }

@@ -59,20 +59,14 @@ const std::vector<OptionSet>& option_sets()
     return all;
 }
 
+// The corpus drivers; the C one also calls yylex_destroy.
 std::string driver_text(Kind k)
 {
     switch (k) {
-    case Kind::C:
-        return "\nint main(void) { yylex(); yylex_destroy(); return 0; }\n";
-    case Kind::Reentrant:
-        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
-               "\tyylex(scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
-    case Kind::BisonBridge:
-        return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tYYSTYPE value;\n"
-               "\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
-               "\tyylex(&value, scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
-    case Kind::CPlusPlus:
-        return "\nint main()\n{\n\tyySornLexer lexer;\n\tlexer.yylex();\n\treturn 0;\n}\n";
+    case Kind::C: return "\nint main(void) { yylex(); yylex_destroy(); return 0; }\n";
+    case Kind::Reentrant: return corpus_driver(CorpusDriver::Reentrant);
+    case Kind::BisonBridge: return corpus_driver(CorpusDriver::BisonBridge);
+    case Kind::CPlusPlus: return corpus_driver(CorpusDriver::CPlusPlus);
     }
     return "";
 }
