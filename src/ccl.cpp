@@ -46,12 +46,12 @@ template <typename InSet>
 void print_ranges(FILE* file, InSet in_set)
 {
     std::fputc('[', file);
-    for (int i = 0; i < csize; ++i) {
+    for (int i = 0; i < settings.csize; ++i) {
         if (!in_set(i))
             continue;
         int start = i;
         std::fprintf(file, " %s", readable_form(i));
-        while (++i < csize && in_set(i))
+        while (++i < settings.csize && in_set(i))
             ;
         if (i - 1 > start)
             std::fprintf(file, "-%s", readable_form(i - 1));
@@ -121,7 +121,7 @@ int ccl_contains(int cclp, int ch)
 int ccl_set_diff(int a, int b)
 {
     const int d = cclinit();
-    for (int ch = 0; ch < csize; ++ch)
+    for (int ch = 0; ch < settings.csize; ++ch)
         if (ccl_contains(a, ch) && !ccl_contains(b, ch))
             ccladd(d, ch);
     return d;

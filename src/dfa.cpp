@@ -203,13 +203,13 @@ void write_full_table_record(const FullTable& ft)
 // needs it, and, for a tables file, as one two-dimensional record.
 void full_table_end(FullTable& ft)
 {
-    full_table_wide_entries = long_align || ft.is_wide;
+    full_table_wide_entries = settings.long_align || ft.is_wide;
     const char* type = full_table_wide_entries ? "sorn_int32_t" : "sorn_int16_t";
     buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
     // The table belongs to the scanner, not to its header: kept out of the
     // header copy like the skeleton's private parts.
     out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    if (gentables) {
+    if (settings.gentables) {
         out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
         const std::size_t cols = static_cast<std::size_t>(ft.num_full_table_rows);
         for (std::size_t row = 0; row < ft.size(); row += cols) {
@@ -225,7 +225,7 @@ void full_table_end(FullTable& ft)
     }
     dataend();
     out_m4("]])");
-    if (tablesext)
+    if (settings.tablesext)
         write_full_table_record(ft);
 }
 
@@ -242,12 +242,12 @@ namespace {
 // is a power of two.
 bool use_nul_table()
 {
-    if (fullspd || ecs.ecgroup[0] != ecs.numecs)
+    if (settings.fullspd || ecs.ecgroup[0] != ecs.numecs)
         return false;
-    if (ecs.numecs == csize)
+    if (ecs.numecs == settings.csize)
         return true;
-    if (fulltbl) {
-        for (int power_of_two = 1; power_of_two <= csize; power_of_two *= 2)
+    if (settings.fulltbl) {
+        for (int power_of_two = 1; power_of_two <= settings.csize; power_of_two *= 2)
             if (ecs.numecs == power_of_two)
                 return true;
     }
@@ -398,8 +398,8 @@ int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* 
     }
 
     // A new state, within the bound the user may have set.
-    if (max_dfa_states > 0 && dfa.lastdfa >= max_dfa_states)
-        lerrif(_("the DFA needs more than %d states (--max-dfa-states)"), max_dfa_states);
+    if (settings.max_dfa_states > 0 && dfa.lastdfa >= settings.max_dfa_states)
+        lerrif(_("the DFA needs more than %d states (--max-dfa-states)"), settings.max_dfa_states);
     if (++dfa.lastdfa >= dfa.current_max_dfas)
         increase_max_dfas();
     const int newds = dfa.lastdfa;
@@ -464,7 +464,7 @@ void sympartition(const int ds[], int numstates, int symlist[], int duplist[])
         int tch = nfa.transchar[ns];
         if (tch == EPS_SYMBOL)
             continue;
-        if (tch < -ccls.lastccl || tch >= csize)
+        if (tch < -ccls.lastccl || tch >= settings.csize)
             sornfatal(_("bad transition character detected in sympartition()"));
 
         if (tch >= 0) {
@@ -564,7 +564,7 @@ void check_for_backing_up(int ds, const int state[])
         return;
 
     ++dfa.num_backing_up;
-    if (backing_up_report && backing_up_file) {
+    if (settings.backing_up_report && backing_up_file) {
         std::fprintf(backing_up_file, _("State #%d is non-accepting -\n"), ds);
         dump_associated_rules(backing_up_file, ds);
         dump_transitions(backing_up_file, state);
@@ -626,14 +626,14 @@ void dump_associated_rules(FILE* file, int ds)
 // that jam.
 void dump_transitions(FILE* file, const int state[])
 {
-    std::vector<int> out_char_set(static_cast<std::size_t>(csize));
-    for (int i = 0; i < csize; ++i)
+    std::vector<int> out_char_set(static_cast<std::size_t>(settings.csize));
+    for (int i = 0; i < settings.csize; ++i)
         out_char_set[i] = state[std::abs(ecs.ecgroup[i])];
 
     std::fputs(_(" out-transitions: "), file);
     list_character_set(file, out_char_set.data());
 
-    for (int i = 0; i < csize; ++i)
+    for (int i = 0; i < settings.csize; ++i)
         out_char_set[i] = !out_char_set[i];
     std::fputs(_("\n jam-transitions: EOF "), file);
     list_character_set(file, out_char_set.data());
@@ -663,7 +663,7 @@ void ntod()
     int targstate[CSIZE_MAX + 1] = {};
     int targfreq[CSIZE_MAX + 1] = {};
 
-    if (trace) {
+    if (settings.trace) {
         dumpnfa(scs.scset[1]);
         std::fputs(_("\n\nDFA Dump:\n\n"), stderr);
     }
@@ -675,14 +675,14 @@ void ntod()
     else
         dfa.nultrans.clear();
 
-    if (fullspd) {
+    if (settings.fullspd) {
         // State 0 is the jam state: an empty row.
         place_state(state, 0, 0);
         dfa.dfaacc[0].dfaacc_state = 0;
     }
 
     FullTable full_table;
-    if (fulltbl)
+    if (settings.fulltbl)
         full_table_begin(full_table);
 
     // Start states: every entry state belongs to one set only, so each set
@@ -706,7 +706,7 @@ void ntod()
         }
     }
 
-    if (!fullspd) {
+    if (!settings.fullspd) {
         if (!snstods(nset.data(), 0, accset.data(), 0, 0, &dfa.end_of_buffer_state))
             sornfatal(_("could not create unique end-of-buffer state"));
         ++dfa.numas;
@@ -721,7 +721,7 @@ void ntod()
     progress_clock::time_point next_report = started + std::chrono::seconds(1);
 
     while (todo_head < todo_next) {
-        if (printstats && todo_head % 64 == 0 && progress_clock::now() >= next_report) {
+        if (settings.printstats && todo_head % 64 == 0 && progress_clock::now() >= next_report) {
             std::fprintf(stderr, _("%s: %d DFA states so far (%d to do)\n"), program_name,
                          dfa.lastdfa, todo_next - todo_head);
             next_report = progress_clock::now() + std::chrono::seconds(1);
@@ -736,7 +736,7 @@ void ntod()
         const int* dset = dfa.dss[ds].data();
         const int dsize = dfa.dfasiz[ds];
 
-        if (trace)
+        if (settings.trace)
             std::fprintf(stderr, _("state # %d:\n"), ds);
 
         sympartition(dset, dsize, symlist, duplist);
@@ -756,7 +756,7 @@ void ntod()
                     count_new_state(nset, numstates, accset.data(), nacc);
                 }
                 state[sym] = newds;
-                if (trace)
+                if (settings.trace)
                     std::fprintf(stderr, "\t%d\t%d\n", sym, newds);
                 targfreq[++targptr] = 1;
                 targstate[targptr] = newds;
@@ -765,7 +765,7 @@ void ntod()
                 // Same as a lower class of its group.
                 const int targ = state[duplist[sym]];
                 state[sym] = targ;
-                if (trace)
+                if (settings.trace)
                     std::fprintf(stderr, "\t%d\t%d\n", sym, targ);
                 int i = 1;
                 while (targstate[i] != targ)
@@ -788,9 +788,9 @@ void ntod()
             state[ecs.NUL_ec] = 0;
         }
 
-        if (fulltbl) {
+        if (settings.fulltbl) {
             full_table_row(full_table, ds, state);
-        } else if (fullspd) {
+        } else if (settings.fullspd) {
             place_state(state, ds, totaltrans);
         } else if (ds == dfa.end_of_buffer_state) {
             stack1(ds, 0, 0, JAM_MARK);
@@ -808,9 +808,9 @@ void ntod()
         }
     }
 
-    if (fulltbl) {
+    if (settings.fulltbl) {
         full_table_end(full_table);
-    } else if (!fullspd) {
+    } else if (!settings.fullspd) {
         cmptmps();
         while (tbl.onesp > 0) {
             const int sp = tbl.onesp;

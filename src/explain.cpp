@@ -30,7 +30,7 @@ std::string rule_reference(int rule)
 // One note line at `line`, the way warnings are written (and silenced).
 void note(int line, const std::string& text)
 {
-    if (nowarn)
+    if (settings.nowarn)
         return;
     line_pinpoint(("note: " + text).c_str(), line);
 }

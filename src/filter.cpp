@@ -155,12 +155,12 @@ void write_m4_prologue(FILE* stream)
 
 const char* scanner_stream_name()
 {
-    return outfilename ? outfilename : "<stdout>";
+    return settings.outfilename ? settings.outfilename : "<stdout>";
 }
 
 const char* header_stream_name()
 {
-    return headerfilename ? headerfilename : "<stdout>";
+    return settings.headerfilename ? settings.headerfilename : "<stdout>";
 }
 
 // The bypass is safe only when m4's output reaches the #line repair stage,
@@ -361,9 +361,9 @@ int filter_tee_header(filter* chain)
 
         write_m4_prologue(to_h);
         std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
-        std::fprintf(to_h, "#ifndef %sHEADER_H\n", prefix);
-        std::fprintf(to_h, "#define %sHEADER_H 1\n", prefix);
-        std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", prefix);
+        std::fprintf(to_h, "#ifndef %sHEADER_H\n", settings.prefix);
+        std::fprintf(to_h, "#define %sHEADER_H 1\n", settings.prefix);
+        std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", settings.prefix);
         std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
                      user_text_for_m4(header_stream_name()).c_str());
     }
@@ -382,10 +382,10 @@ int filter_tee_header(filter* chain)
 
     if (write_header) {
         std::fputs("\n", to_h);
-        if (gen_line_dirs)
+        if (settings.gen_line_dirs)
             std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
-        std::fprintf(to_h, "#undef %sIN_HEADER\n", prefix);
-        std::fprintf(to_h, "#endif /* %sHEADER_H */\n", prefix);
+        std::fprintf(to_h, "#undef %sIN_HEADER\n", settings.prefix);
+        std::fprintf(to_h, "#endif /* %sHEADER_H */\n", settings.prefix);
         std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
         close_stage_output(to_h, static_cast<const char*>(chain->extra));
     }

@@ -49,7 +49,7 @@ const char* int_decl(bool wide) { return wide ? get_int32_decl() : get_int16_dec
 bool trans_offset_is_wide()
 {
     int total_table_size = tbl.tblend + ecs.numecs + 1;
-    return total_table_size >= INT16_LIMIT || long_align;
+    return total_table_size >= INT16_LIMIT || settings.long_align;
 }
 const char* trans_offset_type() { return int_type_name(trans_offset_is_wide()); }
 
@@ -62,7 +62,7 @@ bool nul_table_exists() { return !dfa.nultrans.empty(); }
 // A 7-bit scanner's tables have 128 columns.  A byte above 127 matches no
 // pattern: the match loops stop before it, and a token that would start
 // with it is taken, alone, by the default rule.
-bool seven_bit() { return csize < 256; }
+bool seven_bit() { return settings.csize < 256; }
 
 // Whether a jam can leave the scanner in a state that does not accept, so
 // that it must back up to the last accepting position.  A 7-bit scanner
@@ -76,13 +76,13 @@ bool backing_up_needed() { return !reject && (dfa.num_backing_up > 0 || seven_bi
 // The call that rescans the current token up to yy_c_buf_p.
 const char* previous_state_call()
 {
-    return reentrant && !C_plus_plus ? "yy_get_previous_state( yyscanner )"
+    return settings.reentrant && !settings.C_plus_plus ? "yy_get_previous_state( yyscanner )"
                                      : "yy_get_previous_state( )";
 }
 
 // Character expressions of the match loop: with equivalence classes the
 // class of the character (with a trailing space), else the character.
-const char* char_map() { return useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
+const char* char_map() { return settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
 
 // A new record for the tables file: `num_ints` zeroed 32-bit elements.
 yytbl_data_ptr new_record(yytbl_id id, int lolen, int num_ints, int extra_flags = 0)
@@ -123,8 +123,8 @@ void add_map_line(const char* id, const char* array, const char* type)
 // tables come from a tables file (the rule line numbers of debug mode).
 class ForceGentables {
 public:
-    ForceGentables() : saved_(gentables) { gentables = 1; }
-    ~ForceGentables() { gentables = saved_; }
+    ForceGentables() : saved_(settings.gentables) { settings.gentables = 1; }
+    ~ForceGentables() { settings.gentables = saved_; }
     ForceGentables(const ForceGentables&) = delete;
     ForceGentables& operator=(const ForceGentables&) = delete;
 private:
@@ -141,19 +141,19 @@ void set_indent(int level) { indent_level = level; }
 
 const char* get_int16_decl()
 {
-    return gentables ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
+    return settings.gentables ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
                      : "static yyconst sorn_int16_t * %s = 0;\n";
 }
 
 const char* get_int32_decl()
 {
-    return gentables ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
+    return settings.gentables ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
                      : "static yyconst sorn_int32_t * %s = 0;\n";
 }
 
 const char* get_state_decl()
 {
-    return gentables ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
+    return settings.gentables ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
                      : "static yyconst yy_state_type * %s = 0;\n";
 }
 
@@ -166,18 +166,18 @@ const char* get_state_decl()
 // number itself, so the entries are made positive in place.
 void genecs()
 {
-    out_str_dec(get_int32_decl(), "yy_ec", csize);
-    for (int i = 1; i < csize; ++i) {
+    out_str_dec(get_int32_decl(), "yy_ec", settings.csize);
+    for (int i = 1; i < settings.csize; ++i) {
         ecs.ecgroup[i] = std::abs(ecs.ecgroup[i]);
         mkdata(ecs.ecgroup[i]);
     }
     dataend();
 
-    if (trace) {
+    if (settings.trace) {
         std::fputs(_("\n\nEquivalence Classes:\n\n"), stderr);
-        int numrows = csize / 8;
+        int numrows = settings.csize / 8;
         for (int j = 0; j < numrows; ++j) {
-            for (int i = j; i < csize; i += numrows) {
+            for (int i = j; i < settings.csize; i += numrows) {
                 std::fprintf(stderr, "%4s = %-2d", readable_form(i), std::abs(ecs.ecgroup[i]));
                 std::putc(' ', stderr);
             }
@@ -188,8 +188,8 @@ void genecs()
 
 yytbl_data* mkecstbl()
 {
-    yytbl_data_ptr td = new_record(YYTD_ID_EC, csize, csize);
-    for (int i = 1; i < csize; ++i) {
+    yytbl_data_ptr td = new_record(YYTD_ID_EC, settings.csize, settings.csize);
+    for (int i = 1; i < settings.csize; ++i) {
         ecs.ecgroup[i] = std::abs(ecs.ecgroup[i]);
         yytbl_data_seti(td.get(), i, ecs.ecgroup[i]);
     }
@@ -203,16 +203,16 @@ void genftbl()
 {
     dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
 
-    out_str_dec(int_decl(long_align), "yy_accept", dfa.lastdfa + 1);
+    out_str_dec(int_decl(settings.long_align), "yy_accept", dfa.lastdfa + 1);
     for (int i = 1; i <= dfa.lastdfa; ++i) {
         int anum = dfa.dfaacc[i].dfaacc_state;
         mkdata(anum);
-        if (trace && anum)
+        if (settings.trace && anum)
             std::fprintf(stderr, _("state # %d accepts: [%d]\n"), i, anum);
     }
     dataend();
 
-    if (useecs)
+    if (settings.useecs)
         genecs();
 }
 
@@ -222,7 +222,7 @@ yytbl_data* mkftbl()
     dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
     for (int i = 1; i <= dfa.lastdfa; ++i)
         yytbl_data_seti(td.get(), i, dfa.dfaacc[i].dfaacc_state);
-    add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(long_align));
+    add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(settings.long_align));
     return td.release();
 }
 
@@ -292,7 +292,7 @@ void transition_record(int i, int* verify, int* next)
 // each start state's base), then yy_ec.
 void genctbl()
 {
-    if (gentables)
+    if (settings.gentables)
         out_dec("static yyconst struct yy_trans_info yy_transition[%d] =\n    {\n",
                 transition_table_size());
     else
@@ -308,12 +308,12 @@ void genctbl()
     }
     transition_struct_out(tbl.chk[tblend + 1], tbl.nxt[tblend + 1]);
     transition_struct_out(tbl.chk[tblend + 2], tbl.nxt[tblend + 2]);
-    if (gentables)
+    if (settings.gentables)
         out("    };\n");
     datapos = 0;
     dataline = 0;
 
-    if (gentables) {
+    if (settings.gentables) {
         out_dec("static yyconst struct yy_trans_info *yy_start_state_list[%d] =\n",
                 scs.lastsc * 2 + 1);
         outn("    {");
@@ -324,7 +324,7 @@ void genctbl()
         outn("static yyconst struct yy_trans_info **yy_start_state_list =0;");
     }
 
-    if (useecs)
+    if (settings.useecs)
         genecs();
 }
 
@@ -374,7 +374,7 @@ void gen_acclist(std::vector<int>& acc_array)
     dfa.accsiz[dfa.end_of_buffer_state] = 1;
 
     int size = std::max(dfa.numas, 1) + 1;
-    out_str_dec(int_decl(long_align), "yy_acclist", size);
+    out_str_dec(int_decl(settings.long_align), "yy_acclist", size);
     yytbl_data_ptr td = new_record(YYTD_ID_ACCLIST, size, size);
 
     int j = 1;
@@ -384,7 +384,7 @@ void gen_acclist(std::vector<int>& acc_array)
         if (nacc == 0)
             continue;
         const std::vector<int>& accset = dfa.dfaacc[i].dfaacc_set;
-        if (trace)
+        if (settings.trace)
             std::fprintf(stderr, _("state # %d accepts: "), i);
         for (int k = 1; k <= nacc; ++k) {
             int accnum = accset[k];
@@ -396,7 +396,7 @@ void gen_acclist(std::vector<int>& acc_array)
             mkdata(accnum);
             if (j - 1 < size)
                 yytbl_data_seti(td.get(), j - 1, accnum);
-            if (trace) {
+            if (settings.trace) {
                 std::fprintf(stderr, "[%d]", accset[k]);
                 std::fputs(k < nacc ? ", " : "\n", stderr);
             }
@@ -405,8 +405,8 @@ void gen_acclist(std::vector<int>& acc_array)
     acc_array[lastdfa + 1] = j;
     dataend();
 
-    if (tablesext) {
-        add_map_line("YYTD_ID_ACCLIST", "yy_acclist", int_type_name(long_align));
+    if (settings.tablesext) {
+        add_map_line("YYTD_ID_ACCLIST", "yy_acclist", int_type_name(settings.long_align));
         write_record(std::move(td), _("Could not write yyacclist_tbl"));
     }
 }
@@ -421,7 +421,7 @@ void gen_accept(const std::vector<int>& acc_array)
     // Wide when asked for, or when an entry needs it (a specification
     // large enough to have outgrown the narrow NFA limit).
     const bool wide =
-        long_align || *std::max_element(acc_array.begin() + 1, acc_array.begin() + lastdfa + 2) >=
+        settings.long_align || *std::max_element(acc_array.begin() + 1, acc_array.begin() + lastdfa + 2) >=
                           INT16_LIMIT;
     out_str_dec(int_decl(wide), "yy_accept", k);
     yytbl_data_ptr td = new_record(YYTD_ID_ACCEPT, k, k);
@@ -429,7 +429,7 @@ void gen_accept(const std::vector<int>& acc_array)
     for (int i = 1; i <= lastdfa + 1; ++i) {
         mkdata(acc_array[i]);
         yytbl_data_seti(td.get(), i, acc_array[i]);
-        if (!reject && trace && acc_array[i])
+        if (!reject && settings.trace && acc_array[i])
             std::fprintf(stderr, _("state # %d accepts: [%d]\n"), i, acc_array[i]);
     }
     if (reject) {
@@ -438,7 +438,7 @@ void gen_accept(const std::vector<int>& acc_array)
     }
     dataend();
 
-    if (tablesext) {
+    if (settings.tablesext) {
         add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(wide));
         write_record(std::move(td), _("Could not write yyacc_tbl"));
     }
@@ -447,21 +447,21 @@ void gen_accept(const std::vector<int>& acc_array)
 // gentabs: yy_meta, the meta-equivalence class of each class.
 void gen_meta()
 {
-    if (trace)
+    if (settings.trace)
         std::fputs(_("\n\nMeta-Equivalence Classes:\n"), stderr);
     out_str_dec(get_int32_decl(), "yy_meta", ecs.numecs + 1);
     yytbl_data_ptr td = new_record(YYTD_ID_META, ecs.numecs + 1, ecs.numecs + 1);
 
     for (int i = 1; i <= ecs.numecs; ++i) {
         int meta = std::abs(ecs.tecbck[i]);
-        if (trace)
+        if (settings.trace)
             std::fprintf(stderr, "%d = %d\n", i, meta);
         mkdata(meta);
         yytbl_data_seti(td.get(), i, meta);
     }
     dataend();
 
-    if (tablesext) {
+    if (settings.tablesext) {
         add_map_line("YYTD_ID_META", "yy_meta", "sorn_int32_t");
         write_record(std::move(td), _("Could not write yymeta_tbl"));
     }
@@ -477,7 +477,7 @@ void gen_int_table(yytbl_id id, const char* id_name, const char* name, bool wide
         mkdata(values[i]);
     dataend();
 
-    if (tablesext) {
+    if (settings.tablesext) {
         yytbl_data_ptr td = new_record(id, n + 1, n + 1);
         for (int i = 1; i <= n; ++i)
             yytbl_data_seti(td.get(), i, values[i]);
@@ -517,13 +517,13 @@ void gentabs()
 
     gen_accept(acc_array);
 
-    if (useecs) {
+    if (settings.useecs) {
         genecs();
-        if (tablesext)
+        if (settings.tablesext)
             write_record(mkecstbl(), _("Could not write ecstbl"));
     }
 
-    if (usemecs)
+    if (settings.usemecs)
         gen_meta();
 
     const int total = total_states();
@@ -545,8 +545,8 @@ void gentabs()
     for (int i = lastdfa + 2; i <= total; ++i)
         def[i] = tbl.jamstate;
 
-    bool wide_base = tbl.tblend >= INT16_LIMIT || long_align;
-    bool wide_states = total >= INT16_LIMIT || long_align;
+    bool wide_base = tbl.tblend >= INT16_LIMIT || settings.long_align;
+    bool wide_states = total >= INT16_LIMIT || settings.long_align;
     gen_int_table(YYTD_ID_BASE, "YYTD_ID_BASE", "yy_base", wide_base, base, total,
                   _("Could not write yybase_tbl"));
     gen_int_table(YYTD_ID_DEF, "YYTD_ID_DEF", "yy_def", wide_states, def, total,
@@ -572,7 +572,7 @@ void geneoltbl()
     out_m4("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     outn("/* Table of booleans, true if rule could match eol. */");
     out_str_dec(get_int32_decl(), "yy_rule_can_match_eol", rules.num_rules + 1);
-    if (gentables) {
+    if (settings.gentables) {
         for (int i = 1; i <= rules.num_rules; ++i) {
             out_dec("%d, ", rules.rule_has_nl[i] ? 1 : 0);
             if (i % 20 == 19)
@@ -609,7 +609,7 @@ void gen_backing_up()
     if (!backing_up_needed())
         return;
 
-    if (fullspd)
+    if (settings.fullspd)
         indent_puts("if ( yy_current_state[-1].yy_nxt )");
     else
         indent_puts("if ( yy_accept[yy_current_state] )");
@@ -634,13 +634,13 @@ void gen_bu_action()
     indent_puts("case 0: /* must back up */");
     indent_puts("/* undo the effects of YY_DO_BEFORE_ACTION */");
     indent_puts("*yy_cp = YY_G(yy_hold_char);");
-    if (fullspd || fulltbl) {
+    if (settings.fullspd || settings.fulltbl) {
         // The match loop records nothing: find the last accepting position
         // by scanning the token again.
         indent_puts("YY_G(yy_c_buf_p) = yy_cp;");
         indent_puts(std::string("(void) ").append(previous_state_call()).append(";").c_str());
     }
-    if (fullspd || fulltbl)
+    if (settings.fullspd || settings.fulltbl)
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos) + 1;");
     else
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
@@ -655,7 +655,7 @@ void gen_bu_action()
 // buffer is restarted with it.
 void gen_start_state()
 {
-    if (fullspd) {
+    if (settings.fullspd) {
         if (rules.bol_needed)
             indent_puts("yy_current_state = yy_start_state_list[YY_G(yy_start) + YY_AT_BOL()];");
         else
@@ -688,7 +688,7 @@ void gen_next_compressed_state(const char* char_map)
     indent_up();
     indent_puts("{");
     indent_puts("yy_current_state = (int) yy_def[yy_current_state];");
-    if (usemecs) {
+    if (settings.usemecs) {
         // Templates are numbered from lastdfa + 2 on and use meta classes.
         do_indent();
         out_dec("if ( yy_current_state >= %d )\n", dfa.lastdfa + 2);
@@ -712,7 +712,7 @@ void gen_next_state(int worry_about_NULs)
     const bool nul_table = nul_table_exists();
 
     if (worry_about_NULs && !nul_table) {
-        if (useecs)
+        if (settings.useecs)
             std::snprintf(char_map, sizeof char_map,
                           "(*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : %d)", ecs.NUL_ec);
         else
@@ -720,12 +720,12 @@ void gen_next_state(int worry_about_NULs)
                           ecs.NUL_ec);
     } else {
         std::snprintf(char_map, sizeof char_map, "%s",
-                      useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)]" : "YY_SC_TO_UI(*yy_cp)");
+                      settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)]" : "YY_SC_TO_UI(*yy_cp)");
     }
 
     const bool nul_branch = worry_about_NULs && nul_table;
     if (nul_branch) {
-        if (!fulltbl && !fullspd)
+        if (!settings.fulltbl && !settings.fullspd)
             // Compressed tables need to record the state now, since the
             // NUL transition leaves the regular path.
             gen_backing_up();
@@ -734,13 +734,13 @@ void gen_next_state(int worry_about_NULs)
         indent_puts("{");
     }
 
-    if (fulltbl) {
-        if (gentables)
+    if (settings.fulltbl) {
+        if (settings.gentables)
             indent_put2s("yy_current_state = yy_nxt[yy_current_state][%s];", char_map);
         else
             indent_put2s("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %s];",
                          char_map);
-    } else if (fullspd) {
+    } else if (settings.fullspd) {
         indent_put2s("yy_current_state += yy_current_state[%s].yy_nxt;", char_map);
     } else {
         gen_next_compressed_state(char_map);
@@ -756,7 +756,7 @@ void gen_next_state(int worry_about_NULs)
     }
 
     // The full representations record the state after moving.
-    if (fullspd || fulltbl)
+    if (settings.fullspd || settings.fulltbl)
         gen_backing_up();
 
     if (reject)
@@ -767,7 +767,7 @@ namespace {
 
 // The class of the character in yy_c (with a trailing space, so that no
 // two closing brackets meet).
-std::string class_of_c() { return useecs ? "yy_ec[yy_c] " : "yy_c"; }
+std::string class_of_c() { return settings.useecs ? "yy_ec[yy_c] " : "yy_c"; }
 
 void indent_line(const std::string& line) { indent_puts(line.c_str()); }
 
@@ -829,7 +829,7 @@ void gen_compressed_step(bool carried_base)
     indent_up();
     indent_puts("{");
     indent_puts("yy_next = (int) yy_def[yy_next];");
-    if (usemecs) {
+    if (settings.usemecs) {
         do_indent();
         out_dec("if ( yy_next >= %d )\n", dfa.lastdfa + 2);
         indent_up();
@@ -849,7 +849,7 @@ void gen_read_class()
 {
     indent_puts("yy_c = (int) YY_SC_TO_UI(*yy_cp);");
     gen_high_byte_exit();
-    if (useecs)
+    if (settings.useecs)
         indent_puts("yy_c = yy_ec[yy_c];");
 }
 
@@ -888,7 +888,7 @@ void gen_reject_match()
     indent_down();
 
     do_indent();
-    if (interactive)
+    if (settings.interactive)
         out_dec("while ( yy_base[yy_current_state] != %d );\n", tbl.jambase);
     else
         out_dec("while ( yy_current_state != %d );\n", tbl.jamstate);
@@ -901,14 +901,14 @@ void gen_reject_match()
 // compressed tables' REJECT loop ends one past it, on the jam state).
 void gen_next_match()
 {
-    if (fulltbl) {
+    if (settings.fulltbl) {
         // Full table: a positive entry is the next state, a non-positive
         // one a jam.  The loop walks a pointer to the current state's row.
-        const std::string row0 = gentables ? "yy_nxt[0]" : "yy_nxt";
+        const std::string row0 = settings.gentables ? "yy_nxt[0]" : "yy_nxt";
         const std::string lolen =
-            gentables ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
+            settings.gentables ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
         auto row = [&](const char* state) {
-            return gentables ? std::string("yy_nxt[") + state + "]"
+            return settings.gentables ? std::string("yy_nxt[") + state + "]"
                              : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
@@ -937,7 +937,7 @@ void gen_next_match()
         indent_down();
         indent_line("yy_current_state = (int) ((size_t) (yy_row - " + row0 + ") / " + lolen + ");");
         indent_puts("}");
-    } else if (fullspd) {
+    } else if (settings.fullspd) {
         // Full-speed table: a record verifies the class; the state pointer
         // moves by the record's offset.
         indent_puts("{");
@@ -953,12 +953,12 @@ void gen_next_match()
             indent_up();
             indent_puts("{");
             gen_high_byte_exit();
-            if (useecs)
+            if (settings.useecs)
                 indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
             else
                 indent_puts("yy_trans_info = &yy_current_state[yy_c];");
             indent_line(std::string("if ( (size_t) yy_trans_info->yy_verify != ") +
-                        (useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
+                        (settings.useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
             indent_up();
             indent_puts("break;");
             indent_down();
@@ -967,8 +967,8 @@ void gen_next_match()
             indent_puts("}");
             indent_down();
         } else {
-            const char* next = useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "(int) YY_SC_TO_UI(*yy_cp)";
-            const char* after = useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "(int) YY_SC_TO_UI(*++yy_cp)";
+            const char* next = settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "(int) YY_SC_TO_UI(*yy_cp)";
+            const char* after = settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "(int) YY_SC_TO_UI(*++yy_cp)";
             indent_line(std::string("for ( yy_c = ") + next + ";");
             indent_puts("      (yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;");
             indent_line(std::string("      yy_c = ") + after + ")");
@@ -990,7 +990,7 @@ void gen_next_match()
         // next step (and the interactive test), as a long so that it needs
         // no widening where it indexes.  The batch loop of the C++ class
         // runs faster without it (measured: one register fewer in use).
-        const bool carried_base = interactive || !C_plus_plus;
+        const bool carried_base = settings.interactive || !settings.C_plus_plus;
         if (carried_base)
             indent_puts("long yy_b = yy_base[yy_current_state];");
         outc('\n');
@@ -1010,7 +1010,7 @@ void gen_next_match()
         indent_puts("++yy_cp;");
         if (carried_base)
             indent_puts("yy_b = yy_base[yy_current_state];");
-        if (interactive) {
+        if (settings.interactive) {
             do_indent();
             out_dec("if ( yy_b == %d )\n", tbl.jambase);
             indent_up();
@@ -1115,16 +1115,16 @@ void gen_find_rule()
 // Computes yy_act, the action of the match.
 void gen_find_action()
 {
-    if (fullspd) {
+    if (settings.fullspd) {
         // The record before a state's base holds its action number.
         indent_puts("yy_act = yy_current_state[-1].yy_nxt;");
-    } else if (fulltbl) {
+    } else if (settings.fulltbl) {
         indent_puts("yy_act = yy_accept[yy_current_state];");
     } else if (reject) {
         gen_find_rule();
     } else {
         indent_puts("yy_act = yy_accept[yy_current_state];");
-        if (interactive) {
+        if (settings.interactive) {
             // An interactive scanner stops on the state before the jam; if
             // that state does not accept, back up now.
             indent_puts("if ( yy_act == 0 )");
@@ -1149,7 +1149,7 @@ void gen_NUL_trans()
 {
     const bool need_backing_up = backing_up_needed();
     const bool nul_table = nul_table_exists();
-    const bool full = fullspd || fulltbl;
+    const bool full = settings.fullspd || settings.fulltbl;
 
     if (need_backing_up)
         // The backing-up code refers to yy_cp.
@@ -1166,15 +1166,15 @@ void gen_NUL_trans()
             gen_backing_up();
         indent_puts("yy_current_state = yy_NUL_trans[yy_current_state];");
         indent_puts("yy_is_jam = (yy_current_state == 0);");
-    } else if (fulltbl) {
+    } else if (settings.fulltbl) {
         do_indent();
-        if (gentables)
+        if (settings.gentables)
             out_dec("yy_current_state = yy_nxt[yy_current_state][%d];\n", ecs.NUL_ec);
         else
             out_dec("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %d];\n",
                     ecs.NUL_ec);
         indent_puts("yy_is_jam = (yy_current_state <= 0);");
-    } else if (fullspd) {
+    } else if (settings.fullspd) {
         do_indent();
         out_dec("int yy_c = %d;\n", ecs.NUL_ec);
         indent_puts("yyconst struct yy_trans_info *yy_trans_info;\n");
@@ -1222,7 +1222,7 @@ namespace {
 // yyleng of a C scanner is an int in the POSIX modes, a yy_size_t otherwise.
 bool int_yyleng()
 {
-    return (lex_compat || posix_compat) && !C_plus_plus;
+    return (settings.lex_compat || settings.posix_compat) && !settings.C_plus_plus;
 }
 
 // The cast that brings an int offset to yyleng's type: none where yyleng is
@@ -1237,7 +1237,7 @@ const char* to_yyleng_type()
 void gen_yyleng_setup()
 {
     set_indent(1);
-    const bool from_text = yymore_used && !yytext_is_array;
+    const bool from_text = yymore_used && !settings.yytext_is_array;
     if (from_text)
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
     const char* start = from_text ? "YY_G(yytext_ptr)" : "yy_bp";
@@ -1258,7 +1258,7 @@ void gen_yyleng_setup()
 // Stop-point 3, same macro: with %array, the token is copied into yytext.
 void gen_yytext_copy()
 {
-    if (yytext_is_array) {
+    if (settings.yytext_is_array) {
         if (yymore_used)
             indent_put2s("if ( yyleng + %sYY_G(yy_more_offset) >= YYLMAX ) \\", to_yyleng_type());
         else
@@ -1295,7 +1295,7 @@ void gen_yytext_copy()
 // tables and declared in every scanner.
 void gen_trans_info_struct()
 {
-    if (fullspd) {
+    if (settings.fullspd) {
         const char* type = trans_offset_type();
         indent_puts("struct yy_trans_info");
         indent_up();
@@ -1320,28 +1320,28 @@ void gen_trans_info_struct()
 // Stop-point 4: the tables of the chosen representation.
 void gen_tables()
 {
-    if (fullspd) {
+    if (settings.fullspd) {
         genctbl();
-        if (tablesext) {
+        if (settings.tablesext) {
             write_record(mkctbl(), _("Could not write ftbl"));
             write_record(mkssltbl(), _("Could not write ssltbl"));
-            if (useecs)
+            if (settings.useecs)
                 write_record(mkecstbl(), _("Could not write ecstbl"));
         }
-    } else if (fulltbl) {
+    } else if (settings.fulltbl) {
         genftbl();
-        if (tablesext) {
+        if (settings.tablesext) {
             write_record(mkftbl(), _("Could not write ftbl"));
-            if (useecs)
+            if (settings.useecs)
                 write_record(mkecstbl(), _("Could not write ecstbl"));
         }
     } else {
         gentabs();
     }
 
-    if (do_yylineno) {
+    if (settings.do_yylineno) {
         geneoltbl();
-        if (tablesext)
+        if (settings.tablesext)
             write_record(mkeoltbl(), _("Could not write eoltbl"));
     }
 }
@@ -1355,7 +1355,7 @@ void gen_nul_trans_table()
         mkdata(dfa.nultrans[i]);
     dataend();
 
-    if (tablesext) {
+    if (settings.tablesext) {
         yytbl_data_ptr td = new_record(YYTD_ID_NUL_TRANS, lastdfa + 1, lastdfa + 1);
         for (int i = 1; i <= lastdfa; ++i)
             yytbl_data_seti(td.get(), i, dfa.nultrans[i]);
@@ -1370,7 +1370,7 @@ void gen_nul_trans_table()
 void gen_rule_linenum_table()
 {
     ForceGentables compiled_in;
-    out_str_dec(int_decl(long_align), "yy_rule_linenum", rules.num_rules);
+    out_str_dec(int_decl(settings.long_align), "yy_rule_linenum", rules.num_rules);
     for (int i = 1; i < rules.num_rules; ++i)
         mkdata(rules.rule_linenum[i]);
     dataend();
@@ -1382,14 +1382,14 @@ const char* lineno_count_start()
 {
     if (!yymore_used)
         return "0";
-    return yytext_is_array ? "(yy_size_t) YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
+    return settings.yytext_is_array ? "(yy_size_t) YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
 }
 
 // Stop-point 4: REJECT's state and macro, or a macro that makes an
 // undetected use of REJECT fail to compile.
 void gen_reject_macros()
 {
-    const bool file_scope_state = !C_plus_plus && !reentrant;
+    const bool file_scope_state = !settings.C_plus_plus && !settings.reentrant;
     if (!reject) {
         outn("/* The intent behind this definition is that it'll catch");
         outn(" * any uses of REJECT which sorn missed.");
@@ -1417,7 +1417,7 @@ void gen_reject_macros()
 
     outn("#define REJECT \\");
     outn("{ \\");
-    if (do_yylineno)
+    if (settings.do_yylineno)
         out_str("YY_LESS_LINENO(%s); /* the rejected text's newlines count once, when taken */ \\\n",
                 lineno_count_start());
     outn("*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */ \\");
@@ -1443,8 +1443,8 @@ void gen_yymore_macros()
         return;
     }
 
-    if (!C_plus_plus && !reentrant) {
-        if (yytext_is_array) {
+    if (!settings.C_plus_plus && !settings.reentrant) {
+        if (settings.yytext_is_array) {
             indent_puts("static int yy_more_offset = 0;");
             indent_puts("static int yy_prev_more_offset = 0;");
         } else {
@@ -1453,7 +1453,7 @@ void gen_yymore_macros()
         }
     }
 
-    if (yytext_is_array) {
+    if (settings.yytext_is_array) {
         indent_puts("#define yymore() (YY_G(yy_more_offset) = yy_sorn_strlen( yytext "
                     "M4_YY_CALL_LAST_ARG))");
         indent_puts("#define YY_NEED_STRLEN");
@@ -1475,18 +1475,18 @@ void gen_yymore_macros()
 // Stop-point 4: yytext of a C scanner.
 void gen_yytext_decl()
 {
-    if (C_plus_plus)
+    if (settings.C_plus_plus)
         return;
-    if (yytext_is_array) {
+    if (settings.yytext_is_array) {
         outn("#ifndef YYLMAX");
         outn("#define YYLMAX 8192");
         outn("#endif\n");
-        if (!reentrant) {
+        if (!settings.reentrant) {
             outn("char yytext[YYLMAX];");
             outn("extern char *yytext_ptr;");   // for -Wmissing-variable-declarations
             outn("char *yytext_ptr;");
         }
-    } else if (!reentrant) {
+    } else if (!settings.reentrant) {
         outn("char *yytext;");
     }
 }
@@ -1504,7 +1504,7 @@ void gen_section4()
     // gen_tables has counted the compressed tables' backing up.
     if (backing_up_needed()) {
         out_m4_define("M4_YY_BACKS_UP", nullptr);
-        if (!C_plus_plus && !reentrant) {
+        if (!settings.C_plus_plus && !settings.reentrant) {
             indent_puts("static yy_state_type yy_last_accepting_state;");
             indent_puts("static char *yy_last_accepting_cpos;\n");
         }
@@ -1513,12 +1513,12 @@ void gen_section4()
     if (nul_table_exists())
         gen_nul_trans_table();
 
-    if (!C_plus_plus && !reentrant) {
+    if (!settings.C_plus_plus && !settings.reentrant) {
         // Declared extern in section 0 already.
-        indent_put2s("int yy_sorn_debug = %s;\n", ddebug ? "1" : "0");
+        indent_put2s("int yy_sorn_debug = %s;\n", settings.ddebug ? "1" : "0");
     }
 
-    if (ddebug)
+    if (settings.ddebug)
         gen_rule_linenum_table();
 
     gen_reject_macros();
@@ -1536,9 +1536,9 @@ void gen_section4()
 // which the scanner reports.
 void gen_yy_input()
 {
-    if (C_plus_plus)
+    if (settings.C_plus_plus)
         return;
-    if (use_read) {
+    if (settings.use_read) {
         outn("\t{ \\");
         outn("\tlong yy_nread; \\");
         outn("\twhile ( (yy_nread = (long) read( fileno(yyin), (char *) buf, (size_t) max_size )) < 0 \\");
@@ -1608,7 +1608,7 @@ void gen_rule_setup()
 void gen_yymore_len()
 {
     set_indent(2);
-    if (yymore_used && !yytext_is_array) {
+    if (yymore_used && !settings.yytext_is_array) {
         indent_puts("YY_G(yy_more_len) = 0;");
         indent_puts("if ( YY_G(yy_more_flag) )");
         indent_up();
@@ -1649,7 +1649,7 @@ void gen_yylineno_update()
 // Stop-point 12: under -d, one trace line per matched action.
 void gen_debug_trace()
 {
-    if (!ddebug)
+    if (!settings.ddebug)
         return;
 
     indent_puts("if ( yy_sorn_debug )");
@@ -1658,14 +1658,14 @@ void gen_debug_trace()
 
     indent_puts("if ( yy_act == 0 )");
     indent_up();
-    indent_puts(C_plus_plus ? "std::cerr << \"--scanner backing up\\n\";"
+    indent_puts(settings.C_plus_plus ? "std::cerr << \"--scanner backing up\\n\";"
                             : "fprintf( stderr, \"--scanner backing up\\n\" );");
     indent_down();
 
     do_indent();
     out_dec("else if ( yy_act < %d )\n", rules.num_rules);
     indent_up();
-    if (C_plus_plus) {
+    if (settings.C_plus_plus) {
         indent_puts("std::cerr << \"--accepting rule at line \" << yy_rule_linenum[yy_act] <<");
         indent_puts("         \"(\\\"\" << yytext << \"\\\")\\n\";");
     } else {
@@ -1677,7 +1677,7 @@ void gen_debug_trace()
     do_indent();
     out_dec("else if ( yy_act == %d )\n", rules.num_rules);
     indent_up();
-    if (C_plus_plus) {
+    if (settings.C_plus_plus) {
         indent_puts("std::cerr << \"--accepting default rule (\\\"\" << yytext << \"\\\")\\n\";");
     } else {
         indent_puts("fprintf( stderr, \"--accepting default rule (\\\"%s\\\")\\n\",");
@@ -1688,13 +1688,13 @@ void gen_debug_trace()
     do_indent();
     out_dec("else if ( yy_act == %d )\n", rules.num_rules + 1);
     indent_up();
-    indent_puts(C_plus_plus ? "std::cerr << \"--(end of buffer or a NUL)\\n\";"
+    indent_puts(settings.C_plus_plus ? "std::cerr << \"--(end of buffer or a NUL)\\n\";"
                             : "fprintf( stderr, \"--(end of buffer or a NUL)\\n\" );");
     indent_down();
 
     outn("else");
     indent_up();
-    if (C_plus_plus)
+    if (settings.C_plus_plus)
         indent_puts("std::cerr << \"--EOF (start condition \" << YY_START << \")\\n\";");
     else
         indent_puts("fprintf( stderr, \"--EOF (start condition %d)\\n\", YY_START );");
@@ -1735,9 +1735,9 @@ void gen_actions()
 void gen_nul_jam_position()
 {
     set_indent(4);
-    if (fullspd || fulltbl) {
+    if (settings.fullspd || settings.fulltbl) {
         indent_puts("yy_cp = YY_G(yy_c_buf_p);");
-    } else if (!reject && !interactive) {
+    } else if (!reject && !settings.interactive) {
         // Compressed batch scanners back up at once, as after any jam.
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
         indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
@@ -1753,13 +1753,13 @@ void gen_input_bol_update()
 {
     if (rules.bol_needed) {
         indent_puts("YY_CURRENT_BUFFER_LVALUE->yy_at_bol = (c == '\\n');");
-        if (do_yylineno) {
+        if (settings.do_yylineno) {
             indent_puts("if ( YY_CURRENT_BUFFER_LVALUE->yy_at_bol )");
             indent_up();
             indent_puts("M4_YY_INCR_LINENO();");
             indent_down();
         }
-    } else if (do_yylineno) {
+    } else if (settings.do_yylineno) {
         indent_puts("if ( c == '\\n' )");
         indent_up();
         indent_puts("M4_YY_INCR_LINENO();");
@@ -1867,8 +1867,8 @@ void gen_tables_shape()
     outn("\t{(enum yytbl_id) 0, 0, 0}");
     outn("\t};");
 
-    const int kind = fullspd ? 2 : fulltbl ? 1 : 0;
-    const int classes = 1 + std::max(ecs.NUL_ec, useecs ? ecs.numecs : csize - 1);
+    const int kind = settings.fullspd ? 2 : settings.fulltbl ? 1 : 0;
+    const int classes = 1 + std::max(ecs.NUL_ec, settings.useecs ? ecs.numecs : settings.csize - 1);
     out_dec("static yyconst struct yytbl_shape yytbl_shape = { %d, ", kind);
     out_dec("%d, ", dfa.lastdfa);
     out_dec("%d, ", kind == 0 ? tbl.jambase : 0);

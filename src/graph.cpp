@@ -24,8 +24,6 @@
 #include "explain.h"
 #include "sorndef.h"
 
-GraphSettings graph_settings;
-
 namespace {
 
 std::vector<std::vector<int>> rows;   // [ds][class] target state, 0 = none; [ds] empty = not kept
@@ -197,8 +195,8 @@ const std::vector<int>& row(int ds)
 // The characters whose class leads from a row to `target`.
 std::vector<bool> chars_to(const std::vector<int>& r, int target)
 {
-    std::vector<bool> in(static_cast<std::size_t>(csize));
-    for (int c = 0; c < csize; ++c) {
+    std::vector<bool> in(static_cast<std::size_t>(settings.csize));
+    for (int c = 0; c < settings.csize; ++c) {
         const int ec = std::abs(ecs.ecgroup[c]);
         in[static_cast<std::size_t>(c)] = ec < static_cast<int>(r.size()) && r[static_cast<std::size_t>(ec)] == target;
     }
@@ -225,7 +223,7 @@ bool accepting(int ds)
 // nor the end-of-buffer state, and accepting nothing.
 bool backs_up(int ds)
 {
-    const int num_start_states = 2 * scs.lastsc + (fullspd ? 0 : 1);
+    const int num_start_states = 2 * scs.lastsc + (settings.fullspd ? 0 : 1);
     return ds > num_start_states && !accepting(ds);
 }
 
@@ -332,7 +330,7 @@ std::string default_graph_name(const char* outname)
 {
     struct stat st;
     if (!outname || !*outname || (stat(outname, &st) == 0 && !S_ISREG(st.st_mode)))
-        return std::string("lex.") + prefix + ".dot";
+        return std::string("lex.") + settings.prefix + ".dot";
     std::string name = outname;
     const std::size_t slash = name.rfind('/');
     const std::size_t dot = name.rfind('.');
@@ -402,7 +400,7 @@ std::string comment_safe(const std::string& text)
 
 void graph_keep_row(int ds, const int state[])
 {
-    if (!graph_settings.wanted || ds < 0)
+    if (!settings.graph.wanted || ds < 0)
         return;
     if (ds == 1)
         rows.clear();   // a new construction
@@ -436,11 +434,11 @@ std::string graph_class_text(const int cset[], int n)
 
 void graph_prepare(const char* outname)
 {
-    if (!graph_settings.wanted)
+    if (!settings.graph.wanted)
         return;
-    dot_path = graph_settings.file.empty() ? default_graph_name(outname) : graph_settings.file;
-    if (graph_settings.rule > 0 && (graph_settings.rule >= rules.default_rule || graph_settings.rule > rules.num_rules))
-        lerrif(_("--graph-rule=%d names no rule of the specification"), graph_settings.rule);
+    dot_path = settings.graph.file.empty() ? default_graph_name(outname) : settings.graph.file;
+    if (settings.graph.rule > 0 && (settings.graph.rule >= rules.default_rule || settings.graph.rule > rules.num_rules))
+        lerrif(_("--graph-rule=%d names no rule of the specification"), settings.graph.rule);
 
     const std::vector<Entry> ents = entries();
     const Walk w = walk(ents);
@@ -454,9 +452,9 @@ void graph_prepare(const char* outname)
         if (d < 0)
             continue;
         ++num_reachable;
-        if (graph_settings.depth >= 0 && d > graph_settings.depth)
+        if (settings.graph.depth >= 0 && d > settings.graph.depth)
             continue;
-        if (graph_settings.rule > 0 && !rule_in_play(ds, graph_settings.rule))
+        if (settings.graph.rule > 0 && !rule_in_play(ds, settings.graph.rule))
             continue;
         drawn[static_cast<std::size_t>(ds)] = true;
         ++num_drawn;
@@ -496,7 +494,7 @@ void graph_prepare(const char* outname)
             std::vector<bool> in = chars_to(r, t);
             std::vector<int> cset(in.begin(), in.end());
             g += "  " + std::to_string(ds) + " -> " + std::to_string(t) +
-                 " [label=" + dot_quoted(graph_class_text(cset.data(), csize)) + "];\n";
+                 " [label=" + dot_quoted(graph_class_text(cset.data(), settings.csize)) + "];\n";
         }
         if (leaves) {
             g += "  " + std::to_string(ds) + " -> more [style=dashed];\n";
@@ -515,7 +513,7 @@ const std::string& graph_text()
 
 int graph_finish(int exit_value)
 {
-    if (!graph_settings.wanted || dot_path.empty() || exit_value != 1)
+    if (!settings.graph.wanted || dot_path.empty() || exit_value != 1)
         return exit_value;
     // A graph named /dev/null, a pipe or a symbolic link is written into
     // as it is: renaming over it would replace the device or the link.

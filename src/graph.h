@@ -13,7 +13,7 @@
 // steps of an entry point, or to the states where one rule is still in
 // play; the arrows that leave the part drawn end in a "..." node.
 //
-// Owns: the graph settings and the transition rows kept while the DFA is
+// Owns: the transition rows kept while the DFA is
 // built.  Entry points: graph_keep_row (from ntod), graph_prepare (after
 // ntod), graph_finish (at the very end of the run).
 #ifndef SORN_GRAPH_H
@@ -21,13 +21,8 @@
 
 #include <string>
 
-struct GraphSettings {
-    bool wanted = false;     // --graph given (or %option graph)
-    std::string file;        // --graph=FILE; empty: the output name with ".dot"
-    int depth = -1;          // --graph-depth=N: only states within N steps of an entry; -1 = all
-    int rule = 0;            // --graph-rule=N: only states where rule N is in play; 0 = all
-};
-extern GraphSettings graph_settings;
+#include "settings.h"
+
 
 // Keeps the transition row of DFA state ds (targets by equivalence class,
 // state[1..numecs], 0 for none) when a graph is wanted.
@@ -49,6 +44,6 @@ const std::string& graph_text();
 
 // The compact pattern text of a set of characters: cset[c] non-zero for
 // every member c of 0..csize-1 ("a", "\n", "[a-z0-9_]", "[^\"\\]", ".").
-std::string graph_class_text(const int cset[], int csize);
+std::string graph_class_text(const int cset[], int set_size);
 
 #endif

@@ -9,9 +9,9 @@
 // closes standard output so that the filter chain sees its end, reaps the
 // filter processes and returns the status.
 //
-// This file also owns every generator setting (declared in sorndef.h), the
-// command-line effects of each option, the option checks and output set-up
-// of check_options, and the -p, -b and -v reports.
+// This file also owns the run's Settings record (settings.h; the effects of
+// the options are in options.cpp), the option checks and output set-up of
+// check_options, and the -p, -b and -v reports.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -42,61 +42,8 @@
 #define SORN_LOCALEDIR "/usr/share/locale"
 #endif
 
-// ---------------------------------------------------------------------------
-// The settings, at their static initial values.  set_default_settings gives
-// every one its default again at the start of a run.
-// ---------------------------------------------------------------------------
-int fulltbl = 0;
-int fullspd = 0;
-int useecs = 1;
-int usemecs = 1;
-int long_align = 0;
-int use_read = 0;
-int csize = -1;
-int interactive = -1;
-int utf8_mode = 0;
-
-int C_plus_plus = 0;
-int reentrant = 0;
-int bison_bridge_lval = 0;
-int bison_bridge_lloc = 0;
-int lex_compat = 0;
-int posix_compat = 0;
-int do_yylineno = 0;
-int do_yywrap = 1;
-int do_stdinit = 0;
-int yytext_is_array = 0;
-int ansi_func_defs = 1;
-int ansi_func_protos = 1;
-int spprdflt = 0;
-int reject_really_used = -1;
-int yymore_really_used = -1;
-const char* prefix = "yy";
-const char* yyclass = nullptr;
-const char* extra_type = nullptr;
-
-int ddebug = 0;
-int trace = 0;
-int nowarn = 0;
-int printstats = 0;
-int max_dfa_states = 0;
-int performance_report = 0;
-int backing_up_report = 0;
-int gen_line_dirs = 1;
-
-int use_stdout = 0;
-int did_outfilename = 0;
-const char* outfilename = nullptr;
-const char* headerfilename = nullptr;
-int tablesext = 0;
-const char* tablesfilename = nullptr;
-int tablesverify = 0;
-const char* tablesname = nullptr;
-int gentables = 1;
-const char* skelname = nullptr;
-int preproc_level = 1000;
-const char* backing_name = "lex.backup";
-int diagnostics_style = DIAG_AUTO;
+// The settings of the run (see settings.h).
+Settings settings;
 
 int yymore_used = 0;
 int reject = 0;
@@ -133,41 +80,6 @@ FILE* tables_file = nullptr;          // open tables file (--tables-file)
 std::string tables_file_path;         // its name (tablesfilename is reset once it is open)
 bool header_started = false;          // the tee filter runs and writes headerfilename
 bool remove_header_after_reaping = false;
-
-// Options whose only effect is a skeleton macro without a value.
-struct macro_option {
-    int id;
-    const char* macro;
-};
-constexpr macro_option macro_options[] = {
-    {OPT_ALWAYS_INTERACTIVE, "M4_YY_ALWAYS_INTERACTIVE"},
-    {OPT_NEVER_INTERACTIVE, "M4_YY_NEVER_INTERACTIVE"},
-    {OPT_STACK, "M4_YY_STACK_USED"},
-    {OPT_NO_UNISTD_H, "M4_YY_NO_UNISTD_H"},
-    {OPT_NO_UNPUT, "M4_YY_NO_UNPUT"},
-    {OPT_NO_YY_PUSH_STATE, "M4_YY_NO_PUSH_STATE"},
-    {OPT_NO_YY_POP_STATE, "M4_YY_NO_POP_STATE"},
-    {OPT_NO_YY_TOP_STATE, "M4_YY_NO_TOP_STATE"},
-    {OPT_NO_YY_SCAN_BUFFER, "M4_YY_NO_SCAN_BUFFER"},
-    {OPT_NO_YY_SCAN_BYTES, "M4_YY_NO_SCAN_BYTES"},
-    {OPT_NO_YY_SCAN_STRING, "M4_YY_NO_SCAN_STRING"},
-    {OPT_NO_YYGET_EXTRA, "M4_YY_NO_GET_EXTRA"},
-    {OPT_NO_YYSET_EXTRA, "M4_YY_NO_SET_EXTRA"},
-    {OPT_NO_YYGET_LENG, "M4_YY_NO_GET_LENG"},
-    {OPT_NO_YYGET_TEXT, "M4_YY_NO_GET_TEXT"},
-    {OPT_NO_YYGET_LINENO, "M4_YY_NO_GET_LINENO"},
-    {OPT_NO_YYSET_LINENO, "M4_YY_NO_SET_LINENO"},
-    {OPT_NO_YYGET_IN, "M4_YY_NO_GET_IN"},
-    {OPT_NO_YYSET_IN, "M4_YY_NO_SET_IN"},
-    {OPT_NO_YYGET_OUT, "M4_YY_NO_GET_OUT"},
-    {OPT_NO_YYSET_OUT, "M4_YY_NO_SET_OUT"},
-    {OPT_NO_YYGET_LVAL, "M4_YY_NO_GET_LVAL"},
-    {OPT_NO_YYSET_LVAL, "M4_YY_NO_SET_LVAL"},
-    {OPT_NO_YYGET_LLOC, "M4_YY_NO_GET_LLOC"},
-    {OPT_NO_YYSET_LLOC, "M4_YY_NO_SET_LLOC"},
-};
-static_assert(sizeof macro_options / sizeof macro_options[0] == 25,
-              "five skeleton-macro options and twenty --noyy... options");
 
 // The usage text after its first line; the four %s are the backing-up file
 // name, the program name, the output file name in effect and the program
@@ -249,58 +161,7 @@ constexpr const char* usage_text =
 // Every setting to its default, before the command line is read.
 void set_default_settings()
 {
-    fulltbl = 0;
-    fullspd = 0;
-    useecs = 1;
-    usemecs = 1;
-    long_align = 0;
-    use_read = 0;
-    csize = -1;
-    interactive = -1;
-    utf8_mode = 0;
-
-    C_plus_plus = 0;
-    reentrant = 0;
-    bison_bridge_lval = 0;
-    bison_bridge_lloc = 0;
-    lex_compat = 0;
-    posix_compat = 0;
-    do_yylineno = 0;
-    do_yywrap = 1;
-    do_stdinit = 0;
-    yytext_is_array = 0;
-    ansi_func_defs = 1;
-    ansi_func_protos = 1;
-    spprdflt = 0;
-    reject_really_used = -1;
-    yymore_really_used = -1;
-    prefix = "yy";
-    yyclass = nullptr;
-    extra_type = nullptr;
-
-    ddebug = 0;
-    trace = 0;
-    nowarn = 0;
-    printstats = 0;
-    max_dfa_states = 0;
-    performance_report = 0;
-    backing_up_report = 0;
-    gen_line_dirs = 1;
-
-    use_stdout = 0;
-    did_outfilename = 0;
-    outfilename = nullptr;
-    headerfilename = nullptr;
-    tablesext = 0;
-    tablesfilename = nullptr;
-    tablesverify = 0;
-    tablesname = nullptr;
-    gentables = 1;
-    skelname = nullptr;
-    preproc_level = 1000;
-    backing_name = "lex.backup";
-    diagnostics_style = DIAG_AUTO;
-    graph_settings = GraphSettings{};
+    settings = Settings{};
 
     yymore_used = 0;
     reject = 0;
@@ -316,8 +177,8 @@ void set_default_settings()
 // outfile_path.
 const char* default_outfile_name()
 {
-    std::snprintf(outfile_path, sizeof outfile_path, outfile_template, prefix,
-                  C_plus_plus ? "cc" : "c");
+    std::snprintf(outfile_path, sizeof outfile_path, outfile_template, settings.prefix,
+                  settings.C_plus_plus ? "cc" : "c");
     return outfile_path;
 }
 
@@ -331,60 +192,32 @@ const char* default_outfile_name()
 void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 {
     if (!saw_compression_flag) {
-        useecs = 0;
-        usemecs = 0;
-        fulltbl = 0;
+        settings.useecs = 0;
+        settings.usemecs = 0;
+        settings.fulltbl = 0;
         saw_compression_flag = true;
     }
     for (const char* p = letters ? letters : ""; *p; ++p) {
         switch (*p) {
-        case 'a': long_align = 1; break;
-        case 'e': useecs = 1; break;
-        case 'F': fullspd = 1; break;
-        case 'f': fulltbl = 1; break;
-        case 'm': usemecs = 1; break;
-        case 'r': use_read = 1; break;
+        case 'a': settings.long_align = 1; break;
+        case 'e': settings.useecs = 1; break;
+        case 'F': settings.fullspd = 1; break;
+        case 'f': settings.fulltbl = 1; break;
+        case 'm': settings.usemecs = 1; break;
+        case 'r': settings.use_read = 1; break;
         default:
             lerrif(_("unknown -C option '%c'"), static_cast<unsigned char>(*p));
         }
     }
 }
 
-// -Dname[=value]: one "#define name value" line in userdef_buf; the value
-// is 1 when no '=' is given.
-void define_user_macro(const char* arg)
-{
-    std::string def = arg ? arg : "";
-    buf_strappend(&userdef_buf, "#define ");
-    std::size_t eq = def.find('=');
-    if (eq == std::string::npos) {
-        buf_strappend(&userdef_buf, def.c_str());
-        buf_strappend(&userdef_buf, " 1\n");
-    } else {
-        def[eq] = ' ';
-        buf_strappend(&userdef_buf, def.c_str());
-        buf_strappend(&userdef_buf, "\n");
-    }
-}
-
-// --max-dfa-states=N: N a positive decimal number.
-void set_max_dfa_states(const char* arg)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long n = arg ? std::strtol(arg, &end, 10) : 0;
-    if (!arg || end == arg || *end != '\0' || errno != 0 || n <= 0 || n > INT_MAX - 1)
-        lerrsf(_("--max-dfa-states needs a positive number, not \"%s\""), arg ? arg : "");
-    max_dfa_states = static_cast<int>(n);
-}
-
 // --help: the usage text on standard output, then the run ends with 0.
 [[noreturn]] void show_usage()
 {
-    if (!did_outfilename)
-        outfilename = default_outfile_name();
+    if (!settings.did_outfilename)
+        settings.outfilename = default_outfile_name();
     std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), program_name);
-    std::printf(_(usage_text), backing_name, program_name, outfilename, program_name);
+    std::printf(_(usage_text), settings.backing_name, program_name, settings.outfilename, program_name);
     throw sorn_exit{1};
 }
 
@@ -395,127 +228,15 @@ void set_max_dfa_states(const char* arg)
     throw sorn_exit{1};
 }
 
-// --diagnostics=STYLE: caret, plain or auto.
-void set_diagnostics_style(const char* arg)
-{
-    const std::string style = arg ? arg : "";
-    if (style == "caret")
-        diagnostics_style = DIAG_CARET;
-    else if (style == "plain")
-        diagnostics_style = DIAG_PLAIN;
-    else if (style == "auto")
-        diagnostics_style = DIAG_AUTO;
-    else
-        lerrsf(_("unknown diagnostics style '%s' (caret, plain or auto)"), style.c_str());
-}
-
-// The number argument of --graph-depth and --graph-rule: decimal digits
-// only, at least `least`.
-int graph_number(const char* arg, int least, const char* option)
-{
-    const std::string text = arg ? arg : "";
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || errno || v < least || v > 1000000000 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
-        std::string msg = std::string(option) + _("=%s is not a number of at least ") + std::to_string(least);
-        lerrsf(msg.c_str(), text.c_str());
-    }
-    return static_cast<int>(v);
-}
-
 // Applies one option found by the option scanner; `arg` is its argument or
 // null.
 void apply_option(int id, char* arg, bool& saw_compression_flag)
 {
-    for (const macro_option& m : macro_options) {
-        if (m.id == id) {
-            buf_m4_define(&m4defs_buf, m.macro, nullptr);
-            return;
-        }
-    }
     switch (id) {
-    case OPT_7BIT: csize = 128; break;
-    case OPT_8BIT: csize = 256; break;
-    case OPT_UTF8: utf8_mode = 1; break;
-    case OPT_ALIGN: long_align = 1; break;
-    case OPT_NO_ALIGN: long_align = 0; break;
-    case OPT_ARRAY: yytext_is_array = 1; break;
-    case OPT_POINTER: yytext_is_array = 0; break;
-    case OPT_BACKUP: backing_up_report = 1; break;
-    case OPT_BATCH: interactive = 0; break;
-    case OPT_INTERACTIVE: interactive = 1; break;
-    case OPT_BISON_BRIDGE: bison_bridge_lval = 1; break;
-    case OPT_BISON_BRIDGE_LOCATIONS: bison_bridge_lval = bison_bridge_lloc = 1; break;
-    case OPT_CASE_INSENSITIVE: sf_set_case_ins(true); break;
     case OPT_COMPRESSION: apply_compression_letters(arg, saw_compression_flag); break;
-    case OPT_CPLUSPLUS: C_plus_plus = 1; break;
-    case OPT_DEBUG: ddebug = 1; break;
-    case OPT_NO_DEBUG: ddebug = 0; break;
-    case OPT_NO_DEFAULT: spprdflt = 1; break;
-    case OPT_DEFAULT: spprdflt = 0; break;
-    case OPT_DONOTHING: break;
-    case OPT_ECS: useecs = 1; break;
-    case OPT_NO_ECS: useecs = 0; break;
-    case OPT_FAST: useecs = usemecs = 0; fullspd = use_read = 1; break;
-    case OPT_FULL: useecs = usemecs = 0; fulltbl = use_read = 1; break;
-    case OPT_HEADER_FILE: headerfilename = arg; break;
     case OPT_HELP: show_usage();
-    case OPT_LEX_COMPAT: lex_compat = 1; break;
-    case OPT_POSIX_COMPAT: posix_compat = 1; break;
-    case OPT_PREPROC_LEVEL: preproc_level = static_cast<int>(std::strtol(arg, nullptr, 0)); break;
-    case OPT_NO_LINE: gen_line_dirs = 0; break;
-    case OPT_MAIN:
-        buf_strdefine(&userdef_buf, "YY_MAIN", "1");
-        do_yywrap = 0;
-        break;
-    case OPT_NO_MAIN: buf_strdefine(&userdef_buf, "YY_MAIN", "0"); break;
-    case OPT_META_ECS: usemecs = 1; break;
-    case OPT_NO_META_ECS: usemecs = 0; break;
-    case OPT_OUTFILE: outfilename = arg; did_outfilename = 1; break;
-    case OPT_PERF_REPORT: ++performance_report; break;
-    case OPT_PREFIX: prefix = arg; break;
-    case OPT_PREPROCDEFINE: define_user_macro(arg); break;
-    case OPT_READ: use_read = 1; break;
-    case OPT_REENTRANT: reentrant = 1; break;
-    case OPT_NO_REENTRANT: reentrant = 0; break;
-    case OPT_REJECT: reject_really_used = 1; break;
-    case OPT_NO_REJECT: reject_really_used = 0; break;
-    case OPT_SKEL: skelname = arg; break;
-    case OPT_STDINIT: do_stdinit = 1; break;
-    case OPT_NO_STDINIT: do_stdinit = 0; break;
-    case OPT_STDOUT: use_stdout = 1; break;
-    case OPT_TRACE: trace = 1; break;
-    case OPT_TABLES_FILE: tablesext = 1; tablesfilename = arg; break;
-    case OPT_TABLES_VERIFY: tablesverify = 1; break;
-    case OPT_MAX_DFA_STATES: set_max_dfa_states(arg); break;
-    case OPT_VERBOSE: printstats = 1; break;
     case OPT_VERSION: show_version();
-    case OPT_WARN: nowarn = 0; break;
-    case OPT_NO_WARN: nowarn = 1; break;
-    case OPT_NO_ANSI_FUNC_DEFS: ansi_func_defs = 0; break;
-    case OPT_NO_ANSI_FUNC_PROTOS: ansi_func_protos = 0; break;
-    case OPT_YYCLASS: yyclass = arg; break;
-    case OPT_YYLINENO: do_yylineno = 1; break;
-    case OPT_NO_YYLINENO: do_yylineno = 0; break;
-    case OPT_YYMORE: yymore_really_used = 1; break;
-    case OPT_NO_YYMORE: yymore_really_used = 0; break;
-    case OPT_YYWRAP: do_yywrap = 1; break;
-    case OPT_NO_YYWRAP: do_yywrap = 0; break;
-    case OPT_DIAGNOSTICS: set_diagnostics_style(arg); break;
-    case OPT_GRAPH:
-        graph_settings.wanted = true;
-        graph_settings.file = arg ? arg : "";
-        break;
-    case OPT_GRAPH_DEPTH:
-        graph_settings.wanted = true;
-        graph_settings.depth = graph_number(arg, 0, "--graph-depth");
-        break;
-    case OPT_GRAPH_RULE:
-        graph_settings.wanted = true;
-        graph_settings.rule = graph_number(arg, 1, "--graph-rule");
-        break;
-    default: break;
+    default: apply_command_line_option(settings, id, arg); break;
     }
 }
 
@@ -619,7 +340,7 @@ void sorninit(int argc, char* argv[])
     program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
     std::size_t name_len = std::strlen(program_name);
     if (name_len > 0 && program_name[name_len - 1] == '+')
-        C_plus_plus = 1;
+        settings.C_plus_plus = 1;
 
     int first_operand = parse_command_line(argc, argv);
     num_input_files = argc - first_operand;
@@ -634,7 +355,7 @@ void sorninit(int argc, char* argv[])
 // their own steps afterwards.
 void set_up_initial_allocations()
 {
-    nfa.maximum_mns = long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
+    nfa.maximum_mns = settings.long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
 
     nfa.current_mns = 2000;
     allocate_array(nfa.firstst, nfa.current_mns);
@@ -717,14 +438,14 @@ namespace {
 // variable trailing context is folded into `reject`.
 void write_performance_notes()
 {
-    if (lex_compat) {
+    if (settings.lex_compat) {
         std::fprintf(stderr, "%s", _("-l AT&T lex compatibility option entails a large performance penalty\n"));
         std::fprintf(stderr, "%s", _(" and may be the actual source of other reported performance penalties\n"));
-    } else if (do_yylineno) {
+    } else if (settings.do_yylineno) {
         std::fprintf(stderr, _("%%option yylineno entails a performance penalty ONLY on rules that can match newline characters\n"));
     }
-    if (performance_report > 1) {
-        if (interactive == 1)
+    if (settings.performance_report > 1) {
+        if (settings.interactive == 1)
             std::fprintf(stderr, "%s", _("-I (interactive) entails a minor performance penalty\n"));
         if (yymore_used)
             std::fprintf(stderr, "%s", _("yymore() entails a minor performance penalty\n"));
@@ -740,7 +461,7 @@ void write_backing_up_summary(FILE* file)
 {
     if (dfa.num_backing_up == 0)
         std::fprintf(file, "%s", _("No backing up.\n"));
-    else if (fullspd || fulltbl)
+    else if (settings.fullspd || settings.fulltbl)
         std::fprintf(file, _("%d backing up (non-accepting) states.\n"), dfa.num_backing_up);
     else
         std::fprintf(file, "%s", _("Compressed tables always back up.\n"));
@@ -755,43 +476,43 @@ void write_options_line(FILE* file)
         if (on)
             std::fputs(text, file);
     };
-    flag(C_plus_plus, "+");
-    flag(backing_up_report, "b");
-    flag(ddebug, "d");
+    flag(settings.C_plus_plus, "+");
+    flag(settings.backing_up_report, "b");
+    flag(settings.ddebug, "d");
     flag(!_sf_stk.empty() && sf_case_ins(), "i");
-    flag(lex_compat, "l");
-    flag(posix_compat, "X");
-    flag(performance_report > 0, "p");
-    flag(performance_report > 1, "p");
-    flag(spprdflt, "s");
-    flag(reentrant, "--reentrant");
-    flag(bison_bridge_lval, "--bison-bridge");
-    flag(bison_bridge_lloc, "--bison-locations");
-    flag(use_stdout, "t");
-    flag(printstats, "v");
-    flag(nowarn, "w");
-    flag(interactive == 0, "B");
-    flag(interactive == 1, "I");
-    flag(!gen_line_dirs, "L");
-    flag(trace, "T");
-    if (csize == -1)
-        csize = 256;
-    flag(true, csize == 128 ? "7" : "8");
+    flag(settings.lex_compat, "l");
+    flag(settings.posix_compat, "X");
+    flag(settings.performance_report > 0, "p");
+    flag(settings.performance_report > 1, "p");
+    flag(settings.spprdflt, "s");
+    flag(settings.reentrant, "--reentrant");
+    flag(settings.bison_bridge_lval, "--bison-bridge");
+    flag(settings.bison_bridge_lloc, "--bison-locations");
+    flag(settings.use_stdout, "t");
+    flag(settings.printstats, "v");
+    flag(settings.nowarn, "w");
+    flag(settings.interactive == 0, "B");
+    flag(settings.interactive == 1, "I");
+    flag(!settings.gen_line_dirs, "L");
+    flag(settings.trace, "T");
+    if (settings.csize == -1)
+        settings.csize = 256;
+    flag(true, settings.csize == 128 ? "7" : "8");
 
     std::fputs(" -C", file);
-    flag(long_align, "a");
-    flag(fulltbl, "f");
-    flag(fullspd, "F");
-    flag(useecs, "e");
-    flag(usemecs, "m");
-    flag(use_read, "r");
+    flag(settings.long_align, "a");
+    flag(settings.fulltbl, "f");
+    flag(settings.fullspd, "F");
+    flag(settings.useecs, "e");
+    flag(settings.usemecs, "m");
+    flag(settings.use_read, "r");
 
-    if (did_outfilename)
-        std::fprintf(file, " -o%s", outfilename);
-    if (skelname)
-        std::fprintf(file, " -S%s", skelname);
-    if (std::strcmp(prefix, "yy") != 0)
-        std::fprintf(file, " -P%s", prefix);
+    if (settings.did_outfilename)
+        std::fprintf(file, " -o%s", settings.outfilename);
+    if (settings.skelname)
+        std::fprintf(file, " -S%s", settings.skelname);
+    if (std::strcmp(settings.prefix, "yy") != 0)
+        std::fprintf(file, " -P%s", settings.prefix);
     std::fputc('\n', file);
 }
 
@@ -809,7 +530,7 @@ void write_statistics(FILE* file)
 
     if (dfa.num_backing_up == 0)
         std::fprintf(file, "%s", _("  No backing up\n"));
-    else if (fullspd || fulltbl)
+    else if (settings.fullspd || settings.fulltbl)
         std::fprintf(file, _("  %d backing-up (non-accepting) states\n"), dfa.num_backing_up);
     else
         std::fprintf(file, "%s", _("  Compressed tables always back-up\n"));
@@ -833,7 +554,7 @@ void write_statistics(FILE* file)
     std::fprintf(file, _("  %d/%d unique/duplicate transitions\n"), dfa.numuniq, dfa.numdup);
 
     int tblsiz;
-    if (fulltbl) {
+    if (settings.fulltbl) {
         tblsiz = dfa.lastdfa * ecs.numecs;
         std::fprintf(file, _("  %d table entries\n"), tblsiz);
     } else {
@@ -850,13 +571,13 @@ void write_statistics(FILE* file)
         std::fprintf(file, _("  %d templates created, %d uses\n"), tbl.numtemps, tmpuses);
     }
 
-    if (useecs) {
-        tblsiz += csize;
-        std::fprintf(file, _("  %d/%d equivalence classes created\n"), ecs.numecs, csize);
+    if (settings.useecs) {
+        tblsiz += settings.csize;
+        std::fprintf(file, _("  %d/%d equivalence classes created\n"), ecs.numecs, settings.csize);
     }
-    if (usemecs) {
+    if (settings.usemecs) {
         tblsiz += ecs.numecs;
-        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), ecs.nummecs, csize);
+        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), ecs.nummecs, settings.csize);
     }
 
     std::fprintf(file, _("  %d (%d saved) hash collisions, %d DFAs equal\n"), dfa.hshcol,
@@ -874,27 +595,27 @@ void write_statistics(FILE* file)
 // C++ class pieces.
 void write_section1_declarations()
 {
-    if (!do_yywrap) {
-        if (!C_plus_plus)
-            outn(reentrant ? "\n#define yywrap(yyscanner) 1" : "\n#define yywrap() 1");
+    if (!settings.do_yywrap) {
+        if (!settings.C_plus_plus)
+            outn(settings.reentrant ? "\n#define yywrap(yyscanner) 1" : "\n#define yywrap() 1");
         outn("#define YY_SKIP_YYWRAP");
     }
 
-    if (ddebug)
+    if (settings.ddebug)
         outn("\n#define SORN_DEBUG");
 
     out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    outn(csize == 256 ? "typedef unsigned char YY_CHAR;" : "typedef char YY_CHAR;");
+    outn(settings.csize == 256 ? "typedef unsigned char YY_CHAR;" : "typedef char YY_CHAR;");
     out_m4("]])");
 
-    if (C_plus_plus) {
+    if (settings.C_plus_plus) {
         outn("#define yytext_ptr yytext");
-        if (interactive)
+        if (settings.interactive)
             outn("#define YY_INTERACTIVE");
     } else {
         out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-        if (do_stdinit) {
-            if (reentrant) {
+        if (settings.do_stdinit) {
+            if (settings.reentrant) {
                 outn("#ifdef VMS");
                 outn("#ifdef __VMS_POSIX");
                 outn("#define YY_STDINIT");
@@ -912,48 +633,48 @@ void write_section1_declarations()
             outn("#else");
             outn("FILE *yyin = stdin, *yyout = stdout;");
             outn("#endif");
-        } else if (!reentrant) {
+        } else if (!settings.reentrant) {
             outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
         }
         out_m4("]])");
     }
 
     out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    if (fullspd)
+    if (settings.fullspd)
         outn("typedef yyconst struct yy_trans_info *yy_state_type;");
-    else if (!C_plus_plus)
+    else if (!settings.C_plus_plus)
         outn("typedef int yy_state_type;");
     out_m4("]])");
 
-    if (lex_compat)
+    if (settings.lex_compat)
         outn("#define YY_SORN_LEX_COMPAT");
 
-    if (!C_plus_plus && !reentrant) {
+    if (!settings.C_plus_plus && !settings.reentrant) {
         outn("extern int yylineno;");
         out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
         outn("int yylineno = 1;");
         out_m4("]])");
     }
 
-    if (C_plus_plus) {
+    if (settings.C_plus_plus) {
         outn("\n#include <SornLexer.h>");
-        if (!do_yywrap)
+        if (!settings.do_yywrap)
             outn("\nint yySornLexer::yywrap() { return 1; }");
-        if (yyclass) {
+        if (settings.yyclass) {
             outn("int yySornLexer::yylex()");
             outn("\t{");
             outn("\tLexerError( \"yySornLexer::yylex invoked but %option yyclass used\" );");
             outn("\treturn 0;");
             outn("\t}");
             out("\n#define YY_DECL int ");
-            out_user(yyclass);
+            out_user(settings.yyclass);
             out("::yylex()\n");
         }
     } else {
-        if (yytext_is_array) {
-            if (!reentrant)
+        if (settings.yytext_is_array) {
+            if (!settings.reentrant)
                 outn("extern char yytext[];\n");
-        } else if (reentrant) {
+        } else if (settings.reentrant) {
             out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");   // private: headers must coexist
             outn("#define yytext_ptr yytext_r");
             out_m4("]])");
@@ -963,7 +684,7 @@ void write_section1_declarations()
             outn("#define yytext_ptr yytext");
             out_m4("]])");
         }
-        if (yyclass)
+        if (settings.yyclass)
             sornerror(_("%option yyclass only meaningful for C++ scanners"));
     }
 }
@@ -972,15 +693,15 @@ void write_section1_declarations()
 // records the class of NUL, which stands at index csize during the build.
 void number_equivalence_classes()
 {
-    if (useecs)
-        ecs.numecs = cre8ecs(ecs.nextecm, ecs.ecgroup, csize);
+    if (settings.useecs)
+        ecs.numecs = cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize);
     else
-        ecs.numecs = csize;
+        ecs.numecs = settings.csize;
 
-    ecs.ecgroup[0] = ecs.ecgroup[csize];
+    ecs.ecgroup[0] = ecs.ecgroup[settings.csize];
     ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
 
-    if (useecs)
+    if (settings.useecs)
         ccl2ecl();
 }
 
@@ -1003,26 +724,26 @@ void readin()
         sornend(1);
 
     if (std::getenv("POSIXLY_CORRECT"))
-        posix_compat = 1;
+        settings.posix_compat = 1;
 
-    if (backing_up_report) {
-        backing_up_file = std::fopen(backing_name, "w");
+    if (settings.backing_up_report) {
+        backing_up_file = std::fopen(settings.backing_name, "w");
         if (!backing_up_file)
-            lerrsf_errno(_("could not create backing-up info file %s"), backing_name, errno);
+            lerrsf_errno(_("could not create backing-up info file %s"), settings.backing_name, errno);
     } else {
         backing_up_file = nullptr;
     }
 
-    if (yymore_really_used == 1)
+    if (settings.yymore_really_used == 1)
         yymore_used = 1;
-    else if (yymore_really_used == 0)
+    else if (settings.yymore_really_used == 0)
         yymore_used = 0;
-    if (reject_really_used == 1)
+    if (settings.reject_really_used == 1)
         reject = 1;
-    else if (reject_really_used == 0)
+    else if (settings.reject_really_used == 0)
         reject = 0;
 
-    if (performance_report > 0)
+    if (settings.performance_report > 0)
         write_performance_notes();
 
     if (reject)
@@ -1030,10 +751,10 @@ void readin()
     if (rules.variable_trailing_context_rules)
         reject = 1;
 
-    if ((fulltbl || fullspd) && reject) {
+    if ((settings.fulltbl || settings.fullspd) && reject) {
         if (real_reject)
             sornerror(_("REJECT cannot be used with -f or -F"));
-        else if (do_yylineno)
+        else if (settings.do_yylineno)
             sornerror(_("%option yylineno cannot be used with REJECT"));
         else
             sornerror(_("variable trailing context rules cannot be used with -f or -F"));
@@ -1057,48 +778,48 @@ namespace {
 // interactive on the way.
 void check_option_conflicts()
 {
-    if (lex_compat) {
-        if (C_plus_plus)
+    if (settings.lex_compat) {
+        if (settings.C_plus_plus)
             sornerror(_("Can't use -+ with -l option"));
-        if (fulltbl || fullspd)
+        if (settings.fulltbl || settings.fullspd)
             sornerror(_("Can't use -f or -F with -l option"));
-        if (reentrant || bison_bridge_lval)
+        if (settings.reentrant || settings.bison_bridge_lval)
             sornerror(_("Can't use --reentrant or --bison-bridge with -l option"));
-        reject_really_used = 1;
-        yymore_really_used = 1;
-        yytext_is_array = 1;
-        do_yylineno = 1;
-        use_read = 0;
+        settings.reject_really_used = 1;
+        settings.yymore_really_used = 1;
+        settings.yytext_is_array = 1;
+        settings.do_yylineno = 1;
+        settings.use_read = 0;
     }
 
     // UTF-8 sequences use every byte value, so UTF-8 mode needs 8-bit tables.
-    if (utf8_mode && csize == 128)
+    if (settings.utf8_mode && settings.csize == 128)
         sornerror(_("--utf8 needs an 8-bit scanner: it cannot be used with -7"));
-    if (csize == -1)
-        csize = (utf8_mode || !(fulltbl || fullspd) || useecs) ? 256 : 128;
-    if (interactive == -1)
-        interactive = (fulltbl || fullspd) ? 0 : 1;
+    if (settings.csize == -1)
+        settings.csize = (settings.utf8_mode || !(settings.fulltbl || settings.fullspd) || settings.useecs) ? 256 : 128;
+    if (settings.interactive == -1)
+        settings.interactive = (settings.fulltbl || settings.fullspd) ? 0 : 1;
 
-    if (fulltbl || fullspd) {
-        if (usemecs)
+    if (settings.fulltbl || settings.fullspd) {
+        if (settings.usemecs)
             sornerror(_("-Cf/-CF and -Cm don't make sense together"));
-        if (interactive)
+        if (settings.interactive)
             sornerror(_("-Cf/-CF and -I are incompatible"));
-        if (lex_compat)
+        if (settings.lex_compat)
             sornerror(_("-Cf/-CF are incompatible with lex-compatibility mode"));
-        if (fulltbl && fullspd)
+        if (settings.fulltbl && settings.fullspd)
             sornerror(_("-Cf and -CF are mutually exclusive"));
     }
 
-    if (C_plus_plus && fullspd)
+    if (settings.C_plus_plus && settings.fullspd)
         sornerror(_("Can't use -+ with -CF option"));
-    if (C_plus_plus && yytext_is_array) {
+    if (settings.C_plus_plus && settings.yytext_is_array) {
         warn(_("%array incompatible with -+ option"));
-        yytext_is_array = 0;
+        settings.yytext_is_array = 0;
     }
-    if (C_plus_plus && reentrant)
+    if (settings.C_plus_plus && settings.reentrant)
         sornerror(_("Options -+ and --reentrant are mutually exclusive."));
-    if (C_plus_plus && bison_bridge_lval)
+    if (settings.C_plus_plus && settings.bison_bridge_lval)
         sornerror(_("bison bridge not supported for the C++ scanner."));
 }
 
@@ -1106,15 +827,15 @@ void check_option_conflicts()
 // of them (equivalence classes on) or a class per character.
 void init_equivalence_lists()
 {
-    if (useecs) {
+    if (settings.useecs) {
         ecs.ecgroup[1] = NO_TRANS;
-        for (int c = 2; c <= csize; ++c) {
+        for (int c = 2; c <= settings.csize; ++c) {
             ecs.ecgroup[c] = c - 1;
             ecs.nextecm[c - 1] = c;
         }
-        ecs.nextecm[csize] = NO_TRANS;
+        ecs.nextecm[settings.csize] = NO_TRANS;
     } else {
-        for (int c = 1; c <= csize; ++c) {
+        for (int c = 1; c <= settings.csize; ++c) {
             ecs.ecgroup[c] = c;
             ecs.nextecm[c] = NO_SUBSCRIPT;
         }
@@ -1125,23 +846,23 @@ void init_equivalence_lists()
 // filter chain: header tee, m4, #line repair.
 void open_output()
 {
-    if (!use_stdout) {
-        if (!did_outfilename)
-            outfilename = default_outfile_name();
-        if (!std::freopen(outfilename, "w+", stdout))
-            lerrsf_errno(_("could not create %s"), outfilename, errno);
+    if (!settings.use_stdout) {
+        if (!settings.did_outfilename)
+            settings.outfilename = default_outfile_name();
+        if (!std::freopen(settings.outfilename, "w+", stdout))
+            lerrsf_errno(_("could not create %s"), settings.outfilename, errno);
         outfile_created = 1;
     }
 
     const char* m4 = m4_program();
     output_chain = filter_create_int(nullptr, filter_tee_header,
-                                     const_cast<char*>(headerfilename));
+                                     const_cast<char*>(settings.headerfilename));
     filter_create_ext(output_chain, m4, "-P", static_cast<const char*>(nullptr));
     filter_create_int(output_chain, filter_fix_linedirs, nullptr);
-    if (preproc_level > 0) {
-        filter_truncate(output_chain, preproc_level);
+    if (settings.preproc_level > 0) {
+        filter_truncate(output_chain, settings.preproc_level);
         filter_apply_chain(output_chain);
-        header_started = headerfilename != nullptr;
+        header_started = settings.headerfilename != nullptr;
     }
     yyout = stdout;
 }
@@ -1152,29 +873,29 @@ void open_tables_file()
     buf_m4_define(&m4defs_buf, "M4_YY_TABLES_EXTERNAL", nullptr);
 
     std::string built_name;
-    if (!tablesfilename) {
-        built_name.resize(std::strlen(prefix) + std::strlen(tablesfile_template) + 2);
-        std::snprintf(&built_name[0], built_name.size(), tablesfile_template, prefix);
+    if (!settings.tablesfilename) {
+        built_name.resize(std::strlen(settings.prefix) + std::strlen(tablesfile_template) + 2);
+        std::snprintf(&built_name[0], built_name.size(), tablesfile_template, settings.prefix);
         built_name.resize(std::strlen(built_name.c_str()));
-        tablesfilename = built_name.c_str();
+        settings.tablesfilename = built_name.c_str();
     }
 
-    FILE* tablesout = std::fopen(tablesfilename, "w");
+    FILE* tablesout = std::fopen(settings.tablesfilename, "w");
     if (!tablesout)
-        lerrsf_errno(_("could not create %s"), tablesfilename, errno);
+        lerrsf_errno(_("could not create %s"), settings.tablesfilename, errno);
     tables_file = tablesout;
-    tables_file_path = tablesfilename;
-    tablesfilename = nullptr;
+    tables_file_path = settings.tablesfilename;
+    settings.tablesfilename = nullptr;
 
     yytbl_writer_init(&tableswr, tablesout);
     tableswr.name = tables_file_path;
 
     static std::string tables_set_name;   // lives for the run: tablesname points into it
-    tables_set_name = std::string(prefix) + "tables";
-    tablesname = tables_set_name.c_str();
+    tables_set_name = std::string(settings.prefix) + "tables";
+    settings.tablesname = tables_set_name.c_str();
 
     yytbl_hdr hdr{};
-    yytbl_hdr_init(&hdr, sorn_version, tablesname);
+    yytbl_hdr_init(&hdr, sorn_version, settings.tablesname);
     if (yytbl_hdr_fwrite(&tableswr, &hdr) <= 0)
         sornerror(_("could not write tables header"));
 }
@@ -1255,13 +976,13 @@ constexpr RenamedName renamed_names[] = {
 bool renamed_here(const RenamedName& n)
 {
     switch (n.in) {
-    case RenamedIn::c: return !C_plus_plus;
-    case RenamedIn::cxx: return C_plus_plus;
+    case RenamedIn::c: return !settings.C_plus_plus;
+    case RenamedIn::cxx: return settings.C_plus_plus;
     case RenamedIn::both: return true;
-    case RenamedIn::c_reentrant: return !C_plus_plus && reentrant;
-    case RenamedIn::c_bison_lval: return !C_plus_plus && bison_bridge_lval;
-    case RenamedIn::c_bison_lloc: return !C_plus_plus && bison_bridge_lloc;
-    case RenamedIn::tables: return tablesext;
+    case RenamedIn::c_reentrant: return !settings.C_plus_plus && settings.reentrant;
+    case RenamedIn::c_bison_lval: return !settings.C_plus_plus && settings.bison_bridge_lval;
+    case RenamedIn::c_bison_lloc: return !settings.C_plus_plus && settings.bison_bridge_lloc;
+    case RenamedIn::tables: return settings.tablesext;
     }
     return false;
 }
@@ -1275,12 +996,12 @@ bool renamed_here(const RenamedName& n)
 // rename their left-hand sides.
 void write_prefix_renaming()
 {
-    if (std::strcmp(prefix, "yy") != 0) {
+    if (std::strcmp(settings.prefix, "yy") != 0) {
         out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
         out_m4("/* The user's code may call the functions by their default names. */");
         for (const RenamedName& n : renamed_names)
             if (renamed_here(n))
-                out_user("#define " + std::string(n.name) + " " + prefix + n.rest + "\n");
+                out_user("#define " + std::string(n.name) + " " + settings.prefix + n.rest + "\n");
         out_m4("]])");
     }
     for (const RenamedName& n : renamed_names)
@@ -1301,7 +1022,7 @@ void write_output_head()
     buf_print_strings(&m4defs_buf, stdout);
     m4defs_buf.nelts = 0;
 
-    if (gen_line_dirs)
+    if (settings.gen_line_dirs)
         outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
 
     // The -D definitions are the user's text.
@@ -1326,50 +1047,50 @@ void check_options()
     check_option_conflicts();
     init_equivalence_lists();
 
-    if (!ansi_func_defs)
+    if (!settings.ansi_func_defs)
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
-    if (!ansi_func_protos)
+    if (!settings.ansi_func_protos)
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
     open_output();
 
     // After open_output: how user text is written depends on the chain.
-    if (extra_type)
-        buf_m4_define(&m4defs_buf, "M4_EXTRA_TYPE_DEFS", user_text_for_m4(extra_type).c_str());
+    if (settings.extra_type)
+        buf_m4_define(&m4defs_buf, "M4_EXTRA_TYPE_DEFS", user_text_for_m4(settings.extra_type).c_str());
 
-    buf_m4_define(&m4defs_buf, "M4_YY_TABLES_VERIFY", tablesverify ? "1" : "0");
-    if (tablesext)
-        gentables = 0;
-    if (tablesverify)
-        gentables = 1;
+    buf_m4_define(&m4defs_buf, "M4_YY_TABLES_VERIFY", settings.tablesverify ? "1" : "0");
+    if (settings.tablesext)
+        settings.gentables = 0;
+    if (settings.tablesverify)
+        settings.gentables = 1;
 
-    if (tablesext)
+    if (settings.tablesext)
         open_tables_file();
 
-    if (skelname) {
-        skelfile = std::fopen(skelname, "r");
+    if (settings.skelname) {
+        skelfile = std::fopen(settings.skelname, "r");
         if (!skelfile)
-            lerrsf(_("can't open skeleton file %s"), skelname);
+            lerrsf(_("can't open skeleton file %s"), settings.skelname);
     }
 
-    if (reentrant) {
+    if (settings.reentrant) {
         buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
-        if (yytext_is_array)
+        if (settings.yytext_is_array)
             buf_m4_define(&m4defs_buf, "M4_YY_TEXT_IS_ARRAY", nullptr);
     }
-    if (bison_bridge_lval)
+    if (settings.bison_bridge_lval)
         buf_m4_define(&m4defs_buf, "M4_YY_BISON_LVAL", nullptr);
-    if (bison_bridge_lloc)
+    if (settings.bison_bridge_lloc)
         buf_m4_define(&m4defs_buf, "<M4_YY_BISON_LLOC>", nullptr);
-    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", prefix);
+    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", settings.prefix);
 
-    if (did_outfilename)
+    if (settings.did_outfilename)
         line_directive_out(stdout, 0);
 
-    if (do_yylineno)
+    if (settings.do_yylineno)
         buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
-    if (lex_compat || posix_compat)
+    if (settings.lex_compat || settings.posix_compat)
         buf_m4_define(&m4defs_buf, "M4_YY_POSIX_TYPES", nullptr);
-    buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", long_align ? "long int" : "short int");
+    buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", settings.long_align ? "long int" : "short int");
 
     std::string sc_defs = start_condition_defines();
     buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
@@ -1419,11 +1140,11 @@ void sornend(int exit_status)
 
     if (skelfile) {
         if (std::ferror(skelfile))
-            lerrsf(_("input error reading skeleton file %s"), skelname);
+            lerrsf(_("input error reading skeleton file %s"), settings.skelname);
         FILE* f = skelfile;
         skelfile = nullptr;
         if (std::fclose(f))
-            lerrsf(_("error closing skeleton file %s"), skelname);
+            lerrsf(_("error closing skeleton file %s"), settings.skelname);
     }
 
     if (exit_status != 0)
@@ -1432,12 +1153,12 @@ void sornend(int exit_status)
     // A failed run has said why; a write error on the output it is about
     // to delete would only repeat it.
     if (exit_status != 0 && outfile_created) {
-        if (output_chain && preproc_level > 0)
+        if (output_chain && settings.preproc_level > 0)
             filter_abandon_chain();
         _stdout_closed = 1;
         std::fclose(stdout);
-        if (remove_output_file(outfilename))
-            lerrsf(_("error deleting output file %s"), outfilename);
+        if (remove_output_file(settings.outfilename))
+            lerrsf(_("error deleting output file %s"), settings.outfilename);
     }
 
     // A successful run: the tables file and, without the filter stages
@@ -1445,24 +1166,24 @@ void sornend(int exit_status)
     if (exit_status == 0) {
         if (tables_file && (std::fflush(tables_file) != 0 || std::ferror(tables_file)))
             lerrsf_errno(_("error writing tables file %s"), tables_file_path.c_str(), errno ? errno : EIO);
-        if (!(output_chain && preproc_level > 0) && (std::fflush(stdout) != 0 || std::ferror(stdout)))
-            lerrsf_errno(_("error writing output file %s"), outfilename ? outfilename : "<stdout>",
+        if (!(output_chain && settings.preproc_level > 0) && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            lerrsf_errno(_("error writing output file %s"), settings.outfilename ? settings.outfilename : "<stdout>",
                          errno ? errno : EIO);
     }
 
-    if (backing_up_report && backing_up_file) {
+    if (settings.backing_up_report && backing_up_file) {
         write_backing_up_summary(backing_up_file);
         FILE* f = backing_up_file;
         backing_up_file = nullptr;
         if (std::ferror(f)) {
             std::fclose(f);
-            lerrsf(_("error writing backup file %s"), backing_name);
+            lerrsf(_("error writing backup file %s"), settings.backing_name);
         }
         if (std::fclose(f))
-            lerrsf(_("error closing backup file %s"), backing_name);
+            lerrsf(_("error closing backup file %s"), settings.backing_name);
     }
 
-    if (printstats)
+    if (settings.printstats)
         write_statistics(stderr);
 
     throw sorn_exit{exit_status + 1};
@@ -1480,7 +1201,7 @@ void warn_unmatchable_rules()
             explain_unmatchable_rule(i);
         }
 
-    if (spprdflt && !reject && rules.rule_useful[rules.default_rule])
+    if (settings.spprdflt && !reject && rules.rule_useful[rules.default_rule])
         line_warning(_("-s option given but default rule can be matched"),
                      rules.rule_linenum[rules.default_rule]);
 }
@@ -1531,9 +1252,9 @@ int finish_run(int exit_value)
     if (exit_value > 1 && !tables_file_path.empty())
         remove_output_file(tables_file_path.c_str());
     if (exit_value > 1 && outfile_created)
-        remove_output_file(outfilename);
+        remove_output_file(settings.outfilename);
     if (remove_header_after_reaping || (exit_value > 1 && header_started))
-        remove_output_file(headerfilename);
+        remove_output_file(settings.headerfilename);
     return exit_value - 1;
 }
 
@@ -1547,7 +1268,7 @@ int sorn_main(int argc, char* argv[])
         readin();
         ntod();
         warn_unmatchable_rules();
-        graph_prepare(outfilename ? outfilename : default_outfile_name());
+        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name());
         make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {

@@ -54,8 +54,8 @@ int error_spot = -1;   // offset in the current file a located message is about,
 // when standard error is a terminal (asked once).
 bool carets_wanted()
 {
-    if (diagnostics_style != DIAG_AUTO)
-        return diagnostics_style == DIAG_CARET;
+    if (settings.diagnostics_style != DIAG_AUTO)
+        return settings.diagnostics_style == DIAG_CARET;
     static const bool tty = isatty(STDERR_FILENO) != 0;
     return tty;
 }
@@ -216,7 +216,7 @@ void format_synerr(const char* msg, const char* arg)
 
 void line_warning(const char* str, int line)
 {
-    if (nowarn)
+    if (settings.nowarn)
         return;
     char warning[MAXLINE];
     std::snprintf(warning, sizeof warning, "warning, %.2038s", str);
@@ -638,7 +638,7 @@ void out_action_region(int offset)
 // built in one piece: it is the bulk of a large scanner.
 void mkdata(int value)
 {
-    if (!gentables)
+    if (!settings.gentables)
         return;
     char text[40];   // at most 17 bytes used; piece_room readable
     char* p = text;
@@ -681,7 +681,7 @@ void mk2data(int value)
 // Ends a body line; a blank line separates every ten lines.
 void dataflush()
 {
-    if (!gentables)
+    if (!settings.gentables)
         return;
     if (++dataline >= 10) {
         data_text("\n\n", 2);
@@ -694,7 +694,7 @@ void dataflush()
 
 void dataend()
 {
-    if (gentables) {
+    if (settings.gentables) {
         if (datapos > 0)
             dataflush();
         data_text("    } ;\n", 8);
@@ -708,7 +708,7 @@ void dataend()
 // line; a blank line after every tenth line (dataline is not reset here).
 void transition_struct_out(int element_v, int element_n)
 {
-    if (!gentables)
+    if (!settings.gentables)
         return;
     char text[48];
     int len = 0;
@@ -767,7 +767,7 @@ void indent_put2s(const char* fmt, const char* arg)
 // Backslashes in the name are doubled so that the C compiler reads them back.
 void line_directive_out(FILE* output_file, int do_infile)
 {
-    if (!gen_line_dirs)
+    if (!settings.gen_line_dirs)
         return;
 
     const char* s1;
@@ -817,7 +817,7 @@ void line_directive_out(FILE* output_file, int do_infile)
 // The #line directive of a %top block, in top_buf: the body starts at linenum.
 void top_line_directive()
 {
-    if (!gen_line_dirs)
+    if (!settings.gen_line_dirs)
         return;
     std::string name;
     for (const char* p = infilename.empty() ? "<stdin>" : infilename.c_str(); *p; ++p) {
@@ -860,7 +860,7 @@ bool ends_with_backslash(const char* line)
 // multi-line macro), under -d with the new copy state.
 void write_push_pop_placeholder(const char* line, int do_copy)
 {
-    if (ddebug)
+    if (settings.ddebug)
         out_str("/*(state = (%s) */", do_copy ? "true" : "false");
     out_str("%s\n", ends_with_backslash(line) ? "\\" : "");
 }
@@ -974,43 +974,43 @@ bool do_directive(Directive directive, const char* line, int& do_copy)
         break;
     case Directive::if_reentrant:
         sko_push(do_copy);
-        do_copy = do_copy && reentrant;
+        do_copy = do_copy && settings.reentrant;
         break;
     case Directive::if_not_reentrant:
         sko_push(do_copy);
-        do_copy = do_copy && !reentrant;
+        do_copy = do_copy && !settings.reentrant;
         break;
     case Directive::if_bison_bridge:
         sko_push(do_copy);
-        do_copy = do_copy && bison_bridge_lval;
+        do_copy = do_copy && settings.bison_bridge_lval;
         break;
     case Directive::if_not_bison_bridge:
         sko_push(do_copy);
-        do_copy = do_copy && !bison_bridge_lval;
+        do_copy = do_copy && !settings.bison_bridge_lval;
         break;
     case Directive::endif:
         sko_pop(&do_copy);
         break;
     case Directive::if_tables:
         sko_push(do_copy);
-        do_copy = do_copy && tablesext;
+        do_copy = do_copy && settings.tablesext;
         break;
     case Directive::tables_yydmap:
-        if (tablesext && yydmap_buf.elts)
+        if (settings.tablesext && yydmap_buf.elts)
             outn(yydmap_buf.text());
         break;
     case Directive::define_yytables:
-        out_str("#define YYTABLES_NAME \"%s\"\n", tablesname ? tablesname : "yytables");
-        if (tablesext)
+        out_str("#define YYTABLES_NAME \"%s\"\n", settings.tablesname ? settings.tablesname : "yytables");
+        if (settings.tablesext)
             gen_tables_shape();
         break;
     case Directive::if_cxx_only:
         sko_push(do_copy);
-        do_copy = C_plus_plus;
+        do_copy = settings.C_plus_plus;
         break;
     case Directive::if_c_only:
         sko_push(do_copy);
-        do_copy = !C_plus_plus;
+        do_copy = !settings.C_plus_plus;
         break;
     case Directive::if_c_or_cxx:
         sko_push(do_copy);
@@ -1099,7 +1099,7 @@ void skelout()
                 out_m4(line);
             continue;
         }
-        if (ddebug && line[1] != '#')
+        if (settings.ddebug && line[1] != '#')
             out_str(ends_with_backslash(line) ? "/* %s */\\\n" : "/* %s */\n", line);
         if (directive == Directive::stop_point)
             return;
@@ -1159,7 +1159,7 @@ void check_char(int c)
 {
     if (c >= 256)
         lerrsf(_("bad character '%s' detected in check_char()"), readable_form(c));
-    if (c >= csize)
+    if (c >= settings.csize)
         lerrsf(_("scanner requires -8 flag to use the character %s"), readable_form(c));
 }
 

@@ -109,8 +109,8 @@ int mkstate(int sym)
         ++nfa.numeps;
     } else {
         check_char(sym);
-        if (useecs)
-            mkechar(sym ? sym : csize, ecs.nextecm, ecs.ecgroup);
+        if (settings.useecs)
+            mkechar(sym ? sym : settings.csize, ecs.nextecm, ecs.ecgroup);
     }
     return s;
 }
@@ -392,7 +392,7 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
 
     if (variable_trail_rule) {
         rules.rule_type[r] = RULE_VARIABLE;
-        if (performance_report > 0)
+        if (settings.performance_report > 0)
             std::fprintf(stderr, _("Variable trailing context rule at line %d\n"),
                          rules.rule_linenum[r]);
         rules.variable_trailing_context_rules = true;
@@ -404,15 +404,15 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
             // Tables from a file are not trusted to have matched the
             // whole of a fixed part: the token must keep a character and
             // stay inside the buffer.
-            if (tablesext)
+            if (settings.tablesext)
                 add_action_fmt(headcnt > 0 ? "if ( yy_cp - yy_bp < %d )\n"
                                            : "if ( yy_cp - yy_bp <= %d )\n",
                                headcnt > 0 ? headcnt : trailcnt);
-            if (tablesext)
+            if (settings.tablesext)
                 add_action("\tYY_FATAL_ERROR( \"tables do not fit the rules of the scanner\" );\n");
             // The newlines of the trailing context were counted with the
             // match; they count again when scanned.
-            if (do_yylineno && rules.rule_has_nl[r]) {
+            if (settings.do_yylineno && rules.rule_has_nl[r]) {
                 if (headcnt > 0)
                     add_action_fmt("YY_LINENO_REWIND_TO(%s + %d);\n", scanner_bp, headcnt);
                 else

@@ -1,13 +1,15 @@
-// options.h: the generator's command-line option table.
+// options.h: the generator's options.
 //
-// sornopts lists every option in the order that prefix matching of long
-// options depends on; rows with the same identifier are synonyms.  The
-// driver (sorninit) hands the table to the option scanner and applies each
-// identifier as it comes.
+// sornopts lists every command-line spelling in the order that prefix
+// matching of long options depends on; rows with the same identifier are
+// synonyms.  The driver (sorninit) hands the table to the option scanner
+// and applies each identifier as it comes, through the option list below,
+// which the input scanner's %option keywords use too.
 #ifndef SORN_OPTIONS_H
 #define SORN_OPTIONS_H
 
 #include "scanopt.h"
+#include "settings.h"
 
 // Identifiers of the options (the r_val of their rows).
 enum sorn_option_t {
@@ -108,5 +110,29 @@ enum sorn_option_t {
 
 constexpr int SORNOPTS_ROWS = 121;             // 120 options and the terminator
 extern const optspec_t sornopts[SORNOPTS_ROWS];
+
+// The effects of the options (options.cpp).  One list says what every
+// option does, from the command line and as an %option keyword, and marks
+// where the two are meant to differ.  Besides the settings, a few options
+// write skeleton macros (m4defs_buf), #define lines (userdef_buf, the
+// action buffer) or the scan flags.
+
+// Applies command-line option `id` (an OPT_ value) with its argument or
+// null; false when the list has no row for it (--help, --version and -C
+// are the driver's).
+bool apply_command_line_option(Settings& s, int id, const char* arg);
+
+// The %option keywords, k = 0..option_keyword_count()-1, in the order the
+// input scanner tries them.
+int option_keyword_count();
+const char* option_keyword(int k);
+
+// Applies keyword k with the sense of the line (false after "no").  A
+// value keyword does nothing here and returns the token that announces its
+// "= value"; every other keyword returns 0.
+int apply_option_keyword(Settings& s, int k, bool sense);
+
+// Applies the value of a value keyword (the parser's copy of the text).
+void apply_option_value(Settings& s, int token, const char* value);
 
 #endif

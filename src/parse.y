@@ -42,6 +42,7 @@
 /* bison's enum declares the token names; sorndef.h checks and shares them. */
 #define PARSE_TOKENS_FROM_BISON 1
 #include "sorndef.h"
+#include "options.h"
 #include "explain.h"
 #include "utf8_pattern.h"
 
@@ -197,24 +198,16 @@ option_items    : option_items option_item
                 | %empty
                 ;
 
-option_item     : TOK_OUTFILE '=' TOK_NAME
-                        {
-                        outfilename = copy_string(nmstr);
-                        did_outfilename = 1;
-                        }
-                | TOK_EXTRA_TYPE '=' TOK_NAME
-                        { extra_type = copy_string(nmstr); }
-                | TOK_PREFIX '=' TOK_NAME
-                        { prefix = copy_string(nmstr); }
-                | TOK_YYCLASS '=' TOK_NAME
-                        { yyclass = copy_string(nmstr); }
-                | TOK_HEADER '=' TOK_NAME
-                        { headerfilename = copy_string(nmstr); }
-                | TOK_TABLES_FILE '=' TOK_NAME
-                        {
-                        tablesext = 1;
-                        tablesfilename = copy_string(nmstr);
-                        }
+option_item     : value_keyword '=' TOK_NAME
+                        { apply_option_value(settings, $1, copy_string(nmstr)); }
+                ;
+
+value_keyword   : TOK_OUTFILE           { $$ = TOK_OUTFILE; }
+                | TOK_EXTRA_TYPE        { $$ = TOK_EXTRA_TYPE; }
+                | TOK_PREFIX            { $$ = TOK_PREFIX; }
+                | TOK_YYCLASS           { $$ = TOK_YYCLASS; }
+                | TOK_HEADER            { $$ = TOK_HEADER; }
+                | TOK_TABLES_FILE       { $$ = TOK_TABLES_FILE; }
                 ;
 
 rules_section   : rules_section cond_prefix rule_start rule_body '\n'
@@ -438,9 +431,9 @@ ccl_member* class_members(int cclp)
  * a class with non-members.  The members must be in ascending order. */
 void class_to_ecs(int cclp)
 {
-    if (useecs)
+    if (settings.useecs)
         mkeccl(class_members(cclp), ccls.ccllen[cclp], ecs.nextecm, ecs.ecgroup,
-               csize, csize);
+               settings.csize, settings.csize);
 }
 
 /* Pushes start condition sc on the rule's condition stack.  The stack was
@@ -502,7 +495,7 @@ void finish_anchored_rule(int mach, bool bol)
 
     if (bol && !rules.bol_needed) {
         rules.bol_needed = true;
-        if (performance_report > 1)
+        if (settings.performance_report > 1)
             pinpoint_message(_("'^' operator results in sub-optimal performance"));
     }
 }
@@ -564,7 +557,7 @@ int trailing_context(int head, int trail)
         headcnt = 0;
     }
 
-    if (lex_compat || (varlength && headcnt == 0)) {
+    if (settings.lex_compat || (varlength && headcnt == 0)) {
         add_accept(head, rules.num_rules + YY_TRAILING_HEAD_MASK);
         variable_trail_rule = true;
     } else {
@@ -595,7 +588,7 @@ int end_of_line_anchor(int mach)
         varlength = true;
     }
 
-    if (lex_compat || varlength) {
+    if (settings.lex_compat || varlength) {
         add_accept(mach, rules.num_rules + YY_TRAILING_HEAD_MASK);
         variable_trail_rule = true;
     }
@@ -610,7 +603,7 @@ int end_of_line_anchor(int mach)
 void plain_rule_end()
 {
     if (trlcontxt) {
-        if (!lex_compat && (!varlength || headcnt != 0))
+        if (!settings.lex_compat && (!varlength || headcnt != 0))
             trailcnt = rulelen;
         else
             variable_trail_rule = true;
@@ -674,7 +667,7 @@ int utf8_unit(const Utf8Unit& u)
 /* One literal character, in either case when the i flag is on. */
 int char_machine(int c)
 {
-    if (utf8_mode)
+    if (settings.utf8_mode)
         return utf8_unit(utf8_char_unit(c, sf_case_ins()));
     ++rulelen;
     if (c == '\n')
@@ -689,7 +682,7 @@ int char_machine(int c)
  * flag.  Both classes are made on first use and shared by every rule. */
 int any_char_machine()
 {
-    if (utf8_mode) {
+    if (settings.utf8_mode) {
         if (sf_dot_all())
             rules.rule_has_nl[rules.num_rules] = true;
         return utf8_unit(utf8_any_unit(sf_dot_all()));
@@ -719,7 +712,7 @@ int any_char_machine()
  * equivalence classes split by it, one state on the negated class number. */
 int class_machine(int cclp)
 {
-    if (utf8_mode)
+    if (settings.utf8_mode)
         return utf8_unit(utf8_class_unit(cclp, sf_case_ins()));
     if (ccls.ccllen[cclp] > 1)
         std::qsort(class_members(cclp), static_cast<std::size_t>(ccls.ccllen[cclp]),
@@ -737,7 +730,7 @@ int class_machine(int cclp)
  * utf8_pattern, otherwise a byte class. */
 int class_new()
 {
-    return utf8_mode ? uclass_new() : cclinit();
+    return settings.utf8_mode ? uclass_new() : cclinit();
 }
 
 /* The end of a bracket expression.  In UTF-8 mode the class is closed
@@ -745,14 +738,14 @@ int class_new()
  * stack (the class may be used only after the group's ')' was read). */
 int class_close(int cclp)
 {
-    if (utf8_mode)
+    if (settings.utf8_mode)
         uclass_fold(cclp, sf_case_ins());
     return cclp;
 }
 
 void class_negate(int cclp)
 {
-    if (utf8_mode)
+    if (settings.utf8_mode)
         uclass_negate(cclp, sf_case_ins());
     else
         cclnegate(cclp);
@@ -760,19 +753,19 @@ void class_negate(int cclp)
 
 int class_diff(int a, int b)
 {
-    return utf8_mode ? uclass_diff(a, b, sf_case_ins()) : ccl_set_diff(a, b);
+    return settings.utf8_mode ? uclass_diff(a, b, sf_case_ins()) : ccl_set_diff(a, b);
 }
 
 int class_union(int a, int b)
 {
-    return utf8_mode ? uclass_union(a, b, sf_case_ins()) : ccl_set_union(a, b);
+    return settings.utf8_mode ? uclass_union(a, b, sf_case_ins()) : ccl_set_union(a, b);
 }
 
 /* A character inside brackets, with its other case under the i flag (in
  * UTF-8 mode the whole class is closed over case folding at its end). */
 void add_class_char(int cclp, int c)
 {
-    if (utf8_mode) {
+    if (settings.utf8_mode) {
         uclass_add(cclp, c, c);
         return;
     }
@@ -801,7 +794,7 @@ bool range_is_ambiguous(int a, int b)
  * case too when both ends are letters. */
 void add_class_range(int cclp, int a, int b)
 {
-    if (utf8_mode) {
+    if (settings.utf8_mode) {
         if (uclass_range_mixes(a, b))
             synerr(_("a range cannot join a character above 127 and a byte escape in UTF-8 mode"));
         else if (a > b)
@@ -838,7 +831,7 @@ void add_class_range(int cclp, int a, int b)
 template <typename Test>
 void add_codes(bool ascii_only, Test test)
 {
-    if (utf8_mode) {   // ASCII code points; a negated class all the others too
+    if (settings.utf8_mode) {   // ASCII code points; a negated class all the others too
         for (int c = 0; c < 128; ++c)
             if (test(c))
                 uclass_add(currccl, c, c);
@@ -846,7 +839,7 @@ void add_codes(bool ascii_only, Test test)
             uclass_add_non_ascii(currccl);
         return;
     }
-    for (int c = 0; c < csize; ++c)
+    for (int c = 0; c < settings.csize; ++c)
         if ((!ascii_only || c < 128) && test(c))
             ccladd(currccl, c);
 }
@@ -976,7 +969,7 @@ void add_default_rule()
     for (int i = 1; i <= scs.lastsc; ++i)
         scs.scset[i] = mkbranch(scs.scset[i], def_rule);
 
-    if (spprdflt)
+    if (settings.spprdflt)
         add_action("YY_FATAL_ERROR( \"sorn scanner jammed\" )");
     else
         add_action("ECHO");

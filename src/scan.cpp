@@ -26,6 +26,7 @@
 // Everything else in this file is private.
 #include "sorndef.h"
 #include "graph.h"
+#include "options.h"
 #include "utf8_pattern.h"
 
 #include <algorithm>
@@ -734,7 +735,7 @@ void keep(std::size_t n)
 
 void unput(char c) { input.push_back(std::string_view(&c, 1)); }
 
-bool compat_mode() { return lex_compat || posix_compat; }
+bool compat_mode() { return settings.lex_compat || settings.posix_compat; }
 
 // Action-buffer copies of the user's text.
 void copy(const std::string& text) { add_user_action(text.c_str()); }
@@ -871,11 +872,11 @@ int defs_action(int rule)
     case 10:
         return end_of_definitions();
     case 11:
-        yytext_is_array = false;
+        settings.yytext_is_array = false;
         ++linenum;
         return SCAN_ON;
     case 12:
-        yytext_is_array = true;
+        settings.yytext_is_array = true;
         ++linenum;
         return SCAN_ON;
     case 13:
@@ -1087,109 +1088,10 @@ int def_text_action(int rule)
 // ---------------------------------------------------------------------------
 // S_OPTIONS: the rest of an %option line.
 //
-// The keyword table: each keyword acts with the current sense (true: as
-// written, false: after a "no"), or names a function that a negated keyword
-// leaves out of the scanner, or announces a quoted value.
+// The keywords and their effects are the option list's (options.h): each
+// acts with the current sense (true: as written, false: after a "no"), or
+// announces a quoted value.
 // ---------------------------------------------------------------------------
-void m4_define(const char* name) { buf_m4_define(&m4defs_buf, name, nullptr); }
-void m4_undefine(const char* name) { buf_m4_undefine(&m4defs_buf, name); }
-void m4_define_if(bool on, const char* name) { on ? m4_define(name) : m4_undefine(name); }
-
-struct OptionKeyword {
-    int rule;
-    const char* keyword;
-    void (*apply)(bool sense);   // a flag keyword, or null
-    const char* macro;           // a function keyword: m4-defined when negated
-    int token;                   // a value keyword: its token, else 0
-};
-
-constexpr OptionKeyword option_keywords[] = {
-    {56, "7bit", [](bool s) { csize = s ? 128 : 256; }, nullptr, 0},
-    {57, "8bit", [](bool s) { csize = s ? 256 : 128; }, nullptr, 0},
-    {58, "align", [](bool s) { long_align = s; }, nullptr, 0},
-    {59, "always-interactive",
-     [](bool s) { m4_define_if(s, "M4_YY_ALWAYS_INTERACTIVE"); interactive = s; }, nullptr, 0},
-    {60, "array", [](bool s) { yytext_is_array = s; }, nullptr, 0},
-    {61, "ansi-definitions", [](bool s) { ansi_func_defs = s; }, nullptr, 0},
-    {62, "ansi-prototypes", [](bool s) { ansi_func_protos = s; }, nullptr, 0},
-    {63, "backup", [](bool s) { backing_up_report = s; }, nullptr, 0},
-    {64, "batch", [](bool s) { interactive = !s; }, nullptr, 0},
-    {65, "bison-bridge", [](bool s) { bison_bridge_lval = s; }, nullptr, 0},
-    {66, "bison-locations",
-     [](bool s) { if ((bison_bridge_lloc = s)) bison_bridge_lval = true; }, nullptr, 0},
-    {67, "c++", [](bool s) { C_plus_plus = s; }, nullptr, 0},
-    {68, "caseful", [](bool s) { sf_set_case_ins(!s); }, nullptr, 0},
-    {68, "case-sensitive", [](bool s) { sf_set_case_ins(!s); }, nullptr, 0},
-    {69, "caseless", [](bool s) { sf_set_case_ins(s); }, nullptr, 0},
-    {69, "case-insensitive", [](bool s) { sf_set_case_ins(s); }, nullptr, 0},
-    {70, "debug", [](bool s) { ddebug = s; }, nullptr, 0},
-    {71, "default", [](bool s) { spprdflt = !s; }, nullptr, 0},
-    {72, "ecs", [](bool s) { useecs = s; }, nullptr, 0},
-    {73, "fast", [](bool) { useecs = usemecs = false; fullspd = use_read = true; }, nullptr, 0},
-    {74, "full", [](bool) { useecs = usemecs = false; fulltbl = use_read = true; }, nullptr, 0},
-    {75, "input", [](bool s) { if (!s) action_define("YY_NO_INPUT", 1); }, nullptr, 0},
-    {76, "interactive", [](bool s) { interactive = s; }, nullptr, 0},
-    {77, "lex-compat", [](bool s) { lex_compat = s; }, nullptr, 0},
-    {78, "posix-compat", [](bool s) { posix_compat = s; }, nullptr, 0},
-    {79, "main",
-     [](bool s) { m4_define_if(s, "M4_YY_MAIN"); if (s) do_yywrap = false; }, nullptr, 0},
-    {80, "meta-ecs", [](bool s) { usemecs = s; }, nullptr, 0},
-    {81, "never-interactive",
-     [](bool s) { m4_define_if(s, "M4_YY_NEVER_INTERACTIVE"); interactive = !s; }, nullptr, 0},
-    {82, "perf-report", [](bool s) { performance_report += s ? 1 : -1; }, nullptr, 0},
-    {83, "pointer", [](bool s) { yytext_is_array = !s; }, nullptr, 0},
-    {84, "read", [](bool s) { use_read = s; }, nullptr, 0},
-    {85, "reentrant", [](bool s) { reentrant = s; }, nullptr, 0},
-    {86, "reject", [](bool s) { reject_really_used = s; }, nullptr, 0},
-    {87, "stack", [](bool s) { m4_define_if(s, "M4_YY_STACK_USED"); }, nullptr, 0},
-    {88, "stdinit", [](bool s) { do_stdinit = s; }, nullptr, 0},
-    {89, "stdout", [](bool s) { use_stdout = s; }, nullptr, 0},
-    {90, "unistd", [](bool s) { if (!s) action_define("YY_NO_UNISTD_H", 1); }, nullptr, 0},
-    {91, "unput", [](bool s) { m4_define_if(!s, "M4_YY_NO_UNPUT"); }, nullptr, 0},
-    {92, "verbose", [](bool s) { printstats = s; }, nullptr, 0},
-    {93, "warn", [](bool s) { nowarn = !s; }, nullptr, 0},
-    {94, "yylineno", [](bool s) { do_yylineno = s; m4_define_if(s, "M4_YY_USE_LINENO"); }, nullptr, 0},
-    {95, "yymore", [](bool s) { yymore_really_used = s; }, nullptr, 0},
-    {96, "yywrap", [](bool s) { do_yywrap = s; }, nullptr, 0},
-    {97, "yy_push_state", nullptr, "M4_YY_NO_PUSH_STATE", 0},
-    {98, "yy_pop_state", nullptr, "M4_YY_NO_POP_STATE", 0},
-    {99, "yy_top_state", nullptr, "M4_YY_NO_TOP_STATE", 0},
-    {100, "yy_scan_buffer", nullptr, "M4_YY_NO_SCAN_BUFFER", 0},
-    {101, "yy_scan_bytes", nullptr, "M4_YY_NO_SCAN_BYTES", 0},
-    {102, "yy_scan_string", nullptr, "M4_YY_NO_SCAN_STRING", 0},
-    {103, "yyalloc", nullptr, "M4_YY_NO_SORN_ALLOC", 0},
-    {104, "yyrealloc", nullptr, "M4_YY_NO_SORN_REALLOC", 0},
-    {105, "yyfree", nullptr, "M4_YY_NO_SORN_FREE", 0},
-    {106, "yyget_debug", nullptr, "M4_YY_NO_GET_DEBUG", 0},
-    {107, "yyset_debug", nullptr, "M4_YY_NO_SET_DEBUG", 0},
-    {108, "yyget_extra", nullptr, "M4_YY_NO_GET_EXTRA", 0},
-    {109, "yyset_extra", nullptr, "M4_YY_NO_SET_EXTRA", 0},
-    {110, "yyget_leng", nullptr, "M4_YY_NO_GET_LENG", 0},
-    {111, "yyget_text", nullptr, "M4_YY_NO_GET_TEXT", 0},
-    {112, "yyget_lineno", nullptr, "M4_YY_NO_GET_LINENO", 0},
-    {113, "yyset_lineno", nullptr, "M4_YY_NO_SET_LINENO", 0},
-    {114, "yyget_in", nullptr, "M4_YY_NO_GET_IN", 0},
-    {115, "yyset_in", nullptr, "M4_YY_NO_SET_IN", 0},
-    {116, "yyget_out", nullptr, "M4_YY_NO_GET_OUT", 0},
-    {117, "yyset_out", nullptr, "M4_YY_NO_SET_OUT", 0},
-    {118, "yyget_lval", nullptr, "M4_YY_NO_GET_LVAL", 0},
-    {119, "yyset_lval", nullptr, "M4_YY_NO_SET_LVAL", 0},
-    {120, "yyget_lloc", nullptr, "M4_YY_NO_GET_LLOC", 0},
-    {121, "yyset_lloc", nullptr, "M4_YY_NO_SET_LLOC", 0},
-    {122, "extra-type", nullptr, nullptr, TOK_EXTRA_TYPE},
-    {123, "outfile", nullptr, nullptr, TOK_OUTFILE},
-    {124, "prefix", nullptr, nullptr, TOK_PREFIX},
-    {125, "yyclass", nullptr, nullptr, TOK_YYCLASS},
-    {126, "header", nullptr, nullptr, TOK_HEADER},
-    {126, "header-file", nullptr, nullptr, TOK_HEADER},
-    {127, "tables-file", nullptr, nullptr, TOK_TABLES_FILE},
-    {128, "tables-verify",
-     [](bool s) { if ((tablesverify = s) && !tablesext) tablesext = true; }, nullptr, 0},
-    {305, "graph", [](bool s) { graph_settings.wanted = s; }, nullptr, 0},
-    {251, "utf8", [](bool s) { utf8_mode = s; }, nullptr, 0},
-};
-constexpr int num_option_keywords = static_cast<int>(sizeof option_keywords / sizeof option_keywords[0]);
-static_assert(num_option_keywords == 78, "rules 56..128, three of them with two keywords, 305 and 251");
 
 // Rule numbers below 1000 are the table's; a keyword row is 1000 + its index.
 constexpr int KEYWORD_RULE = 1000;
@@ -1202,8 +1104,8 @@ std::vector<RuleRow> make_options_rules()
         {54, ANY, R"P("=")P"},
         {55, ANY, R"P(no)P"},
     };
-    for (int k = 0; k < num_option_keywords; ++k)
-        r.push_back({KEYWORD_RULE + k, ANY, std::string("\"") + option_keywords[k].keyword + "\""});
+    for (int k = 0; k < option_keyword_count(); ++k)
+        r.push_back({KEYWORD_RULE + k, ANY, std::string("\"") + option_keyword(k) + "\""});
     r.push_back({129, ANY, R"P(\"[^"\n]*\")P"});
     r.push_back({130, ANY, R"P({badword})P"});
     return r;
@@ -1213,13 +1115,8 @@ const std::vector<RuleRow> options_rules = make_options_rules();
 int options_action(int rule)
 {
     if (rule >= KEYWORD_RULE) {
-        const OptionKeyword& kw = option_keywords[rule - KEYWORD_RULE];
-        if (kw.token)
-            return kw.token;
-        if (kw.macro)
-            m4_define_if(!option_sense, kw.macro);
-        else
-            kw.apply(option_sense);
+        if (int token = apply_option_keyword(settings, rule - KEYWORD_RULE, option_sense))
+            return token;
         return SCAN_ON;
     }
     switch (rule) {
@@ -1346,7 +1243,7 @@ int pattern_byte()
 {
     const auto byte = static_cast<unsigned char>(yytext[0]);
     yylval = byte;
-    if (utf8_mode && byte >= 0x80) {
+    if (settings.utf8_mode && byte >= 0x80) {
         malformed_utf8(byte);
         yylval = UTF8_RAW_BYTE + byte;
     }
@@ -1358,7 +1255,7 @@ int escape_token()
 {
     const auto* text = reinterpret_cast<const unsigned char*>(yytext.c_str());
     yylval = myesc(text);
-    if (!utf8_mode)
+    if (!settings.utf8_mode)
         return TOK_CHAR;
     if (text[1] >= 0x80) {
         malformed_utf8(text[1]);
@@ -1420,7 +1317,7 @@ int property_token()
 // Rules 252 to 255.
 int utf8_token(int rule)
 {
-    if (!utf8_mode) {
+    if (!settings.utf8_mode) {
         keep(rule == 252 ? 1 : 2);
         yylval = rule == 252 ? static_cast<unsigned char>(yytext[0])
                              : myesc(reinterpret_cast<const unsigned char*>(yytext.c_str()));
@@ -1519,7 +1416,7 @@ int expand_name()
     const std::string def(reinterpret_cast<const char*>(found));
     if (ends_in_space)
         unput(last);
-    const bool bare = lex_compat || (!def.empty() && def.front() == '^') ||
+    const bool bare = settings.lex_compat || (!def.empty() && def.front() == '^') ||
                       (!def.empty() && def.back() == '$');
     if (!bare) {
         input.push_expansion(name, "(" + def + ")");
@@ -2228,7 +2125,7 @@ int sornscan()
     if (first_call) {
         first_call = false;
         if (std::getenv("POSIXLY_CORRECT"))
-            posix_compat = true;
+            settings.posix_compat = true;
     }
     for (;;) {
         const std::string_view text = input.rest();

@@ -20,6 +20,7 @@
 #include <libintl.h>
 
 #include "sornint.h"
+#include "settings.h"
 
 #define _(String) gettext(String)
 
@@ -74,72 +75,10 @@ void reallocate_array(std::vector<T>& array, int size)
 }
 
 // ===========================================================================
-// SECTION settings: generator settings and run state (main.cpp)
+// SECTION run state (main.cpp)
 //
-// Every switch that shapes a run is a plain global.  sorninit gives each its
-// default before the command line is read; the command line, then the
-// %option lines, may change them (the later write wins); check_options and
-// readin resolve the undecided ones.  After readin returns no setting
-// changes.  Flags are 0 off, non-zero on; -1 in a tri-state means "not
-// chosen yet".  String settings point to static text, to the argument
-// vector, to the output-name buffer or to storage owned by the parser.
+// The options themselves are the Settings record (settings.h).
 // ===========================================================================
-
-// Table representation.
-extern int fulltbl;              // full (uncompressed) transition tables (-f, -Cf)
-extern int fullspd;              // full-speed per-state transition structures (-F, -CF)
-extern int useecs;               // build equivalence classes (-Ce)
-extern int usemecs;              // build meta-equivalence classes (-Cm)
-extern int long_align;           // wider table elements, larger NFA limit (-Ca)
-extern int use_read;             // scanner reads input with read() (-Cr, -f, -F)
-extern int max_dfa_states;       // --max-dfa-states bound, 0 for none
-extern int csize;                // character-set size 128 or 256; -1 until check_options
-extern int interactive;          // 1 interactive, 0 batch; -1 until check_options
-extern int utf8_mode;            // patterns are UTF-8, a character is a code point (--utf8)
-
-// Kind of scanner.
-extern int C_plus_plus;          // generate the C++ scanner class (-+)
-extern int reentrant;            // reentrant C scanner (-R)
-extern int bison_bridge_lval;    // pure-parser interface: yylval passed in
-extern int bison_bridge_lloc;    // ... and the location too
-extern int lex_compat;           // maximal compatibility with traditional lex (-l)
-extern int posix_compat;         // maximal compatibility with POSIX lex (-X, POSIXLY_CORRECT)
-extern int do_yylineno;          // maintain yylineno
-extern int do_yywrap;            // call yywrap at end of input
-extern int do_stdinit;           // yyin/yyout start as stdin/stdout
-extern int yytext_is_array;      // yytext is a char array (%array) rather than a pointer
-extern int ansi_func_defs;       // ANSI function definitions in the scanner
-extern int ansi_func_protos;     // ANSI prototypes with parameter lists
-extern int spprdflt;             // suppress the default ECHO rule (-s)
-extern int reject_really_used;   // REJECT override: 1 used, 0 unused, -1 from the actions
-extern int yymore_really_used;   // yymore override, same three values
-extern const char* prefix;       // prefix of the scanner's external names ("yy")
-extern const char* yyclass;      // user's C++ lexer class, or null
-extern const char* extra_type;   // type of the reentrant scanner's user data, or null
-
-// Debugging and reports.
-extern int ddebug;               // debug mode in the generated scanner (-d)
-extern int trace;                // trace dumps of the automata on stderr (-T)
-extern int nowarn;               // suppress warnings (-w)
-extern int printstats;           // statistics summary at the end (-v)
-extern int performance_report;   // performance-notes level; each -p adds 1
-extern int backing_up_report;    // write the backing-up report (-b)
-extern int gen_line_dirs;        // write #line directives (-L clears it)
-
-// Files.
-extern int use_stdout;           // scanner goes to standard output (-t)
-extern int did_outfilename;      // an output file name was given (-o)
-extern const char* outfilename;  // scanner output file name; default filled in by check_options
-extern const char* headerfilename;  // header file written beside the scanner, or null
-extern int tablesext;            // write the tables to a separate tables file
-extern const char* tablesfilename;  // tables file name; null once the file is open
-extern int tablesverify;         // scanner verifies loaded tables against compiled ones
-extern const char* tablesname;   // name in the tables header: prefix + "tables"
-extern int gentables;            // compile the tables into the scanner
-extern const char* skelname;     // skeleton file instead of the built-in one (-S), or null
-extern int preproc_level;        // number of output filters that run (--preproc)
-extern const char* backing_name; // backing-up report file name, "lex.backup"
-extern int diagnostics_style;    // caret display of located errors: DIAG_AUTO, DIAG_PLAIN, DIAG_CARET
 
 // Derived from the settings, changed by no option.
 extern int yymore_used;          // an action uses yymore (or the override says so)
@@ -204,9 +143,6 @@ void yyerror(const char* msg);                                   // parser callb
 // are about the given offset in the current input file; a syntax error
 // without one is about the token being scanned (scan_error_offset).
 // diagnostics_style (a setting) says when the caret is shown.
-constexpr int DIAG_AUTO = -1;    // when standard error is a terminal
-constexpr int DIAG_PLAIN = 0;    // never (--diagnostics=plain)
-constexpr int DIAG_CARET = 1;    // always (--diagnostics=caret)
 
 class ErrorSpot {
 public:

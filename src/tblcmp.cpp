@@ -220,7 +220,7 @@ void inittbl()
     tbl.firstfree = tbl.tblend + 1;
     tbl.numtemps = 0;
 
-    if (usemecs) {
+    if (settings.usemecs) {
         const int numecs = ecs.numecs;
         ecs.tecbck[1] = NO_TRANS;
         for (int i = 2; i <= numecs; ++i) {
@@ -447,7 +447,7 @@ void mktemplate(const int state[], int statenum, int comstate)
         }
     }
 
-    if (usemecs)
+    if (settings.usemecs)
         mkeccl(transset, tsptr, ecs.tecfwd, ecs.tecbck, numecs, 0);
 
     mkprot(&tbl.tnxt[tmpbase], -tbl.numtemps, comstate);
@@ -519,7 +519,7 @@ void cmptmps()
 
     tbl.peakpairs = tbl.numtemps * numecs + tbl.tblend;
 
-    if (usemecs)
+    if (settings.usemecs)
         ecs.nummecs = cre8ecs(ecs.tecfwd, ecs.tecbck, numecs);
     else
         ecs.nummecs = numecs;
@@ -531,7 +531,7 @@ void cmptmps()
         int totaltrans = 0;
         for (int j = 1; j <= numecs; ++j) {
             const int trans = tbl.tnxt[numecs * i + j];
-            if (usemecs) {
+            if (settings.usemecs) {
                 if (ecs.tecbck[j] > 0) {
                     tmp[ecs.tecbck[j]] = trans;
                     if (trans > 0)

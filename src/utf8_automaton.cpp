@@ -183,9 +183,9 @@ int byte_class(const std::vector<ByteRange>& ranges)
             ccladd(cclp, c);
     if (ranges.front().lo == 0)
         ccladd(cclp, 0);
-    if (useecs)
+    if (settings.useecs)
         mkeccl(ccls.ccltbl.data() + ccls.cclmap[cclp], ccls.ccllen[cclp], ecs.nextecm, ecs.ecgroup,
-               csize, csize);
+               settings.csize, settings.csize);
     byte_classes.emplace(std::move(key), cclp);
     return cclp;
 }

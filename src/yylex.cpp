@@ -65,7 +65,7 @@ void trace_token(int toktype)
         std::fputs(_("End Marker\n"), stderr);
         return;
     case TOK_CHAR:
-        if (utf8_mode && yylval >= 0x80) {   // a code point, or a raw byte
+        if (settings.utf8_mode && yylval >= 0x80) {   // a code point, or a raw byte
             if (yylval >= UTF8_RAW_BYTE)
                 std::fprintf(stderr, "\\x%02X", static_cast<unsigned int>(yylval - UTF8_RAW_BYTE));
             else
@@ -120,7 +120,7 @@ int yylex()
         }
     }
 
-    if (trace)
+    if (settings.trace)
         trace_token(toktype);
 
     return toktype;

@@ -15,8 +15,8 @@ namespace {
 // class lists as check_options leaves them for the given settings.
 void reset_store(int set_size, bool with_ecs)
 {
-    csize = set_size;
-    useecs = with_ecs;
+    settings.csize = set_size;
+    settings.useecs = with_ecs;
     program_name = "sorn";
     current_state_type = KIND_NORMAL;
     num_reallocs = 0;
@@ -36,7 +36,7 @@ void reset_store(int set_size, bool with_ecs)
         allocate_array(*a, nfa.current_mns);
 
     ecs = EcsStore{};
-    for (int c = 1; c <= csize; ++c) {
+    for (int c = 1; c <= settings.csize; ++c) {
         if (with_ecs) {
             ecs.ecgroup[c] = c - 1;
             ecs.nextecm[c - 1] = c;
@@ -48,7 +48,7 @@ void reset_store(int set_size, bool with_ecs)
     if (with_ecs) {
         ecs.ecgroup[1] = 0;
         ecs.nextecm[0] = 0;
-        ecs.nextecm[csize] = 0;
+        ecs.nextecm[settings.csize] = 0;
     }
 }
 
@@ -72,19 +72,19 @@ std::vector<int> members_of(int cl)
 int use_class_in_pattern(int cl)
 {
     std::qsort(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], sizeof(ccl_member), cclcmp);
-    if (useecs)
-        mkeccl(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], ecs.nextecm, ecs.ecgroup, csize,
-               csize);
+    if (settings.useecs)
+        mkeccl(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], ecs.nextecm, ecs.ecgroup, settings.csize,
+               settings.csize);
     return mkstate(-cl);
 }
 
 // What readin does once the rules are parsed.
 void number_classes()
 {
-    ecs.numecs = useecs ? cre8ecs(ecs.nextecm, ecs.ecgroup, csize) : csize;
-    ecs.ecgroup[0] = ecs.ecgroup[csize];
+    ecs.numecs = settings.useecs ? cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize) : settings.csize;
+    ecs.ecgroup[0] = ecs.ecgroup[settings.csize];
     ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
-    if (useecs)
+    if (settings.useecs)
         ccl2ecl();
 }
 
@@ -200,7 +200,7 @@ TEST_F(CclTest, ListCharacterSet)
         {256, {0, 2}, "[ \\000  \\002 ]"},
     };
     for (const Case& c : cases) {
-        csize = c.set_size;
+        settings.csize = c.set_size;
         std::vector<int> cset(256, 0);
         for (int code : c.codes)
             cset[code] = 1;

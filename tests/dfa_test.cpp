@@ -23,19 +23,19 @@ namespace {
 // no equivalence classes, compressed tables, no reports.
 void reset_all()
 {
-    csize = 256;
-    useecs = usemecs = 0;
-    fulltbl = fullspd = 0;
+    settings.csize = 256;
+    settings.useecs = settings.usemecs = 0;
+    settings.fulltbl = settings.fullspd = 0;
     reject = 0;
-    long_align = 0;
-    trace = 0;
-    nowarn = 0;
-    gentables = 1;
-    tablesext = 0;
-    backing_up_report = 0;
+    settings.long_align = 0;
+    settings.trace = 0;
+    settings.nowarn = 0;
+    settings.gentables = 1;
+    settings.tablesext = 0;
+    settings.backing_up_report = 0;
     backing_up_file = nullptr;
-    performance_report = 0;
-    gen_line_dirs = 0;
+    settings.performance_report = 0;
+    settings.gen_line_dirs = 0;
     program_name = "sorn";
     infilename = "scan.l";
     linenum = 1;
@@ -61,11 +61,11 @@ void reset_all()
     datapos = dataline = 0;
 
     // Every character its own class; NUL is class csize.
-    for (int i = 1; i <= csize; ++i)
+    for (int i = 1; i <= settings.csize; ++i)
         ecs.ecgroup[i] = i;
-    ecs.ecgroup[0] = csize;
-    ecs.numecs = csize;
-    ecs.NUL_ec = csize;
+    ecs.ecgroup[0] = settings.csize;
+    ecs.numecs = settings.csize;
+    ecs.NUL_ec = settings.csize;
 }
 
 // The one start condition INITIAL, as the start-condition table makes it.
@@ -364,7 +364,7 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
         {'c', {t1, t2}},
         {'a', {t4}},
         {'d', {t2}},
-        {csize, {t2}},   // NUL
+        {settings.csize, {t2}},   // NUL
     };
     for (const Case& c : cases) {
         std::vector<int> nset(10);
@@ -377,14 +377,14 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
     int symlist[CSIZE_MAX + 1] = {};
     int duplist[CSIZE_MAX + 1] = {};
     sympartition(ds, 4, symlist, duplist);
-    for (int c = 1; c <= csize; ++c)
+    for (int c = 1; c <= settings.csize; ++c)
         EXPECT_EQ(symlist[c], 1) << c;
     EXPECT_EQ(duplist[int{'a'}], 0);
     EXPECT_EQ(duplist[int{'b'}], 0);
     EXPECT_EQ(duplist[int{'c'}], 0);
     EXPECT_EQ(duplist[1], 0);
     EXPECT_EQ(duplist[int{'d'}], 'a' - 1);
-    EXPECT_EQ(duplist[csize], csize - 1);
+    EXPECT_EQ(duplist[settings.csize], settings.csize - 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +409,7 @@ TEST_F(DfaTest, StartStatesAndEndOfBufferState)
 
 TEST_F(DfaTest, FullSpeedHasNoEndOfBufferStateAndJamStateZero)
 {
-    fullspd = 1;
+    settings.fullspd = 1;
     make_initial();
     add_rule(literal("a"));
     ntod();
@@ -423,7 +423,7 @@ TEST_F(DfaTest, FullSpeedHasNoEndOfBufferStateAndJamStateZero)
 // Three hand-made classes: 1 = everything else (NUL included), 2 = a, 3 = b.
 void three_classes()
 {
-    for (int i = 1; i <= csize; ++i)
+    for (int i = 1; i <= settings.csize; ++i)
         ecs.ecgroup[i] = i == 1 ? 1 : -1;
     ecs.ecgroup[int{'a'}] = 2;
     ecs.ecgroup[int{'b'}] = 3;
@@ -434,7 +434,7 @@ void three_classes()
 
 TEST_F(DfaTest, FullTableRowsAndJamEncoding)
 {
-    fulltbl = 1;
+    settings.fulltbl = 1;
     make_initial();
     add_rule(literal("a"));
     add_rule(literal("b"));
@@ -477,15 +477,15 @@ TEST_F(DfaTest, NulTableOnlyForPowersOfTwoWithFullTables)
     };
     for (const Case& c : cases) {
         reset_all();
-        fulltbl = c.full;
+        settings.fulltbl = c.full;
         make_initial();
         add_rule(literal("\x01"));
-        if (c.numecs < csize) {
+        if (c.numecs < settings.csize) {
             // Class k holds character k (k < numecs), the rest join class 1,
             // NUL is alone in the last class.
-            for (int i = 1; i < csize; ++i)
+            for (int i = 1; i < settings.csize; ++i)
                 ecs.ecgroup[i] = i < c.numecs ? i : -1;
-            ecs.ecgroup[csize] = ecs.ecgroup[0] = c.numecs;
+            ecs.ecgroup[settings.csize] = ecs.ecgroup[0] = c.numecs;
             ecs.numecs = ecs.NUL_ec = c.numecs;
         }
         ::testing::internal::CaptureStdout();
@@ -497,7 +497,7 @@ TEST_F(DfaTest, NulTableOnlyForPowersOfTwoWithFullTables)
 
 TEST_F(DfaTest, TraceListsOneLinePerClassInOrder)
 {
-    trace = 1;
+    settings.trace = 1;
     make_initial();
     add_rule(literal("a"));
     add_rule(literal("b"));
@@ -611,7 +611,7 @@ TEST_F(TblTest, TemplateIsMadeAndFoundAgainThroughItsCommonTarget)
 
 TEST_F(TblTest, TemplatesOverMetaClassesAndTheJamRow)
 {
-    usemecs = 1;
+    settings.usemecs = 1;
     inittbl();
     // Target 7 on classes 1..8 (state 10) makes template 1.
     std::vector<int> a(11, 0);
@@ -814,7 +814,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
 
 TEST_F(TblTest, FullSpeedPlacement)
 {
-    fullspd = 1;
+    settings.fullspd = 1;
     std::vector<int> five(11, 0), four(11, 0);
     for (int c = 1; c <= 5; ++c)
         five[c] = 3;
@@ -877,7 +877,7 @@ TEST_F(DfaTest, BackingUpReportEntry)
     int row[CSIZE_MAX + 1] = {};
     row[int{'a'}] = row[int{'b'}] = row[int{'c'}] = 9;
 
-    backing_up_report = 1;
+    settings.backing_up_report = 1;
     backing_up_file = std::tmpfile();
     ASSERT_NE(backing_up_file, nullptr);
     check_for_backing_up(8, row);   // accepting: nothing
@@ -894,7 +894,7 @@ TEST_F(DfaTest, BackingUpReportEntry)
     EXPECT_EQ(dfa.num_backing_up, 1);
 
     // Without the report the state is only counted.
-    backing_up_report = 0;
+    settings.backing_up_report = 0;
     check_for_backing_up(7, row);
     EXPECT_EQ(dfa.num_backing_up, 2);
 }

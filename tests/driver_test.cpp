@@ -133,7 +133,7 @@ TEST(DriverSettings, TableOptionsResolve)
     for (const Case& c : cases) {
         std::string err;
         ASSERT_EQ(init_and_check(c.args, nullptr, &err), -1) << join(c.args) << ": " << err;
-        TableSettings got{fulltbl, fullspd, useecs, usemecs, use_read, csize, interactive};
+        TableSettings got{settings.fulltbl, settings.fullspd, settings.useecs, settings.usemecs, settings.use_read, settings.csize, settings.interactive};
         EXPECT_EQ(got, c.want) << join(c.args);
     }
 }
@@ -176,16 +176,16 @@ TEST(DriverSettings, ValuedOptions)
             ASSERT_EQ(status, -1) << join(c.args) << ": " << err;
         }
 
-        EXPECT_EQ(outfilename ? std::string(outfilename) : "<null>",
+        EXPECT_EQ(settings.outfilename ? std::string(settings.outfilename) : "<null>",
                   c.outfile ? c.outfile : "<null>") << join(c.args);
-        EXPECT_EQ(did_outfilename, c.outfile ? 1 : 0) << join(c.args);
-        EXPECT_EQ(headerfilename ? std::string(headerfilename) : "<null>",
+        EXPECT_EQ(settings.did_outfilename, c.outfile ? 1 : 0) << join(c.args);
+        EXPECT_EQ(settings.headerfilename ? std::string(settings.headerfilename) : "<null>",
                   c.header ? c.header : "<null>") << join(c.args);
-        EXPECT_EQ(performance_report, c.perf) << join(c.args);
+        EXPECT_EQ(settings.performance_report, c.perf) << join(c.args);
         std::vector<std::string> operands(input_files, input_files + num_input_files);
         EXPECT_EQ(operands, c.operands) << join(c.args);
         if (c.args.size() == 4) {
-            EXPECT_EQ(printstats, 1);
+            EXPECT_EQ(settings.printstats, 1);
         }
     }
 }
@@ -211,7 +211,7 @@ TEST(DriverSettings, PreprocessorDefinitions)
     }
     CommandLine main_line({"--main"});
     sorninit(main_line.argc(), main_line.argv());
-    EXPECT_EQ(do_yywrap, 0) << "--main turns yywrap off";
+    EXPECT_EQ(settings.do_yywrap, 0) << "--main turns yywrap off";
 }
 
 TEST(DriverSettings, InvocationNameEndingInPlusSelectsCxx)
@@ -219,7 +219,7 @@ TEST(DriverSettings, InvocationNameEndingInPlusSelectsCxx)
     std::string name = "/usr/local/bin/sorn++";
     std::vector<char*> argv{&name[0], nullptr};
     sorninit(1, argv.data());
-    EXPECT_EQ(C_plus_plus, 1);
+    EXPECT_EQ(settings.C_plus_plus, 1);
     EXPECT_STREQ(program_name, "sorn++");
 }
 
@@ -261,7 +261,7 @@ TEST(DriverCheckOptions, CxxWithArrayWarnsAndGoesOn)
     std::string err;
     ASSERT_EQ(init_and_check({"-+", "--array"}, nullptr, &err), -1) << err;
     EXPECT_EQ(err, "<stdin>:1: warning, %array incompatible with -+ option\n");
-    EXPECT_EQ(yytext_is_array, 0);
+    EXPECT_EQ(settings.yytext_is_array, 0);
 
     ASSERT_EQ(init_and_check({"-+", "--array", "-w"}, nullptr, &err), -1) << err;
     EXPECT_EQ(err, "");
@@ -383,8 +383,8 @@ TEST(DriverReports, StatisticsSummary)
     for (const Case& c : cases) {
         CommandLine line(c.args);
         sorninit(line.argc(), line.argv());
-        interactive = c.interactive;
-        csize = c.csize;
+        settings.interactive = c.interactive;
+        settings.csize = c.csize;
         ecs.numecs = c.numecs;
         ecs.nummecs = 3;
         nfa.lastnfa = 12;

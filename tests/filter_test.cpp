@@ -97,9 +97,9 @@ protected:
     {
         dir = make_temp_dir();
         program_name = "sorn";
-        prefix = "foo";
-        outfilename = nullptr;
-        headerfilename = nullptr;
+        settings.prefix = "foo";
+        settings.outfilename = nullptr;
+        settings.headerfilename = nullptr;
         sorn_init_regex();
     }
     std::string dir;
@@ -120,7 +120,7 @@ TEST_F(FilterTest, LineDirectiveRepair)
          std::string(1000, 'x') + "\n#line 3 \"scan.c\"\n"},
     };
     for (const Case& c : cases) {
-        outfilename = c.outname;
+        settings.outfilename = c.outname;
         ChildResult r = run_in_child(
             dir, c.input, [] { return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr)); });
         EXPECT_EQ(r.status, 0) << r.err;
@@ -130,7 +130,7 @@ TEST_F(FilterTest, LineDirectiveRepair)
 
 TEST_F(FilterTest, TeeWithoutHeaderWritesOnlyTheScannerPrologue)
 {
-    outfilename = "scan.c";
+    settings.outfilename = "scan.c";
     ChildResult r = run_in_child(dir, "", [] {
         filter_apply_chain(filter_create_int(nullptr, filter_tee_header, nullptr));
         return feed_chain("body\n");
@@ -141,11 +141,11 @@ TEST_F(FilterTest, TeeWithoutHeaderWritesOnlyTheScannerPrologue)
 
 TEST_F(FilterTest, TeeDuplicatesTheTextIntoTheHeader)
 {
-    outfilename = "scan.c";
+    settings.outfilename = "scan.c";
     std::string header = dir + "/scan.h";
-    headerfilename = header.c_str();
+    settings.headerfilename = header.c_str();
     ChildResult r = run_in_child(dir, "", [&] {
-        filter_apply_chain(filter_create_int(nullptr, filter_tee_header, const_cast<char*>(headerfilename)));
+        filter_apply_chain(filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename)));
         return feed_chain("body\n");
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -164,8 +164,8 @@ TEST_F(FilterTest, FullChainThroughM4)
 {
     std::string scanner = dir + "/scan.c";
     std::string header = dir + "/scan.h";
-    outfilename = scanner.c_str();
-    headerfilename = header.c_str();
+    settings.outfilename = scanner.c_str();
+    settings.headerfilename = header.c_str();
     const std::string text =
         "m4_changequote\nm4_changequote([[, ]])\n"
         "m4_define( [[M4_YY_PREFIX]], [[foo]])m4_dnl\n"
@@ -176,7 +176,7 @@ TEST_F(FilterTest, FullChainThroughM4)
         "last\n";
     ChildResult r = run_in_child(dir, "", [&] {
         unsetenv("M4");
-        filter* chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(headerfilename));
+        filter* chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
         filter_create_ext(chain, m4_program(), "-P", nullptr);
         filter_create_int(chain, filter_fix_linedirs, nullptr);
         filter_apply_chain(chain);
@@ -199,7 +199,7 @@ TEST_F(FilterTest, FullChainThroughM4)
 
 TEST_F(FilterTest, MissingM4FailsTheChain)
 {
-    outfilename = "scan.c";
+    settings.outfilename = "scan.c";
     ChildResult r = run_in_child(dir, "", [] {
         setenv("M4", "/nonexistent/m4-program", 1);
         filter* chain = filter_create_int(nullptr, filter_tee_header, nullptr);

@@ -68,16 +68,16 @@ class Emitters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fulltbl = 0;
-        fullspd = 0;
-        useecs = 1;
-        usemecs = 1;
-        interactive = 1;
+        settings.fulltbl = 0;
+        settings.fullspd = 0;
+        settings.useecs = 1;
+        settings.usemecs = 1;
+        settings.interactive = 1;
         reject = 0;
         real_reject = 0;
-        gentables = 1;
-        long_align = 0;
-        csize = 256;
+        settings.gentables = 1;
+        settings.long_align = 0;
+        settings.csize = 256;
         rules.bol_needed = 0;
         rules.variable_trailing_context_rules = 0;
         dfa.num_backing_up = 1;
@@ -150,8 +150,8 @@ TEST_F(Emitters, CompressedInteractiveStopsAtJamBaseAndBacksUpByRescanning)
 
 TEST_F(Emitters, CompressedBatchStopsBeforeTheJamState)
 {
-    interactive = 0;
-    usemecs = 0;   // and without meta classes no yy_meta step
+    settings.interactive = 0;
+    settings.usemecs = 0;   // and without meta classes no yy_meta step
     std::string text = match_and_action();
     EXPECT_TRUE(contains(text, "if ( yy_next == 11 )\nbreak;\n")) << text;
     EXPECT_TRUE(contains(text, kRescanBackUp)) << text;
@@ -162,8 +162,8 @@ TEST_F(Emitters, CompressedBatchStopsBeforeTheJamState)
 
 TEST_F(Emitters, FullTableWalksRowsAndStopsOnTheJam)
 {
-    fulltbl = 1;
-    useecs = 0;
+    settings.fulltbl = 1;
+    settings.useecs = 0;
     std::string text = match_and_action();
     EXPECT_TRUE(contains(text, "yyconst sorn_int16_t *yy_row = yy_nxt[yy_current_state];\n")) << text;
     EXPECT_TRUE(contains(text, "if ( (yy_next = yy_row[YY_SC_TO_UI(*yy_cp)]) <= 0 )\n"
@@ -174,7 +174,7 @@ TEST_F(Emitters, FullTableWalksRowsAndStopsOnTheJam)
     EXPECT_TRUE(contains(text, "yy_act = yy_accept[yy_current_state];\n")) << text;
     EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
 
-    gentables = 0;   // tables from a tables file: a flat yy_nxt
+    settings.gentables = 0;   // tables from a tables file: a flat yy_nxt
     text = match_and_action();
     EXPECT_TRUE(contains(text, "yy_row = yy_nxt + yy_next * YY_NXT_LOLEN;\n")) << text;
     EXPECT_TRUE(contains(text, "(yy_row - yy_nxt) / YY_NXT_LOLEN")) << text;
@@ -182,7 +182,7 @@ TEST_F(Emitters, FullTableWalksRowsAndStopsOnTheJam)
 
 TEST_F(Emitters, FullSpeedTableWalksTransitionRecords)
 {
-    fullspd = 1;
+    settings.fullspd = 1;
     std::string text = match_and_action();
     EXPECT_TRUE(contains(text, "for ( yy_c = yy_ec[YY_SC_TO_UI(*yy_cp)] ;\n"
                                "(yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;\n"
@@ -197,12 +197,12 @@ TEST_F(Emitters, FullSpeedTableWalksTransitionRecords)
 // token the default rule takes it.
 TEST_F(Emitters, SevenBitLoopsStopBeforeHighBytes)
 {
-    csize = 128;
+    settings.csize = 128;
     rules.default_rule = 7;
     for (int rep = 0; rep < 3; ++rep) {
-        fulltbl = rep == 1;
-        fullspd = rep == 2;
-        usemecs = rep == 0;
+        settings.fulltbl = rep == 1;
+        settings.fullspd = rep == 2;
+        settings.usemecs = rep == 0;
         std::string text = match_and_action();
         EXPECT_TRUE(contains(text, "if ( yy_c > 127 )\n"
                                    "{ /* a byte above 127 matches no pattern */\n"
@@ -253,7 +253,7 @@ TEST_F(Emitters, BeginningOfLineStateOnlyWithAnchoredRules)
         {1, 1, "yy_current_state = yy_start_state_list[YY_G(yy_start) + YY_AT_BOL()];\n"},
     };
     for (const Row& row : rows) {
-        fullspd = row.fast;
+        settings.fullspd = row.fast;
         rules.bol_needed = row.bol;
         EXPECT_EQ(unindent(capture_stdout([] { gen_start_state(); })), row.expected)
             << "fullspd " << row.fast << " bol " << row.bol;
@@ -262,7 +262,7 @@ TEST_F(Emitters, BeginningOfLineStateOnlyWithAnchoredRules)
 
 TEST_F(Emitters, FullTableWithoutBackingUpWritesNoBackUpCase)
 {
-    fulltbl = 1;
+    settings.fulltbl = 1;
     dfa.num_backing_up = 0;
     EXPECT_EQ(capture_stdout([] { gen_bu_action(); }), "");
     std::string nul = capture_stdout([] { gen_NUL_trans(); });
@@ -352,9 +352,9 @@ std::string compressed_tables_with(int slots)
     tbl.tblend = slots;
     tbl.nxt.assign(static_cast<std::size_t>(slots) + 2, 0);
     tbl.chk.assign(static_cast<std::size_t>(slots) + 2, 2);
-    useecs = 0;
-    usemecs = 0;
-    tablesext = 0;
+    settings.useecs = 0;
+    settings.usemecs = 0;
+    settings.tablesext = 0;
     return capture_stdout([] { gentabs(); });
 }
 
@@ -372,7 +372,7 @@ TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
                                "    } ;\n"))
         << wide.substr(0, 400);
 
-    long_align = 1;
+    settings.long_align = 1;
     EXPECT_TRUE(contains(compressed_tables_with(10), "static yyconst sorn_int32_t yy_def[3] ="));
 }
 

@@ -18,11 +18,11 @@ namespace {
 // capacities; equivalence classes off, 8-bit characters.
 void reset_automaton(bool with_long_align = false)
 {
-    csize = 256;
-    useecs = 0;
-    long_align = with_long_align;
-    performance_report = 0;
-    gen_line_dirs = 0;
+    settings.csize = 256;
+    settings.useecs = 0;
+    settings.long_align = with_long_align;
+    settings.performance_report = 0;
+    settings.gen_line_dirs = 0;
     program_name = "sorn";
     current_state_type = KIND_NORMAL;
     continued_action = 0;

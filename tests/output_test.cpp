@@ -51,8 +51,8 @@ class OutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gentables = 1;
-        gen_line_dirs = 1;
+        settings.gentables = 1;
+        settings.gen_line_dirs = 1;
         datapos = dataline = 0;
         indent_level = 0;
         infilename = "rules.l";
@@ -105,7 +105,7 @@ TEST_F(OutputTest, BlankLineAfterEveryTenBodyLines)
 
 TEST_F(OutputTest, GentablesOffWritesNothingButResets)
 {
-    gentables = 0;
+    settings.gentables = 0;
     datapos = 7;
     dataline = 3;
     std::string text = capture_stdout([] {
@@ -156,7 +156,7 @@ TEST_F(OutputTest, LineDirectives)
     line_directive_out(nullptr, 1);
     EXPECT_STREQ(&action_array[0], "#line 4 \"rules.l\"\n");
 
-    gen_line_dirs = 0;
+    settings.gen_line_dirs = 0;
     EXPECT_EQ(capture_stdout([] { line_directive_out(stdout, 1); }), "");
     line_directive_out(nullptr, 1);
     EXPECT_STREQ(&action_array[0], "#line 4 \"rules.l\"\n");
@@ -282,8 +282,8 @@ protected:
         if (skelfile)
             std::fclose(skelfile);
         skelfile = nullptr;
-        ddebug = reentrant = C_plus_plus = bison_bridge_lval = tablesext = 0;
-        tablesname = nullptr;
+        settings.ddebug = settings.reentrant = settings.C_plus_plus = settings.bison_bridge_lval = settings.tablesext = 0;
+        settings.tablesname = nullptr;
     }
     // Opens `text` as the skeleton and returns the output of `sections`
     // calls of skelout.
@@ -335,8 +335,8 @@ TEST_F(SkeletonTest, DirectivesSelectTheLanguageAndReentrancy)
          "#define YYTABLES_NAME \"yytables\"\n"},
     };
     for (const Case& c : cases) {
-        C_plus_plus = c.cplusplus;
-        reentrant = c.reent;
+        settings.C_plus_plus = c.cplusplus;
+        settings.reentrant = c.reent;
         EXPECT_EQ(run(kSkeleton), c.expected) << "c++ " << c.cplusplus << " reentrant " << c.reent;
         TearDown();
     }
@@ -352,7 +352,7 @@ TEST_F(SkeletonTest, SectionsContinueAfterTheStopPoint)
 
 TEST_F(SkeletonTest, LanguageDirectivesIgnoreTheEnclosingCondition)
 {
-    C_plus_plus = 1;
+    settings.C_plus_plus = 1;
     EXPECT_EQ(run("%if-reentrant\n%if-c++-only\nkept\n%endif\ndropped\n%endif\nafter\n"), "kept\nafter\n");
 }
 
@@ -363,8 +363,8 @@ TEST_F(SkeletonTest, TablesDirectives)
     std::string skel = "%if-tables-serialization\nser\n%endif\n%tables-yydmap\n%define-yytables\n";
     EXPECT_EQ(run(skel), "#define YYTABLES_NAME \"yytables\"\n");
     TearDown();
-    tablesext = 1;
-    tablesname = "footables";
+    settings.tablesext = 1;
+    settings.tablesname = "footables";
     // With a tables file, the loader's dimensions and constants follow the
     // set's name.
     EXPECT_EQ(run(skel).substr(0, 85),
@@ -375,7 +375,7 @@ TEST_F(SkeletonTest, TablesDirectives)
 
 TEST_F(SkeletonTest, DebugModeEchoesControlLines)
 {
-    ddebug = 1;
+    settings.ddebug = 1;
     EXPECT_EQ(run("%# silent\n%push\nx \\\n%pop \\\n%if-c-only\n%endif\n%% [2.0] stop \\\n"),
               "/* %push */\n/*(state = (true) */\n"
               "x \\\n"

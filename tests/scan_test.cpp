@@ -339,9 +339,9 @@ TEST_F(Scan, LineOfOnlyPercentSwallowsTheNextLine)
 TEST_F(Scan, ArrayAndPointerDirectives)
 {
     scan("%array and more\n%%\n");
-    EXPECT_EQ(yytext_is_array, 1);
+    EXPECT_EQ(settings.yytext_is_array, 1);
     scan("%array\n%pointer x\n%%\n");
-    EXPECT_EQ(yytext_is_array, 0);
+    EXPECT_EQ(settings.yytext_is_array, 0);
 }
 
 // The user's text of buffer text [from, to), as `spans` marks it.
@@ -404,7 +404,7 @@ TEST_F(Scan, OptionSense)
         testing::internal::CaptureStderr();
         scan(std::string(c.lines) + "%%\n");
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(do_yywrap, c.do_yywrap) << c.lines;
+        EXPECT_EQ(settings.do_yywrap, c.do_yywrap) << c.lines;
     }
     scan("%option noyywrap nomain\n%%\n");
     EXPECT_EQ(m4defs().back(), "m4_undefine( [[M4_YY_MAIN]])m4_dnl\n");
@@ -413,25 +413,25 @@ TEST_F(Scan, OptionSense)
 TEST_F(Scan, OptionKeywordEffects)
 {
     scan("%option 7bit perf-report perf-report bison-locations\n%%\n");
-    EXPECT_EQ(csize, 128);
-    EXPECT_EQ(performance_report, 2);
-    EXPECT_EQ(bison_bridge_lval, 1);
-    EXPECT_EQ(bison_bridge_lloc, 1);
+    EXPECT_EQ(settings.csize, 128);
+    EXPECT_EQ(settings.performance_report, 2);
+    EXPECT_EQ(settings.bison_bridge_lval, 1);
+    EXPECT_EQ(settings.bison_bridge_lloc, 1);
 
     scan("%option bison-bridge nobison-locations no7bit noperf-report\n%%\n");
-    EXPECT_EQ(csize, 256);
-    EXPECT_EQ(performance_report, -1);
-    EXPECT_EQ(bison_bridge_lval, 1);
-    EXPECT_EQ(bison_bridge_lloc, 0);
+    EXPECT_EQ(settings.csize, 256);
+    EXPECT_EQ(settings.performance_report, -1);
+    EXPECT_EQ(settings.bison_bridge_lval, 1);
+    EXPECT_EQ(settings.bison_bridge_lloc, 0);
 
     scan("%option nofast c++ caseless\n%%\n");
-    EXPECT_EQ(fullspd, 1);
-    EXPECT_EQ(useecs, 0);
-    EXPECT_EQ(C_plus_plus, 1);
+    EXPECT_EQ(settings.fullspd, 1);
+    EXPECT_EQ(settings.useecs, 0);
+    EXPECT_EQ(settings.C_plus_plus, 1);
     EXPECT_TRUE(sf_case_ins());
 
     scan("%option yylineno nostack noyy_push_state noinput\n%%\n");
-    EXPECT_EQ(do_yylineno, 1);
+    EXPECT_EQ(settings.do_yylineno, 1);
     const auto defs = m4defs();
     const std::vector<std::string> tail(defs.end() - 3, defs.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"m4_define( [[M4_YY_USE_LINENO]], [[]])m4_dnl\n",

@@ -12,8 +12,8 @@ namespace {
 // tables are never emptied, so each test uses names of its own.
 void reset_tables()
 {
-    csize = 256;
-    useecs = 0;
+    settings.csize = 256;
+    settings.useecs = 0;
     program_name = "sorn";
     infilename = "rules.l";
     linenum = 12;
@@ -162,7 +162,7 @@ TEST(CheckCharTest, OutOfRangeCodesEndTheRun)
     };
     program_name = "sorn";
     for (const Case& c : cases) {
-        csize = c.set_size;
+        settings.csize = c.set_size;
         testing::internal::CaptureStderr();
         if (c.err) {
             EXPECT_THROW(check_char(c.c), sorn_exit) << c.c;
