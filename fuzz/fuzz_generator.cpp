@@ -104,9 +104,9 @@ void reset_persistent_state()
 // Files a run may leave open, and standard output back on /dev/null if
 // the run moved it onto a file of its own.  A failed run has closed its
 // tables file itself; a successful one leaves it to the process exit.
-void close_run_files(int exit_value)
+void close_run_files(int status)
 {
-    if (tableswr.out && exit_value == 1)
+    if (tableswr.out && status == EXIT_STATUS_SUCCESS)
         std::fclose(tableswr.out);
     tableswr.out = nullptr;
     if (backing_up_file) {
@@ -117,7 +117,7 @@ void close_run_files(int exit_value)
         std::fclose(skelfile);
         skelfile = nullptr;
     }
-    if (outfile_created || _stdout_closed) {
+    if (outfile_created || stdout_closed) {
         if (!std::freopen("/dev/null", "w", stdout))
             std::abort();
     } else {
@@ -139,18 +139,19 @@ void run_generator(const std::vector<std::string>& options)
     argv.push_back(nullptr);
 
     reset_persistent_state();
-    int exit_value = 0;
+    int status = -1;   // -1: the run ended without a sorn_exit
     try {
         sorninit(static_cast<int>(args.size()), argv.data());
         readin();
         ntod();
+        begin_output();
         make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
-        exit_value = e.value;
+        status = e.status;
     } catch (const std::bad_alloc&) {
     }
-    close_run_files(exit_value);
+    close_run_files(status);
 }
 
 }  // namespace

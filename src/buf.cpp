@@ -76,17 +76,6 @@ Buf* buf_init(Buf* buf, std::size_t elem_size)
     return buf;
 }
 
-Buf* buf_destroy(Buf* buf)
-{
-    if (buf) {
-        buf->storage.clear();
-        buf->storage.shrink_to_fit();
-        buf->owned.clear();
-        buf->elts = nullptr;
-    }
-    return buf;
-}
-
 Buf* buf_append(Buf* buf, const void* ptr, int n_elem)
 {
     if (!ptr || n_elem <= 0)

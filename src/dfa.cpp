@@ -137,18 +137,6 @@ void grow_dfa_size(std::vector<int>& t)
 // The full table, kept in memory row by row until the last state is made:
 // only then is it known whether its entries fit in 16 bits.  The entries
 // are held narrow until one does not fit.
-struct FullTable {
-    int num_full_table_rows = 0;        // length of one row: column 0 plus the classes
-    std::vector<sorn_int16_t> narrow;   // rows 0..n-1, num_full_table_rows each
-    std::vector<sorn_int32_t> wide;     // the same once an entry needs 32 bits
-    bool is_wide = false;
-
-    std::size_t size() const { return is_wide ? wide.size() : narrow.size(); }
-    int at(std::size_t i) const { return is_wide ? wide[i] : narrow[i]; }
-};
-
-bool full_table_wide_entries = false;
-
 void full_table_put(FullTable& ft, int v)
 {
     if (!ft.is_wide && (v > INT16_MAX || v < INT16_MIN)) {
@@ -199,12 +187,14 @@ void write_full_table_record(const FullTable& ft)
         sornerror(_("Could not write yynxt_tbl[][]"));
 }
 
+}   // namespace
+
 // Writes yy_nxt into the scanner, 32-bit when asked for or when an entry
 // needs it, and, for a tables file, as one two-dimensional record.
-void full_table_end(FullTable& ft)
+void write_full_table()
 {
-    full_table_wide_entries = settings.long_align || ft.is_wide;
-    const char* type = full_table_wide_entries ? "sorn_int32_t" : "sorn_int16_t";
+    const FullTable& ft = dfa.full_table;
+    const char* type = ft.wide_entries ? "sorn_int32_t" : "sorn_int16_t";
     buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
     // The table belongs to the scanner, not to its header: kept out of the
     // header copy like the skeleton's private parts.
@@ -229,10 +219,8 @@ void full_table_end(FullTable& ft)
         write_full_table_record(ft);
 }
 
-}   // namespace
-
 // Whether the full table's entries are 32-bit.
-bool full_table_is_wide() { return full_table_wide_entries; }
+bool full_table_is_wide() { return dfa.full_table.wide_entries; }
 
 namespace {
 
@@ -564,11 +552,20 @@ void check_for_backing_up(int ds, const int state[])
         return;
 
     ++dfa.num_backing_up;
-    if (settings.backing_up_report && backing_up_file) {
-        std::fprintf(backing_up_file, _("State #%d is non-accepting -\n"), ds);
-        dump_associated_rules(backing_up_file, ds);
-        dump_transitions(backing_up_file, state);
-        std::putc('\n', backing_up_file);
+    if (settings.backing_up_report) {
+        // The report is kept with the automaton and written by emission.
+        char* text = nullptr;
+        std::size_t len = 0;
+        FILE* report = open_memstream(&text, &len);
+        if (!report)
+            sornfatal(_("memory allocation failed in check_for_backing_up()"));
+        std::fprintf(report, _("State #%d is non-accepting -\n"), ds);
+        dump_associated_rules(report, ds);
+        dump_transitions(report, state);
+        std::putc('\n', report);
+        std::fclose(report);
+        dfa.backing_up_text.append(text, len);
+        std::free(text);
     }
 }
 
@@ -681,9 +678,8 @@ void ntod()
         dfa.dfaacc[0].dfaacc_state = 0;
     }
 
-    FullTable full_table;
     if (settings.fulltbl)
-        full_table_begin(full_table);
+        full_table_begin(dfa.full_table);
 
     // Start states: every entry state belongs to one set only, so each set
     // is a new state.
@@ -789,7 +785,7 @@ void ntod()
         }
 
         if (settings.fulltbl) {
-            full_table_row(full_table, ds, state);
+            full_table_row(dfa.full_table, ds, state);
         } else if (settings.fullspd) {
             place_state(state, ds, totaltrans);
         } else if (ds == dfa.end_of_buffer_state) {
@@ -809,7 +805,7 @@ void ntod()
     }
 
     if (settings.fulltbl) {
-        full_table_end(full_table);
+        dfa.full_table.wide_entries = settings.long_align || dfa.full_table.is_wide;
     } else if (!settings.fullspd) {
         cmptmps();
         while (tbl.onesp > 0) {

@@ -107,7 +107,7 @@ filter* new_filter(filter* chain)
             lerrsf_fatal(_("exec of %s failed"), chain->argv[0]);
         }
     } catch (const sorn_exit& e) {
-        status = e.value - 1;
+        status = e.status;
     } catch (...) {
         status = 1;
     }
@@ -135,7 +135,7 @@ void close_stage_output(FILE* stream, const char* name)
     if (is_stdout)
         child_stdout_closed = true;
     if ((failed || rc != 0) && error == EPIPE)
-        throw sorn_exit{2};
+        throw sorn_exit{EXIT_STATUS_FAILURE};
     if (failed)
         lerrsf_errno(_("error writing output file %s"), name, error ? error : EIO);
     if (rc != 0)
@@ -398,7 +398,7 @@ int filter_tee_header(filter* chain)
     while (wait(&status) > 0)
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             failed = 1;
-    throw sorn_exit{failed + 1};
+    throw sorn_exit{failed ? EXIT_STATUS_FAILURE : EXIT_STATUS_SUCCESS};
 }
 
 namespace {

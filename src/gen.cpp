@@ -1774,6 +1774,8 @@ void gen_input_bol_update()
 // step k.
 void make_tables()
 {
+    if (settings.fulltbl)
+        write_full_table();           // ahead of section 1, after the declarations
     skelout();                        // section 1
 
     gen_yyleng_setup();               // 2

@@ -377,13 +377,13 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
     return "  " + std::to_string(ds) + " [label=" + dot_quoted(label) + attrs + "];\n";
 }
 
-// The graph could not be written: the run fails (exit value 2).
+// The graph could not be written: the run fails.
 int report_unwritable()
 {
     std::fprintf(stderr, "%s: ", program_name);
     std::fprintf(stderr, _("could not create %s"), dot_path.c_str());
     std::fputc('\n', stderr);
-    return 2;
+    return EXIT_STATUS_FAILURE;
 }
 
 // A name in a DOT comment: nothing that could end the comment line.
@@ -511,10 +511,10 @@ const std::string& graph_text()
     return dot_text;
 }
 
-int graph_finish(int exit_value)
+int graph_finish(int status)
 {
-    if (!settings.graph.wanted || dot_path.empty() || exit_value != 1)
-        return exit_value;
+    if (!settings.graph.wanted || dot_path.empty() || status != EXIT_STATUS_SUCCESS)
+        return status;
     // A graph named /dev/null, a pipe or a symbolic link is written into
     // as it is: renaming over it would replace the device or the link.
     struct stat st;
@@ -522,7 +522,7 @@ int graph_finish(int exit_value)
         FILE* f = std::fopen(dot_path.c_str(), "w");
         bool ok = f && std::fwrite(dot_text.data(), 1, dot_text.size(), f) == dot_text.size();
         ok = (!f || std::fclose(f) == 0) && ok;
-        return ok ? exit_value : report_unwritable();
+        return ok ? status : report_unwritable();
     }
     // Otherwise it is written beside its final name and renamed into
     // place, so that the file is either the whole graph or not there.
@@ -539,5 +539,5 @@ int graph_finish(int exit_value)
         if (!ok)
             unlink(tmp.c_str());
     }
-    return ok ? exit_value : report_unwritable();
+    return ok ? status : report_unwritable();
 }

@@ -13,8 +13,7 @@
 // steps of an entry point, or to the states where one rule is still in
 // play; the arrows that leave the part drawn end in a "..." node.
 //
-// Owns: the transition rows kept while the DFA is
-// built.  Entry points: graph_keep_row (from ntod), graph_prepare (after
+// Owns: the transition rows kept while the DFA is built.  Entry points: graph_keep_row (from ntod), graph_prepare (after
 // ntod), graph_finish (at the very end of the run).
 #ifndef SORN_GRAPH_H
 #define SORN_GRAPH_H
@@ -22,7 +21,6 @@
 #include <string>
 
 #include "settings.h"
-
 
 // Keeps the transition row of DFA state ds (targets by equivalence class,
 // state[1..numecs], 0 for none) when a graph is wanted.
@@ -34,9 +32,8 @@ void graph_prepare(const char* outname);
 
 // At the end of the run: when the run succeeded, writes the graph file
 // (through a temporary file, so that no half-written graph is ever seen)
-// and returns the exit value, which becomes a failure's if the file cannot
-// be written; after a failed run writes nothing.  Values as in sorn_main:
-// the exit status plus 1.
+// and returns the exit status, which becomes EXIT_STATUS_FAILURE if the
+// file cannot be written; after a failed run writes nothing.
 int graph_finish(int exit_value);
 
 // The DOT text of the DFA as graph_prepare builds it (for tests).

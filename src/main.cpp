@@ -1,17 +1,18 @@
 // main.cpp: the run of the generator, from process entry to exit status.
 //
 // sorn_main reads like the pipeline: settings and command line (sorninit),
-// the specification (readin, during which the parser calls check_options to
-// open the output and start the filter chain), the DFA (ntod), the
-// unmatchable-rule warnings, the scanner text (make_tables), and the
+// the specification (readin, during which the parser calls check_options),
+// the DFA (ntod), the unmatchable-rule warnings, and, once all of these
+// succeeded, emission: begin_output opens the outputs, starts the filter
+// chain and writes the head, make_tables the rest of the scanner; then the
 // closing duties (sornend).  Every way out of the run, normal or not, is a
 // thrown sorn_exit carrying the exit status plus 1; sorn_main catches it,
 // closes standard output so that the filter chain sees its end, reaps the
 // filter processes and returns the status.
 //
 // This file also owns the run's Settings record (settings.h; the effects of
-// the options are in options.cpp), the option checks and output set-up of
-// check_options, and the -p, -b and -v reports.
+// the options are in options.cpp), the option checks of check_options, the
+// output set-up of begin_output, and the -p, -b and -v reports.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -51,7 +52,7 @@ int real_reject = 0;
 
 const char* program_name = "sorn";
 int outfile_created = 0;
-int _stdout_closed = 0;
+int stdout_closed = 0;
 FILE* backing_up_file = nullptr;
 char** input_files = nullptr;
 int num_input_files = 0;
@@ -168,7 +169,7 @@ void set_default_settings()
     real_reject = 0;
 
     outfile_created = 0;
-    _stdout_closed = 0;
+    stdout_closed = 0;
     backing_up_file = nullptr;
     skelfile = nullptr;
 }
@@ -218,14 +219,14 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
         settings.outfilename = default_outfile_name();
     std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), program_name);
     std::printf(_(usage_text), settings.backing_name, program_name, settings.outfilename, program_name);
-    throw sorn_exit{1};
+    throw sorn_exit{EXIT_STATUS_SUCCESS};
 }
 
 // --version: "sorn 2.5.37" on standard output, then the run ends with 0.
 [[noreturn]] void show_version()
 {
     std::printf(_("%s %s\n"), program_name, sorn_version);
-    throw sorn_exit{1};
+    throw sorn_exit{EXIT_STATUS_SUCCESS};
 }
 
 // Applies one option found by the option scanner; `arg` is its argument or
@@ -248,7 +249,7 @@ int parse_command_line(int argc, char* argv[])
     std::unique_ptr<scanopt_t> sopt = scanopt_init(sornopts, argc, argv, 0);
     if (!sopt) {
         std::fprintf(stderr, "%s", _("Internal error. sornopts are malformed.\n"));
-        throw sorn_exit{2};
+        throw sorn_exit{EXIT_STATUS_FAILURE};
     }
 
     bool saw_compression_flag = false;
@@ -260,7 +261,7 @@ int parse_command_line(int argc, char* argv[])
             break;
         if (rv < 0) {
             std::fprintf(stderr, _("Try `%s --help' for more information.\n"), program_name);
-            throw sorn_exit{2};
+            throw sorn_exit{EXIT_STATUS_FAILURE};
         }
         apply_option(rv, arg, saw_compression_flag);
     }
@@ -479,7 +480,7 @@ void write_options_line(FILE* file)
     flag(settings.C_plus_plus, "+");
     flag(settings.backing_up_report, "b");
     flag(settings.ddebug, "d");
-    flag(!_sf_stk.empty() && sf_case_ins(), "i");
+    flag(!sf_stack.empty() && sf_case_ins(), "i");
     flag(settings.lex_compat, "l");
     flag(settings.posix_compat, "X");
     flag(settings.performance_report > 0, "p");
@@ -684,8 +685,6 @@ void write_section1_declarations()
             outn("#define yytext_ptr yytext");
             out_m4("]])");
         }
-        if (settings.yyclass)
-            sornerror(_("%option yyclass only meaningful for C++ scanners"));
     }
 }
 
@@ -708,8 +707,8 @@ void number_equivalence_classes()
 }   // namespace
 
 // The parse, and everything that must follow it and precede the DFA: the
-// last settings resolved, the section-1 declarations written, the
-// equivalence classes numbered.
+// last settings resolved and checked, then (with no error found) the start
+// of emission, and the equivalence classes numbered.
 void readin()
 {
     line_directive_out(nullptr, 1);
@@ -725,14 +724,6 @@ void readin()
 
     if (std::getenv("POSIXLY_CORRECT"))
         settings.posix_compat = 1;
-
-    if (settings.backing_up_report) {
-        backing_up_file = std::fopen(settings.backing_name, "w");
-        if (!backing_up_file)
-            lerrsf_errno(_("could not create backing-up info file %s"), settings.backing_name, errno);
-    } else {
-        backing_up_file = nullptr;
-    }
 
     if (settings.yymore_really_used == 1)
         yymore_used = 1;
@@ -760,10 +751,11 @@ void readin()
             sornerror(_("variable trailing context rules cannot be used with -f or -F"));
     }
 
-    if (reject)
-        out_m4_define("M4_YY_USES_REJECT", nullptr);
+    // Checked here rather than where the declarations are written, so that
+    // the message comes before anything is created.
+    if (!settings.C_plus_plus && settings.yyclass)
+        sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
-    write_section1_declarations();
     number_equivalence_classes();
 }
 
@@ -1040,8 +1032,9 @@ void write_output_head()
 
 // Called by the parser at the end of the definitions section, when every
 // setting from the command line and %option is known: rejects contradictory
-// settings, resolves the undecided ones, opens the outputs and writes the
-// head of the scanner.
+// settings, resolves the undecided ones and opens the user's skeleton.
+// Nothing is created or written here: the outputs wait for begin_output,
+// once the whole specification has been read without an error.
 void check_options()
 {
     check_option_conflicts();
@@ -1051,6 +1044,19 @@ void check_options()
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
     if (!settings.ansi_func_protos)
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
+
+    if (settings.skelname) {
+        skelfile = std::fopen(settings.skelname, "r");
+        if (!skelfile)
+            lerrsf(_("can't open skeleton file %s"), settings.skelname);
+    }
+}
+
+// The start of emission, after the whole specification has been read and
+// the automaton built: opens the outputs, starts the filter chain and
+// writes the head of the scanner and the backing-up report.
+void begin_output()
+{
     open_output();
 
     // After open_output: how user text is written depends on the chain.
@@ -1065,12 +1071,6 @@ void check_options()
 
     if (settings.tablesext)
         open_tables_file();
-
-    if (settings.skelname) {
-        skelfile = std::fopen(settings.skelname, "r");
-        if (!skelfile)
-            lerrsf(_("can't open skeleton file %s"), settings.skelname);
-    }
 
     if (settings.reentrant) {
         buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
@@ -1096,6 +1096,24 @@ void check_options()
     buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
 
     write_output_head();
+
+    // The marker of the user-code section stands right after the head.
+    if (sectnum == 3)
+        outn("/* Begin user sect3 */");
+
+    if (settings.backing_up_report) {
+        backing_up_file = std::fopen(settings.backing_name, "w");
+        if (!backing_up_file)
+            lerrsf_errno(_("could not create backing-up info file %s"), settings.backing_name, errno);
+        std::fputs(dfa.backing_up_text.c_str(), backing_up_file);
+    } else {
+        backing_up_file = nullptr;
+    }
+
+    if (reject)
+        out_m4_define("M4_YY_USES_REJECT", nullptr);
+
+    write_section1_declarations();
 }
 
 // ===========================================================================
@@ -1136,7 +1154,7 @@ void remove_side_files()
 void sornend(int exit_status)
 {
     if (++sornend_called_before)
-        throw sorn_exit{exit_status + 1};
+        throw sorn_exit{exit_status};
 
     if (skelfile) {
         if (std::ferror(skelfile))
@@ -1155,7 +1173,7 @@ void sornend(int exit_status)
     if (exit_status != 0 && outfile_created) {
         if (output_chain && settings.preproc_level > 0)
             filter_abandon_chain();
-        _stdout_closed = 1;
+        stdout_closed = 1;
         std::fclose(stdout);
         if (remove_output_file(settings.outfilename))
             lerrsf(_("error deleting output file %s"), settings.outfilename);
@@ -1186,7 +1204,7 @@ void sornend(int exit_status)
     if (settings.printstats)
         write_statistics(stderr);
 
-    throw sorn_exit{exit_status + 1};
+    throw sorn_exit{exit_status};
 }
 
 namespace {
@@ -1213,35 +1231,35 @@ int report_exhausted_memory()
     try {
         sornfatal(_("memory allocation failed in allocate_array()"));
     } catch (const sorn_exit& e) {
-        return e.value;
+        return e.status;
     }
 }
 
 // After the run: ends the filter chain's input by closing standard output,
 // waits for every filter process, and fails the run if any of them failed.
-int finish_run(int exit_value)
+int finish_run(int status)
 {
     // Standard output is closed even when it is in error: it is the write
     // end of the filter chain's pipe, and the children only finish once it
     // is closed, so waiting for them with it open would never end.
-    if (!_stdout_closed) {
+    if (!stdout_closed) {
         // A failed run stops the stages first: closing the pipe would let
         // them read the end of a half-written stream.
-        if (exit_value > 1)
+        if (status != EXIT_STATUS_SUCCESS)
             filter_abandon_chain();
         if (!std::ferror(stdout))
             std::fflush(stdout);
         std::fclose(stdout);
-        _stdout_closed = 1;
+        stdout_closed = 1;
     }
 
-    int status;
-    while (wait(&status) > 0) {
-        bool failed = (status & 0xff) != 0 || ((status >> 8) & 0xff) != 0;
-        if (failed && exit_value <= 1)
-            exit_value = 2;
+    int child_status;
+    while (wait(&child_status) > 0) {
+        bool failed = (child_status & 0xff) != 0 || ((child_status >> 8) & 0xff) != 0;
+        if (failed && status == EXIT_STATUS_SUCCESS)
+            status = EXIT_STATUS_FAILURE;
     }
-    exit_value = graph_finish(exit_value);
+    status = graph_finish(status);
     // A run that failed, also one failed only by a filter child, by a fatal
     // error or by an error while closing, leaves no scanner, header or
     // tables file behind.
@@ -1249,34 +1267,35 @@ int finish_run(int exit_value)
         std::fclose(tables_file);
         tables_file = nullptr;
     }
-    if (exit_value > 1 && !tables_file_path.empty())
+    if (status != EXIT_STATUS_SUCCESS && !tables_file_path.empty())
         remove_output_file(tables_file_path.c_str());
-    if (exit_value > 1 && outfile_created)
+    if (status != EXIT_STATUS_SUCCESS && outfile_created)
         remove_output_file(settings.outfilename);
-    if (remove_header_after_reaping || (exit_value > 1 && header_started))
+    if (remove_header_after_reaping || (status != EXIT_STATUS_SUCCESS && header_started))
         remove_output_file(settings.headerfilename);
-    return exit_value - 1;
+    return status;
 }
 
 }   // namespace
 
 int sorn_main(int argc, char* argv[])
 {
-    int exit_value = 1;
+    int status = EXIT_STATUS_SUCCESS;
     try {
         sorninit(argc, argv);
         readin();
         ntod();
         warn_unmatchable_rules();
+        begin_output();
         graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name());
         make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
-        exit_value = e.value;
+        status = e.status;
     } catch (const std::bad_alloc&) {
-        exit_value = report_exhausted_memory();
+        status = report_exhausted_memory();
     }
-    return finish_run(exit_value);
+    return finish_run(status);
 }
 
 #ifndef SORN_NO_PROCESS_ENTRY

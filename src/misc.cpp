@@ -141,7 +141,7 @@ void sornerror(const char* msg)
 void sornfatal(const char* msg)
 {
     std::fprintf(stderr, _("%s: fatal internal error, %s\n"), program_name, msg);
-    throw sorn_exit{2};
+    throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
 void lerrif(const char* msg, int arg)
@@ -176,7 +176,7 @@ void internal_error_report(const char* file, int line, const char* msg)
     const char* module = std::strrchr(file, '/');
     module = module ? module + 1 : file;
     std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), program_name, module, line, msg);
-    throw sorn_exit{2};
+    throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
 void line_pinpoint(const char* str, int line)
@@ -238,11 +238,6 @@ void format_warn(const char* msg, const char* arg)
 // The grammar reports its syntax errors itself (synerr); the parser's own
 // message would only repeat them.
 void yyerror(const char*) {}
-
-void zero_out(char* region_ptr, std::size_t size_in_bytes)
-{
-    std::memset(region_ptr, 0, size_in_bytes);
-}
 
 // ---------------------------------------------------------------------------
 // The action buffer
@@ -485,12 +480,6 @@ void out_dec(const char* fmt, int n)
 {
     end_data();
     put_formatted(fmt, n);
-}
-
-void out_dec2(const char* fmt, int n1, int n2)
-{
-    end_data();
-    put_formatted(fmt, n1, n2);
 }
 
 void out_hex(const char* fmt, unsigned int x)
@@ -1231,20 +1220,4 @@ int myctoi(const char* array)
     if (std::sscanf(array, "%d", &val) != 1)
         return 0;
     return val;
-}
-
-void* sorn_alloc(std::size_t size)
-{
-    return std::malloc(size);
-}
-
-void* sorn_realloc(void* ptr, std::size_t size)
-{
-    return std::realloc(ptr, size);
-}
-
-void sorn_free(void* ptr)
-{
-    if (ptr)
-        std::free(ptr);
 }

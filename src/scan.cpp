@@ -1503,7 +1503,6 @@ int rules_action(int rule)
     case 153:   // the end of the rules section
         sectnum = 3;
         BEGIN(S_USER_CODE);
-        outn("/* Begin user sect3 */");
         return 0;
     case 154:
         opener_offset = input.token_origin();
@@ -2139,7 +2138,7 @@ int sornscan()
         const int rule = choose_rule(text, m);
         if (rule < 0) {
             std::fputs("sorn scanner jammed\n", stderr);
-            throw sorn_exit{3};
+            throw sorn_exit{EXIT_STATUS_JAMMED};
         }
         yytext.assign(text.substr(0, static_cast<std::size_t>(m.head)));
         input.consume(yytext.size());

@@ -9,9 +9,9 @@
 
 #include <new>
 
-std::vector<unsigned int> _sf_stk;
-std::size_t _sf_top_ix = 0;
-std::size_t _sf_max = 0;
+std::vector<unsigned int> sf_stack;
+std::size_t sf_top = 0;
+std::size_t sf_capacity = 0;
 
 namespace {
 constexpr std::size_t SF_GROWTH = 32;   // entries added by each growth
@@ -30,46 +30,46 @@ constexpr std::size_t SF_GROWTH = 32;   // entries added by each growth
 // command line is read, so that -i can set its bit in the bottom entry.
 void sf_init()
 {
-    _sf_max = SF_GROWTH;
+    sf_capacity = SF_GROWTH;
     try {
-        _sf_stk.assign(_sf_max, 0u);
+        sf_stack.assign(sf_capacity, 0u);
     } catch (const std::bad_alloc&) {
         stack_allocation_failed();
     }
-    _sf_top_ix = 0;
-    _sf_stk[_sf_top_ix] = 0;
+    sf_top = 0;
+    sf_stack[sf_top] = 0;
 }
 
 // Opens a group: the new top starts as a copy of the old one.
 void sf_push()
 {
-    if (_sf_top_ix + 1 >= _sf_max) {
-        _sf_max += SF_GROWTH;
+    if (sf_top + 1 >= sf_capacity) {
+        sf_capacity += SF_GROWTH;
         try {
-            _sf_stk.resize(_sf_max, 0u);
+            sf_stack.resize(sf_capacity, 0u);
         } catch (const std::bad_alloc&) {
             stack_allocation_failed();
         }
     }
-    _sf_stk[_sf_top_ix + 1] = _sf_stk[_sf_top_ix];
-    ++_sf_top_ix;
+    sf_stack[sf_top + 1] = sf_stack[sf_top];
+    ++sf_top;
 }
 
 // Closes a group.  A ')' without its '(' is a syntax error the parser
 // reports; the bottom entry stays so that the global flags survive it.
 void sf_pop()
 {
-    if (_sf_top_ix > 0)
-        --_sf_top_ix;
+    if (sf_top > 0)
+        --sf_top;
 }
 
 namespace {
 void sf_set(unsigned int bit, bool on)
 {
     if (on)
-        _sf_stk[_sf_top_ix] |= bit;
+        sf_stack[sf_top] |= bit;
     else
-        _sf_stk[_sf_top_ix] &= ~bit;
+        sf_stack[sf_top] &= ~bit;
 }
 }   // namespace
 

@@ -27,11 +27,6 @@
 // ---------------------------------------------------------------------------
 // Special values shared by the automaton code.
 // ---------------------------------------------------------------------------
-using nfa_state = int;   // NFA state number, 1..lastnfa; 0 = NO_TRANS
-using dfa_state = int;   // DFA state number, 1..lastdfa
-using rule_num = int;    // rule number, 1..num_rules
-using ccl_num = int;     // character class number, 1..lastccl
-
 constexpr int EPS_SYMBOL = 257;                 // transchar of an epsilon NFA state
 constexpr int NO_TRANS = 0;                     // no state / no transition
 constexpr int KIND_NORMAL = 1;                  // state_type / rule_type values
@@ -43,13 +38,17 @@ constexpr int YY_TRAILING_MASK = 0x2000;        // accepting number of a variabl
 // ---------------------------------------------------------------------------
 // The single way out of a run (defined in main.cpp).
 //
-// Every ending, normal or not, throws sorn_exit; sorn_main catches it.  The
-// value is the exit status plus 1, so it is never 0.  Being an exception,
-// it runs destructors on the way out.  A forked filter child never lets it
-// escape its own process: the child ends with _exit.
+// Every ending, normal or not, throws sorn_exit with the exit status;
+// sorn_main catches it.  Being an exception, it runs destructors on the way
+// out.  A forked filter child never lets it escape its own process: the
+// child ends with _exit.
 // ---------------------------------------------------------------------------
+constexpr int EXIT_STATUS_SUCCESS = 0;   // the run did what it was asked
+constexpr int EXIT_STATUS_FAILURE = 1;   // an error was reported, or a filter stage failed
+constexpr int EXIT_STATUS_JAMMED = 2;    // the input scanner found no rule (a fault of sorn)
+
 struct sorn_exit {
-    int value;   // exit status + 1
+    int status;   // one of the EXIT_STATUS_ values
 };
 
 // ---------------------------------------------------------------------------
@@ -88,7 +87,7 @@ extern int real_reject;          // REJECT was in use before variable trailing c
 // Run state.
 extern const char* program_name; // invocation name without its directories
 extern int outfile_created;      // check_options opened the output file: sornend may delete it
-extern int _stdout_closed;       // sornend closed standard output itself
+extern int stdout_closed;       // sornend closed standard output itself
 extern FILE* backing_up_file;    // open backing-up report while backing_up_report is on
 extern char** input_files;       // specification files: the operands (into argv)
 extern int num_input_files;      // number of operands
@@ -103,6 +102,7 @@ void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, cou
 void readin();                           // parse, then everything before DFA construction
 void set_up_initial_allocations();       // initial capacities of every growable array
 void check_options();                    // called by the parser at the end of section 1
+void begin_output();                     // opens the outputs, writes the head (after ntod)
 [[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
 char* basename2(char* path, int strip_ext);   // the part after the last '/'
 
@@ -122,7 +122,7 @@ char* basename2(char* path, int strip_ext);   // the part after the last '/'
 extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
 
 [[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
-[[noreturn]] void sornfatal(const char* msg);                    // report, throw sorn_exit{2} (no closing duties)
+[[noreturn]] void sornfatal(const char* msg);                    // report, throw EXIT_STATUS_FAILURE (no closing duties)
 [[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
 [[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror
 [[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
@@ -156,12 +156,9 @@ private:
 };
 
 // The internal-error report: "prog: fatal internal error at MODULE:LINE MSG",
-// then throw sorn_exit{2}.  Use the macro so that the check's place is named.
+// then throw EXIT_STATUS_FAILURE.  Use the macro so that the check's place is named.
 [[noreturn]] void internal_error_report(const char* file, int line, const char* msg);
 #define internal_error_at(msg) internal_error_report(__FILE__, __LINE__, (msg))
-
-// Sets size_in_bytes bytes from region_ptr to 0.
-void zero_out(char* region_ptr, std::size_t size_in_bytes);
 
 // Buf (buf.cpp): a growable array of fixed-size elements, used either as a
 // NUL-terminated character string (elt_size 1) or as a list of strings it
@@ -193,7 +190,6 @@ extern Buf top_buf;              // chars: the %top blocks, each after a #line
 extern Buf m4defs_buf;           // strings: m4 (un)definitions for the skeleton, in order
 
 Buf* buf_init(Buf* buf, std::size_t elem_size);
-Buf* buf_destroy(Buf* buf);
 Buf* buf_append(Buf* buf, const void* ptr, int n_elem);
 Buf* buf_strnappend(Buf* buf, const char* str, int n);
 Buf* buf_strappend(Buf* buf, const char* str);
@@ -250,7 +246,6 @@ void out(const char* str);
 void outc(int c);
 void outn(const char* str);
 void out_dec(const char* fmt, int n);
-void out_dec2(const char* fmt, int n1, int n2);
 void out_hex(const char* fmt, unsigned int x);
 void out_str(const char* fmt, const char* str);
 void out_str_dec(const char* fmt, const char* str, int n);
@@ -301,9 +296,6 @@ unsigned char myesc(const unsigned char* array);           // value of the escap
 int otoi(const unsigned char* str);                        // leading octal digits, 0 if none
 int htoi(const unsigned char* str);                        // leading hexadecimal digits, 0 if none
 int myctoi(const char* array);                             // leading decimal digits, 0 if none
-void* sorn_alloc(std::size_t size);                        // malloc
-void* sorn_realloc(void* ptr, std::size_t size);           // realloc
-void sorn_free(void* ptr);                                 // free; null does nothing
 
 // ===========================================================================
 // SECTION front end: input scanner, scan flags, token wrapper (scan.cpp,
@@ -349,15 +341,15 @@ const std::string& scan_source();      // the current file's text
 constexpr unsigned int SF_CASE_INS = 1u;   // i: letters match in either case
 constexpr unsigned int SF_DOT_ALL = 2u;    // s: '.' also matches a newline
 constexpr unsigned int SF_SKIP_WS = 4u;    // x: blanks, line ends, comments ignored in patterns
-extern std::vector<unsigned int> _sf_stk;  // flag words, 0.._sf_top_ix in use; size == _sf_max
-extern std::size_t _sf_top_ix;             // index of the top entry (0 = global flags)
-extern std::size_t _sf_max;                // allocated entries; grows by 32
+extern std::vector<unsigned int> sf_stack; // flag words, 0..sf_top in use; size == sf_capacity
+extern std::size_t sf_top;                 // index of the top entry (0 = global flags)
+extern std::size_t sf_capacity;            // allocated entries; grows by 32
 void sf_init();                            // one entry, 0; capacity 32
 void sf_push();                            // push a copy of the top entry
 void sf_pop();                             // drop the top entry (never the bottom one)
-inline bool sf_case_ins() { return (_sf_stk[_sf_top_ix] & SF_CASE_INS) != 0; }
-inline bool sf_dot_all() { return (_sf_stk[_sf_top_ix] & SF_DOT_ALL) != 0; }
-inline bool sf_skip_ws() { return (_sf_stk[_sf_top_ix] & SF_SKIP_WS) != 0; }
+inline bool sf_case_ins() { return (sf_stack[sf_top] & SF_CASE_INS) != 0; }
+inline bool sf_dot_all() { return (sf_stack[sf_top] & SF_DOT_ALL) != 0; }
+inline bool sf_skip_ws() { return (sf_stack[sf_top] & SF_SKIP_WS) != 0; }
 void sf_set_case_ins(bool on);             // set/clear a bit of the top entry
 void sf_set_dot_all(bool on);
 void sf_set_skip_ws(bool on);
@@ -686,6 +678,21 @@ struct dfaacc_union {
     int dfaacc_state = 0;          // reject off: lowest accepting rule, 0 = accepts nothing
 };
 
+// The full table (-Cf) as the subset construction makes it: row 0 all
+// zeros, then one row per DFA state 1..lastdfa: column 0 the end-of-buffer
+// state (negated in that state's own row), then the target of every class,
+// a jam written as minus the state.  16-bit entries until one needs more.
+struct FullTable {
+    int num_full_table_rows = 0;        // length of one row: column 0 plus the classes
+    std::vector<sorn_int16_t> narrow;   // rows 0..n-1, num_full_table_rows each
+    std::vector<sorn_int32_t> wide;     // the same once an entry needs 32 bits
+    bool is_wide = false;               // the entries are in `wide`
+    bool wide_entries = false;          // yy_nxt is written 32-bit (wide, or -Ca)
+
+    std::size_t size() const { return is_wide ? wide.size() : narrow.size(); }
+    int at(std::size_t i) const { return is_wide ? wide[i] : narrow[i]; }
+};
+
 struct DfaStore {
     // Indexed by DFA state 1..lastdfa (index 0: the full-speed jam state),
     // capacity current_max_dfas, grown by increase_max_dfas.
@@ -700,6 +707,8 @@ struct DfaStore {
     int current_max_dfas = 0;            // capacity of the arrays above (and tbl.base/def)
     int current_max_dfa_size = 0;        // capacity of the NFA-set work arrays and the closure stack
     int end_of_buffer_state = 0;         // DFA state of the end of the buffer (2*lastsc+1), 0 with -CF
+    FullTable full_table;                // -Cf: the transition table, written by write_full_table
+    std::string backing_up_text;         // -b: the report's entry for every backing-up state
 
     // Statistics (-v).
     int totnst = 0;                      // total size of the NFA sets of created states
@@ -760,7 +769,8 @@ extern CompressedTables tbl;
 
 // dfa.cpp
 void ntod();                                                 // the subset construction
-bool full_table_is_wide();                                     // -Cf table entries are 32-bit
+bool full_table_is_wide();                                   // -Cf table entries are 32-bit
+void write_full_table();                                     // -Cf: yy_nxt (and its tables-file record)
 void increase_max_dfas();                                    // grows the per-state arrays by MAX_DFAS_INCREMENT
 // epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
 // accset needs room for one number per accepting NFA state reached.

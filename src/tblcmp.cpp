@@ -243,12 +243,12 @@ void expand_nxt_chk()
 }
 
 // Packs the row of state statenum (totaltrans transitions, comfreq of them
-// to comstate).  Step 1: a sparse row is stored alone.  Steps 2-4: find the
-// prototype with the fewest differences, trying the one with the same
-// common target first and stopping there when it is close enough.  Step 5:
-// nothing usable: make a template or a new prototype.  Step 6: store the
-// differences, perhaps keep the row as a prototype too, and move the
-// prototype used to the head of the queue.
+// to comstate).  A sparse row is stored alone.  Otherwise the prototype
+// with the fewest differences is looked for, the one with the same common
+// target first, stopping there when it is close enough; when none is
+// usable, a template or a new prototype is made.  Then the differences
+// are stored, the row perhaps kept as a prototype too, and the prototype
+// used moved to the head of the queue.
 void bldtbl(const int state[], int statenum, int totaltrans, int comstate, int comfreq)
 {
     const int numecs = ecs.numecs;

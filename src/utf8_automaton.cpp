@@ -12,7 +12,7 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// Step 1: ranges to byte-range sequences.
+// Ranges to byte-range sequences.
 // ---------------------------------------------------------------------------
 
 // Splits lo..hi (scalar values, no surrogate inside) until each piece is
@@ -59,7 +59,7 @@ void split_range(code_point lo, code_point hi, std::vector<ByteSequence>& out)
 }
 
 // ---------------------------------------------------------------------------
-// Step 2: the trie of the sequences, minimised.
+// The trie of the sequences, minimised.
 // ---------------------------------------------------------------------------
 
 using Edges = std::vector<Utf8Dag::Edge>;
@@ -138,7 +138,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Step 3: NFA states.
+// NFA states from the trie.
 // ---------------------------------------------------------------------------
 
 // The edges of a node that lead to one node become one NFA state, on the

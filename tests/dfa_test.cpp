@@ -440,9 +440,17 @@ TEST_F(DfaTest, FullTableRowsAndJamEncoding)
     add_rule(literal("b"));
     three_classes();
 
+    // The construction writes nothing; emission writes the table, and may
+    // write it again: it reads the automaton without changing it.
     ::testing::internal::CaptureStdout();
     ntod();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ::testing::internal::CaptureStdout();
+    write_full_table();
     const std::string out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::CaptureStdout();
+    write_full_table();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), out);
 
     ASSERT_TRUE(dfa.nultrans.empty());
     const std::string decl = "yy_nxt[][4] =";
@@ -878,19 +886,15 @@ TEST_F(DfaTest, BackingUpReportEntry)
     row[int{'a'}] = row[int{'b'}] = row[int{'c'}] = 9;
 
     settings.backing_up_report = 1;
-    backing_up_file = std::tmpfile();
-    ASSERT_NE(backing_up_file, nullptr);
     check_for_backing_up(8, row);   // accepting: nothing
     check_for_backing_up(7, row);
-    EXPECT_EQ(read_back(backing_up_file),
+    EXPECT_EQ(dfa.backing_up_text,
               "State #7 is non-accepting -\n"
               " associated rule line numbers:\n"
               "\t12\t15\n"
               " out-transitions: [ a-c ]\n"
               " jam-transitions: EOF [ \\000-`  d-\\377 ]\n"
               "\n");
-    std::fclose(backing_up_file);
-    backing_up_file = nullptr;
     EXPECT_EQ(dfa.num_backing_up, 1);
 
     // Without the report the state is only counted.

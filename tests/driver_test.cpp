@@ -45,7 +45,7 @@ int run_status(Step step)
     try {
         step();
     } catch (const sorn_exit& e) {
-        return e.value - 1;
+        return e.status;
     }
     return -1;
 }
@@ -224,7 +224,7 @@ TEST(DriverSettings, InvocationNameEndingInPlusSelectsCxx)
 }
 
 // ---------------------------------------------------------------------------
-// check_options: messages in their order, and the head of the output
+// check_options: messages in their order; begin_output: the head of the output
 // ---------------------------------------------------------------------------
 
 TEST(DriverCheckOptions, ConflictsReportTheFirstProblem)
@@ -317,6 +317,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
             for (const auto& sc : c.conditions)
                 scinstal(sc.first, sc.second);
             check_options();
+            begin_output();
         });
         std::fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
@@ -590,12 +591,35 @@ TEST(DriverRun, FailedRunLeavesNoOutputFile)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(file_exists(r.dir + "/scan.c"));
 
-    // Standard output is never deleted; the filter stages are stopped
-    // before they can read the end of the half-written text, so m4 has
-    // nothing to say about it.
+    // Nothing is written before the specification has been read and its
+    // automaton built: with -t standard output stays empty.
     r = run_sorn({"-t"}, bad);
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("m4"), std::string::npos) << r.err;
+
+    // No file is ever created for a specification that fails: in the
+    // parse, in the checks after it, or in the construction.
+    const std::vector<std::string> every_file = {"-o", "scan.c", "--header-file=scan.h",
+                                                 "--tables-file=scan.tables", "-b"};
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* spec;
+    } failures[] = {
+        {"syntax error", {}, bad.c_str()},
+        {"REJECT with -F", {"-F"}, "%%\na REJECT;\n"},
+        {"DFA-state bound", {"--max-dfa-states=2"}, "%%\nabcdef ;\n"},
+    };
+    for (const auto& f : failures) {
+        std::vector<std::string> args = every_file;
+        args.insert(args.end(), f.args.begin(), f.args.end());
+        r = run_sorn(args, f.spec);
+        EXPECT_EQ(r.status, 1) << f.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << f.what;
+        for (const char* name : {"scan.c", "scan.h", "scan.tables", "lex.backup"})
+            EXPECT_FALSE(file_exists(r.dir + "/" + name)) << f.what << ": " << name;
+    }
 
     r = run_sorn({}, "%%\na  ;\n");
     EXPECT_EQ(r.status, 0) << r.err;

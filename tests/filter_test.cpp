@@ -39,7 +39,7 @@ ChildResult run_in_child(const std::string& dir, const std::string& input, const
             try {
                 status = body();
             } catch (const sorn_exit& e) {
-                status = e.value - 1;
+                status = e.status;
             } catch (...) {
                 status = 1;
             }

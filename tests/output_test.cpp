@@ -401,15 +401,15 @@ TEST_F(SkeletonTest, Errors)
     };
     for (const Case& c : cases) {
         std::string err;
-        int value = 0;
+        int status = -1;
         err = capture_fd(2, [&] {
             try {
                 run(c.skel);
             } catch (const sorn_exit& e) {
-                value = e.value;
+                status = e.status;
             }
         });
-        EXPECT_EQ(value, 2) << c.skel;
+        EXPECT_EQ(status, EXIT_STATUS_FAILURE) << c.skel;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         TearDown();
     }

@@ -282,11 +282,11 @@ TEST(Reports, FailedRunsReportTheirCounters)
     for (const ReportCase& c : cases)
         check_report(c, 1);
 
-    // The backing-up file, opened before the run failed, still gets its
-    // summary; the scanner file is removed.
+    // A specification found wrong after the parse creates neither the
+    // backing-up file nor the scanner.
     RunResult r = run_sorn({"-b", "-f"}, "%%\na REJECT;\n");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(read_file(r.dir + "/lex.backup"), "No backing up.\n");
+    EXPECT_FALSE(file_exists(r.dir + "/lex.backup"));
     EXPECT_FALSE(file_exists(r.dir + "/lex.yy.c"));
 }
 

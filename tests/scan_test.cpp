@@ -521,7 +521,8 @@ TEST_F(Scan, UserCodeIsCopiedEscaped)
     EXPECT_EQ(sectnum, 3);
     EXPECT_EQ(sornscan(), 0);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "/* Begin user sect3 */\n");
+    // Reading writes nothing: the section's marker is emission's.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     yyout = saved;
     EXPECT_EQ(sectnum, 0);
     std::rewind(out);
