@@ -6,6 +6,7 @@
 // standard output feeds the first stage and the last stage writes the real
 // output file.  A child never returns into the generator: whatever happens
 // in it, including a sorn_exit thrown by an error report, ends in _exit.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,10 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +58,18 @@ volatile int stage_count = 0;
 // The name of the file the last stage of this chain writes: the header
 // for the chain the first stage starts for it, else the scanner.
 const char* chain_output_name = nullptr;
+
+// The generator's own chain runs in this process (see start_local_chain):
+// m4 is the only child, the tee and the #line repair are threads.
+struct LocalStages {
+    std::vector<std::thread> threads;
+    std::atomic<bool> failed{false};      // a stage thread failed, or m4 could not start
+    std::atomic<bool> abandoned{false};   // the run failed: the threads stop quietly
+};
+LocalStages local_stages;
+
+bool is_local_chain(const filter* chain);
+void start_local_chain(filter* chain);
 
 // SIGTERM in the first stage: its own stages (the header's m4 and #line
 // repair) go first, then the stage itself.
@@ -123,6 +139,10 @@ filter* new_filter(filter* chain)
 // downstream failed and has reported it.
 void close_stage_output(FILE* stream, const char* name)
 {
+    if (local_stages.abandoned) {
+        std::fclose(stream);
+        throw sorn_exit{EXIT_STATUS_FAILURE};
+    }
     errno = 0;
     std::fflush(stream);
     int error = errno;
@@ -288,6 +308,7 @@ int filter_truncate(filter* chain, int max_len)
 // reaches them.  The first stage stops its own stages itself.
 void filter_abandon_chain()
 {
+    local_stages.abandoned = true;
     for (int i = 0; i < stage_count; ++i)
         kill(stage_pids[i], SIGTERM);
     stage_count = 0;
@@ -302,6 +323,10 @@ int filter_apply_chain(filter* chain)
         return 1;
     if (chain == output_chain)
         open_data_bypass(chain);
+    if (chain == output_chain && is_local_chain(chain)) {
+        start_local_chain(chain);
+        return 1;
+    }
     filter_apply_chain(chain->next);
 
     // Nothing buffered may be duplicated into the child.
@@ -332,6 +357,68 @@ int filter_apply_chain(filter* chain)
     return 1;
 }
 
+namespace {
+
+// The lines of the header's m4 stream before and after the text.
+void write_header_prologue(FILE* to_h)
+{
+    write_m4_prologue(to_h);
+    std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
+    std::fprintf(to_h, "#ifndef %sHEADER_H\n", settings.prefix);
+    std::fprintf(to_h, "#define %sHEADER_H 1\n", settings.prefix);
+    std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", settings.prefix);
+    std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
+                 user_text_for_m4(header_stream_name()).c_str());
+}
+
+void write_header_epilogue(FILE* to_h)
+{
+    std::fputs("\n", to_h);
+    if (settings.gen_line_dirs)
+        std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
+    std::fprintf(to_h, "#undef %sIN_HEADER\n", settings.prefix);
+    std::fprintf(to_h, "#endif /* %sHEADER_H */\n", settings.prefix);
+    std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
+}
+
+void write_scanner_prologue(FILE* to_c)
+{
+    write_m4_prologue(to_c);
+    std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
+                 user_text_for_m4(scanner_stream_name()).c_str());
+}
+
+// Copies `in` to the scanner's m4 stream and, when to_h is not null, to the
+// header's, each between its own opening and closing lines, and closes both
+// streams (the header's first), also when closing the header's fails.
+void tee_text(FILE* in, FILE* to_c, FILE* to_h, const char* header_name)
+{
+    if (to_h)
+        write_header_prologue(to_h);
+    write_scanner_prologue(to_c);
+
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf - 1, in)) > 0) {
+        std::fwrite(buf, 1, n, to_c);
+        if (to_h)
+            std::fwrite(buf, 1, n, to_h);
+    }
+
+    if (to_h) {
+        write_header_epilogue(to_h);
+        try {
+            close_stage_output(to_h, header_name);
+        } catch (...) {
+            std::fclose(to_c);
+            throw;
+        }
+    }
+    close_stage_output(to_c, scanner_stream_name());
+}
+
+}  // namespace
+
 // The first stage.  Opens the scanner's m4 stream (a copy of standard
 // output) with its prologue; with a header file wanted, also starts a
 // second m4 and #line repair writing the header, and feeds them the same
@@ -340,7 +427,7 @@ int filter_apply_chain(filter* chain)
 // process by throwing sorn_exit (status 1 when a header stage failed).
 int filter_tee_header(filter* chain)
 {
-    const bool write_header = chain->extra != nullptr;
+    const char* header = static_cast<const char*>(chain->extra);
     std::signal(SIGTERM, stop_own_stages);
 
     int to_cfd = dup(1);
@@ -351,45 +438,15 @@ int filter_tee_header(filter* chain)
         sornfatal(_("dup(1) failed"));
     FILE* to_h = nullptr;
 
-    if (write_header) {
-        if (!std::freopen(static_cast<const char*>(chain->extra), "w", stdout))
-            lerrsf_errno(_("could not create %s"), static_cast<const char*>(chain->extra), errno);
-        chain_output_name = static_cast<const char*>(chain->extra);
+    if (header) {
+        if (!std::freopen(header, "w", stdout))
+            lerrsf_errno(_("could not create %s"), header, errno);
+        chain_output_name = header;
         filter_apply_chain(chain->next);
         chain_output_name = nullptr;
         to_h = stdout;
-
-        write_m4_prologue(to_h);
-        std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
-        std::fprintf(to_h, "#ifndef %sHEADER_H\n", settings.prefix);
-        std::fprintf(to_h, "#define %sHEADER_H 1\n", settings.prefix);
-        std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", settings.prefix);
-        std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
-                     user_text_for_m4(header_stream_name()).c_str());
     }
-
-    write_m4_prologue(to_c);
-    std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
-                 user_text_for_m4(scanner_stream_name()).c_str());
-
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf - 1, stdin)) > 0) {
-        std::fwrite(buf, 1, n, to_c);
-        if (write_header)
-            std::fwrite(buf, 1, n, to_h);
-    }
-
-    if (write_header) {
-        std::fputs("\n", to_h);
-        if (settings.gen_line_dirs)
-            std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
-        std::fprintf(to_h, "#undef %sIN_HEADER\n", settings.prefix);
-        std::fprintf(to_h, "#endif /* %sHEADER_H */\n", settings.prefix);
-        std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
-        close_stage_output(to_h, static_cast<const char*>(chain->extra));
-    }
-    close_stage_output(to_c, scanner_stream_name());
+    tee_text(stdin, to_c, to_h, header);
 
     // The header's m4 and repair stage are this process's children.  A
     // failure there means a broken header, so it fails this stage too.
@@ -419,13 +476,13 @@ std::string escape_directive_name(const char* name)
     return escaped;
 }
 
-// Reads one whole input line (with its newline, if any) from stdin in
+// Reads one whole input line (with its newline, if any) from `in` in
 // pieces of at most 511 characters; false at end of input.
-bool read_line(std::string& line)
+bool read_line(FILE* in, std::string& line)
 {
     char buf[512];
     line.clear();
-    while (std::fgets(buf, sizeof buf, stdin)) {
+    while (std::fgets(buf, sizeof buf, in)) {
         line += buf;
         if (!line.empty() && line.back() == '\n')
             return true;
@@ -475,13 +532,21 @@ bool match_linedir(const std::string& line, regmatch_t m[3])
     return true;
 }
 
+// What the repair stage needs of the bypass, taken when it starts: the
+// generator may give up the side file later, and the chunks written until
+// then must still be put back.
+struct BypassView {
+    int fd;
+    std::string marker;
+};
+
 // Reads `len` bytes at `offset` of the side file.
-std::string read_chunk(long long offset, std::size_t len)
+std::string read_chunk(int fd, long long offset, std::size_t len)
 {
     std::string chunk(len, '\0');
     std::size_t done = 0;
     while (done < len) {
-        ssize_t n = pread(data_bypass.fd, &chunk[done], len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        ssize_t n = pread(fd, &chunk[done], len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -511,9 +576,9 @@ bool decode_user_text(const char* p, std::string& text, const char*& end)
 // from the side file, user text from the placeholder itself) and notes the
 // ranges of user text; true when there was one.  Anything that only looks
 // like a placeholder stays.
-bool expand_placeholders(std::string& line, std::vector<Range>& user)
+bool expand_placeholders(std::string& line, std::vector<Range>& user, const BypassView& bypass)
 {
-    const std::string& marker = data_bypass.marker;
+    const std::string& marker = bypass.marker;
     user.clear();
     if (marker.empty())
         return false;
@@ -538,7 +603,20 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user)
             at = from;
             continue;
         }
-        if (data_bypass.fd < 0) {
+        if (*p == '!') {
+            text.clear();
+            const std::size_t spec = skeleton_lines_text(p + 1, text);
+            if (spec == 0) {
+                at += marker.size();
+                continue;
+            }
+            expanded.append(line, from, at - from);
+            expanded += text;
+            from = static_cast<std::size_t>(p + 1 + spec - line.c_str());
+            at = from;
+            continue;
+        }
+        if (bypass.fd < 0) {
             at += marker.size();
             continue;
         }
@@ -553,7 +631,7 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user)
             continue;
         }
         expanded.append(line, from, at - from);
-        expanded += read_chunk(offset, static_cast<std::size_t>(len));
+        expanded += read_chunk(bypass.fd, offset, static_cast<std::size_t>(len));
         from = static_cast<std::size_t>(end + 1 - line.c_str());
         at = from;
     }
@@ -562,18 +640,14 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user)
     return true;
 }
 
-}  // namespace
-
-// The last stage.  Gives every #line directive that names the output file
-// the number of the line that follows it in the written file, and squeezes
-// runs of blank lines in generated text (not in copied user code, which
-// begins at a directive into the specification).  Table text that went
-// beside m4 is put back first, in the place of its placeholder.
-int filter_fix_linedirs(filter* chain)
+// Gives every #line directive that names the output file the number of
+// the line that follows it in the written file, and squeezes runs of blank
+// lines in generated text (not in copied user code, which begins at a
+// directive into the specification).  Table text that went beside m4 is
+// put back first, in the place of its placeholder.  Reads `in` to its end,
+// writes `out` and closes it, reporting a failure against `out_name`.
+void repair_stream(FILE* in, FILE* out, const char* out_name, const BypassView& bypass)
 {
-    if (!chain)
-        return 0;
-
     int lineno = 1;               // number of the next output line
     bool in_gen = true;           // copying generated text
     bool last_was_blank = false;
@@ -609,14 +683,14 @@ int filter_fix_linedirs(filter* chain)
         } else {
             last_was_blank = false;
         }
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fwrite(line.data(), 1, line.size(), out);
         ++lineno;
     };
 
     std::string line, piece;
     std::vector<Range> user;
-    while (read_line(line)) {
-        if (!expand_placeholders(line, user)) {
+    while (read_line(in, line)) {
+        if (!expand_placeholders(line, user, bypass)) {
             put_line(line, false, false);
             continue;
         }
@@ -636,6 +710,223 @@ int filter_fix_linedirs(filter* chain)
         }
     }
 
-    close_stage_output(stdout, chain_output_name ? chain_output_name : scanner_stream_name());
+    close_stage_output(out, out_name);
+}
+
+}  // namespace
+
+// The last stage, in a process of its own: standard input to standard output.
+int filter_fix_linedirs(filter* chain)
+{
+    if (!chain)
+        return 0;
+    repair_stream(stdin, stdout, chain_output_name ? chain_output_name : scanner_stream_name(),
+                  BypassView{data_bypass.fd, data_bypass.marker});
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The generator's chain in this process.
+//
+// Forked stages cost the run two extra processes, each copying the
+// generator's address space.  For the full chain (tee, m4, #line repair)
+// the generator instead starts only m4 and runs the other stages as
+// threads over the same pipes: the text, the messages and the statuses are
+// those of the forked stages.  A stage thread never ends the run itself:
+// its error is reported, the stage fails, and finish_run fails the run
+// after joining it (filter_join_stages).
+// ---------------------------------------------------------------------------
+
+thread_local bool filter_stage_thread = false;
+
+namespace {
+
+// The full chain: the tee, one program, the repair stage, nothing after.
+bool is_local_chain(const filter* chain)
+{
+    return chain->filter_func == filter_tee_header && chain->next && !chain->next->filter_func &&
+           chain->next->next && chain->next->next->filter_func == filter_fix_linedirs &&
+           !chain->next->next->next;
+}
+
+// A pipe whose ends are not inherited by programs, and none of them 0, 1 or
+// 2 (which would be taken when the generator runs with one of them closed).
+void make_pipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) == -1)
+        sornerror(_("pipe failed"));
+    for (int i = 0; i < 2; ++i)
+        if (fds[i] < 3) {
+            int moved = fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
+            if (moved == -1)
+                sornerror(_("pipe failed"));
+            close(fds[i]);
+            fds[i] = moved;
+        }
+}
+
+// Reports an error as a stage does: the message, without ending the run.
+template <typename Report>
+void report_stage_error(Report report)
+{
+    const bool was = filter_stage_thread;
+    filter_stage_thread = true;
+    try {
+        report();
+    } catch (const sorn_exit&) {
+    }
+    filter_stage_thread = was;
+    local_stages.failed = true;
+}
+
+// Runs a stage's body on a thread of its own; a failure fails the stage.
+template <typename Body>
+void start_stage_thread(Body body)
+{
+    try {
+        local_stages.threads.emplace_back([body] {
+            filter_stage_thread = true;
+            try {
+                body();
+            } catch (...) {
+                local_stages.failed = true;
+            }
+        });
+    } catch (const std::system_error&) {
+        sornerror(_("fork failed"));   // the same shortage of resources as a failed fork
+    }
+}
+
+// Starts `program` reading in_fd and writing out_fd, as a forked stage
+// would exec it: the pipes on its standard input and output, SIGPIPE at its
+// default.  False, after the stage's message, when it cannot be started.
+bool spawn_program(const filter* program, int in_fd, int out_fd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, program->argv[0], &actions, &attr,
+                                const_cast<char* const*>(program->argv), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        report_stage_error([program] { lerrsf_fatal(_("exec of %s failed"), program->argv[0]); });
+        return false;
+    }
+    if (stage_count < static_cast<int>(sizeof stage_pids / sizeof stage_pids[0]))
+        stage_pids[stage_count++] = pid;
+    return true;
+}
+
+// One m4 and its repair stage: m4 reads `m4_input` (the read end of a pipe,
+// closed here) and the repair thread writes `out`, reported as `out_name`.
+// When m4 cannot start, `out` is closed and the stage has failed; whoever
+// writes into the pipe then gets EPIPE, as with a forked stage.
+void start_m4_and_repair(const filter* program, int m4_input, FILE* out, const char* out_name)
+{
+    int from_m4[2];
+    make_pipe(from_m4);
+    const bool started = spawn_program(program, m4_input, from_m4[1]);
+    close(m4_input);
+    close(from_m4[1]);
+    if (!started) {
+        close(from_m4[0]);
+        std::fclose(out);
+        return;
+    }
+    FILE* in = fdopen(from_m4[0], "r");
+    if (!in)
+        sornfatal(_("dup(1) failed"));
+    const BypassView bypass{data_bypass.fd, data_bypass.marker};
+    start_stage_thread([in, out, out_name, bypass] {
+        struct CloseInput {
+            FILE* in;
+            ~CloseInput() { std::fclose(in); }   // m4 must never wait on a stage that is gone
+        } closer{in};
+        repair_stream(in, out, out_name, bypass);
+    });
+}
+
+// Starts the chain: on return, standard output writes into it.
+void start_local_chain(filter* chain)
+{
+    const filter* program = chain->next;
+    const char* header = static_cast<const char*>(chain->extra);
+    local_stages.failed = false;
+    local_stages.abandoned = false;
+
+    // Nothing buffered may reach the stages twice.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // A stage that fails (m4 that cannot be started, say) must not kill the
+    // generator with SIGPIPE: the write fails instead, and the run ends
+    // with an error when the stages are joined.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The scanner: the file standard output is open on (or standard output
+    // itself with -t), written by the repair thread.
+    int out_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    FILE* out = out_fd == -1 ? nullptr : fdopen(out_fd, "w");
+    if (!out)
+        sornfatal(_("dup(1) failed"));
+    int to_m4[2];
+    make_pipe(to_m4);
+    start_m4_and_repair(program, to_m4[0], out, scanner_stream_name());
+
+    int into_chain = to_m4[1];
+    if (header) {
+        // The header: its own m4 and repair thread, and a tee thread that
+        // copies the generator's text to both m4 streams.
+        FILE* h = std::fopen(header, "we");
+        int to_header_m4[2] = {-1, -1};
+        if (!h) {
+            const int error = errno;
+            report_stage_error([header, error] { lerrsf_errno(_("could not create %s"), header, error); });
+        } else {
+            make_pipe(to_header_m4);
+            start_m4_and_repair(program, to_header_m4[0], h, header);
+        }
+        int tee_input[2];
+        make_pipe(tee_input);
+        FILE* tee_in = fdopen(tee_input[0], "r");
+        FILE* to_c = fdopen(to_m4[1], "w");
+        FILE* to_h = h ? fdopen(to_header_m4[1], "w") : nullptr;
+        if (!tee_in || !to_c || (h && !to_h))
+            sornfatal(_("dup(1) failed"));
+        start_stage_thread([tee_in, to_c, to_h, header] {
+            struct CloseInput {
+                FILE* in;
+                ~CloseInput() { std::fclose(in); }
+            } closer{tee_in};
+            tee_text(tee_in, to_c, to_h, header);
+        });
+        into_chain = tee_input[1];
+    }
+
+    if (dup2(into_chain, 1) == -1)
+        sornfatal(_("dup2(pipes[1],1)"));
+    close(into_chain);
+    std::fseek(stdout, 0, SEEK_CUR);
+    if (!header)
+        write_scanner_prologue(stdout);
+}
+
+}  // namespace
+
+bool filter_join_stages()
+{
+    for (std::thread& t : local_stages.threads)
+        t.join();
+    local_stages.threads.clear();
+    local_stages.abandoned = false;
+    return local_stages.failed.exchange(false);
 }

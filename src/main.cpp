@@ -965,6 +965,18 @@ constexpr RenamedName renamed_names[] = {
     {"yytables_destroy", "tables_destroy", RenamedIn::tables},
 };
 
+}   // namespace
+
+bool is_renamed_name(std::string_view word)
+{
+    for (const RenamedName& n : renamed_names)
+        if (word == n.name)
+            return true;
+    return false;
+}
+
+namespace {
+
 bool renamed_here(const RenamedName& n)
 {
     switch (n.in) {
@@ -1153,6 +1165,8 @@ void remove_side_files()
 // at once.
 void sornend(int exit_status)
 {
+    if (filter_stage_thread)
+        throw sorn_exit{exit_status};
     if (++sornend_called_before)
         throw sorn_exit{exit_status};
 
@@ -1252,6 +1266,8 @@ int finish_run(int status)
         std::fclose(stdout);
         stdout_closed = 1;
     }
+    if (filter_join_stages() && status == EXIT_STATUS_SUCCESS)
+        status = EXIT_STATUS_FAILURE;
 
     int child_status;
     while (wait(&child_status) > 0) {

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -948,6 +951,11 @@ const std::pair<std::string, int>* built_in_text_run(int line)
     return run < 0 ? nullptr : &runs[static_cast<std::size_t>(run)];
 }
 
+// What %not-for-header and %ok-for-header write around text the header
+// must not get.
+const char not_for_header_open[] = "m4_ifdef( [[M4_YY_IN_HEADER]],,[[";
+const char ok_for_header_close[] = "]])";
+
 // Applies one control line (not a stop-point); false when it matches no
 // directive and is not a "%#" comment.
 bool do_directive(Directive directive, const char* line, int& do_copy)
@@ -1006,10 +1014,10 @@ bool do_directive(Directive directive, const char* line, int& do_copy)
         do_copy = 1;
         break;
     case Directive::not_for_header:
-        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        out_m4(not_for_header_open);
         break;
     case Directive::ok_for_header:
-        out_m4("]])");
+        out_m4(ok_for_header_close);
         break;
     case Directive::comment:
         break;
@@ -1056,6 +1064,265 @@ void sko_pop(int* dc)
     --sko_len;
 }
 
+// ---------------------------------------------------------------------------
+// Skeleton text beside m4
+//
+// m4 reads every byte of its input, and most of the built-in skeleton's
+// lines are C text that it copies unchanged.  When the repair stage runs,
+// such lines go beside m4 like the table bodies: m4 gets a placeholder
+// ("marker!first:count\x03", digits only) and the repair stage puts the
+// lines back.  A line may go only when m4 would copy it in every context
+// it can be read in: it holds no macro name, no quote string and no '$',
+// and every call open around it is an m4_ifdef whose quoted then- or
+// else-argument holds it (such an argument is copied, then read again
+// where the m4_ifdef stood, with one quote level less).  Inside any other
+// call the line's commas, parentheses and leading blanks would count.  To
+// know the open calls, the model below follows the lines that do go to m4
+// as m4 first reads them: quote depth and the calls opened at each depth.
+// It assumes the generator's own text at the stop-points leaves quotes and
+// calls balanced; where it cannot follow the text it gives up for the run.
+// ---------------------------------------------------------------------------
+namespace {
+
+bool is_word_start(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool is_word_char(char c)
+{
+    return is_word_start(c) || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+// Every name that can be an m4 macro in the scanner's m4 stream: the
+// built-ins (m4_... under -P, and the platform names such as __unix__), the
+// generator's definitions (M4_...), the renamed public functions, and what
+// the built-in skeleton defines itself.
+bool is_skeleton_macro_name(std::string_view w)
+{
+    static const std::vector<std::string> skeleton_names = [] {
+        std::vector<std::string> names;
+        for (int i = 0; skel[i]; ++i)
+            for (const char* p = std::strstr(skel[i], "m4_define("); p; p = std::strstr(p + 1, "m4_define(")) {
+                const char* q = p + 10;
+                while (*q == ' ')
+                    ++q;
+                if (q[0] != '[' || q[1] != '[')
+                    continue;
+                const char* end = q + 2;
+                while (is_word_char(*end))
+                    ++end;
+                names.emplace_back(q + 2, end);
+            }
+        return names;
+    }();
+    if (w.size() >= 3 && (w[0] == 'm' || w[0] == 'M') && w[1] == '4' && w[2] == '_')
+        return true;
+    if (w.size() >= 2 && w[0] == '_' && w[1] == '_')   // __gnu__ and __unix__ keep their names
+        return true;
+    for (const std::string& name : skeleton_names)
+        if (w == name)
+            return true;
+    return is_renamed_name(w);
+}
+
+namespace {
+
+class SkeletonReading {
+public:
+    void reset()
+    {
+        calls_.clear();
+        quotes_ = 0;
+        lost_ = false;
+    }
+
+    // Whether m4 copies `line` (without its newline) unchanged here.
+    bool copied_unchanged(const char* line) const
+    {
+        if (lost_)
+            return false;
+        int depth = -1;
+        for (const Call& call : calls_) {
+            if (!call.passive || call.arg < 2 || call.quotes <= depth)
+                return false;
+            depth = call.quotes;
+        }
+        if (quotes_ <= depth)
+            return false;
+        if (line[0] == '[' || line[0] == ']')
+            return false;
+        for (const char* p = line; *p;) {
+            if (*p == '$' || (p[0] == '[' && p[1] == '[') || (p[0] == ']' && p[1] == ']'))
+                return false;
+            if (is_word_start(*p)) {
+                const char* start = p;
+                while (is_word_char(*p))
+                    ++p;
+                if (is_skeleton_macro_name(std::string_view(start, static_cast<std::size_t>(p - start))))
+                    return false;
+                continue;
+            }
+            ++p;
+        }
+        return true;
+    }
+
+    // Follows `line` (without its newline) as m4 reads it.
+    void read(const char* line)
+    {
+        for (const char* p = line; *p && !lost_;) {
+            if (p[0] == '[' && p[1] == '[') {
+                ++quotes_;
+                p += 2;
+            } else if (p[0] == ']' && p[1] == ']') {
+                if (--quotes_ < 0 || (!calls_.empty() && quotes_ < calls_.back().quotes))
+                    lost_ = true;
+                p += 2;
+            } else if (is_word_start(*p)) {
+                const char* start = p;
+                while (is_word_char(*p))
+                    ++p;
+                const std::size_t len = static_cast<std::size_t>(p - start);
+                if (!is_skeleton_macro_name(std::string_view(start, len)))
+                    continue;
+                if (len == 6 && std::strncmp(start, "m4_dnl", 6) == 0) {
+                    const Dnl dnl = dnl_reading();
+                    if (dnl == Dnl::text)
+                        continue;
+                    // m4 drops the rest of the line when it reads the
+                    // m4_dnl.  Read again later, the rest was read as text
+                    // first: it must not matter to the calls and quotes.
+                    for (; *p && dnl != Dnl::now; ++p)
+                        if (*p == '[' || *p == ']' || *p == '(' || (dnl == Dnl::in_call && (*p == ')' || *p == ',')))
+                            lost_ = true;
+                    return;
+                }
+                if (*p == '(') {
+                    calls_.push_back({len == 8 && std::strncmp(start, "m4_ifdef", 8) == 0, quotes_, 1, 1});
+                    ++p;
+                }
+            } else {
+                if (!calls_.empty() && calls_.back().quotes == quotes_) {
+                    Call& call = calls_.back();
+                    if (*p == '(')
+                        ++call.parens;
+                    else if (*p == ')' && --call.parens == 0)
+                        calls_.pop_back();
+                    else if (*p == ',' && call.parens == 1)
+                        ++call.arg;
+                }
+                ++p;
+            }
+        }
+    }
+
+private:
+    // How an m4_dnl at the current point is read: as a macro now (outside
+    // quotes); as a macro later, when the call it is an unquoted argument
+    // of is read again (in_call) or when m4_ifdef calls give it back
+    // (given_back: one quote level inside each of nothing but m4_ifdef
+    // arguments); or as quoted text that stays text here.
+    enum class Dnl { now, in_call, given_back, text };
+    Dnl dnl_reading() const
+    {
+        if (quotes_ == 0)
+            return Dnl::now;
+        if (calls_.empty())
+            return Dnl::text;
+        if (quotes_ == calls_.back().quotes)
+            return Dnl::in_call;
+        int depth = 0;
+        for (const Call& call : calls_) {
+            if (!call.passive || call.quotes != depth)
+                return Dnl::text;
+            ++depth;
+        }
+        return quotes_ == depth ? Dnl::given_back : Dnl::text;
+    }
+
+    struct Call {
+        bool passive;   // an m4_ifdef: its arguments come back unchanged
+        int quotes;     // the quote depth it was opened at
+        int parens;     // open parentheses at that depth, its own included
+        int arg;        // the argument being read, from 1
+    };
+    std::vector<Call> calls_;
+    int quotes_ = 0;
+    bool lost_ = false;
+};
+
+SkeletonReading skeleton_reading;
+
+// Writes the lines [first, first + count) of the built-in skeleton, each
+// with its newline: the stretches that m4 copies unchanged as placeholders,
+// the rest as text.  m4 reads a placeholder at the cost of the same length
+// of text, so a stretch goes as one only when it is longer.  `fresh`
+// when nothing is known of the text before the first line.
+void write_skeleton_lines(int first, int count, bool fresh)
+{
+    std::string text, placeholder;
+    int stretch = -1;               // first line of the pending stretch
+    std::size_t stretch_at = 0;     // its offset in text
+    auto end_stretch = [&](int end) {
+        if (stretch < 0)
+            return;
+        placeholder = data_bypass.marker;
+        placeholder += '!';
+        placeholder += std::to_string(stretch);
+        placeholder += ':';
+        placeholder += std::to_string(end - stretch);
+        placeholder += '\x03';
+        if (text.size() - stretch_at > placeholder.size())
+            text.replace(stretch_at, std::string::npos, placeholder);
+        stretch = -1;
+    };
+    for (int i = first; i < first + count; ++i) {
+        const char* line = skel[i];
+        const bool unchanged = !(fresh && i == first) && skeleton_reading.copied_unchanged(line);
+        if (!unchanged) {
+            end_stretch(i);
+            skeleton_reading.read(line);
+        } else if (stretch < 0) {
+            stretch = i;
+            stretch_at = text.size();
+        }
+        text += line;
+        text += '\n';
+    }
+    end_stretch(first + count);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+std::size_t skeleton_lines_text(const char* spec, std::string& to)
+{
+    // "first:count"
+    char* end;
+    errno = 0;
+    const long first = std::strtol(spec, &end, 10);
+    if (end == spec || *end != ':' || errno || first < 0)
+        return 0;
+    const char* q = end + 1;
+    const long count = std::strtol(q, &end, 10);
+    if (end == q || *end != '\x03' || errno || count <= 0)
+        return 0;
+    static const long lines = [] {
+        long n = 0;
+        while (skel[n])
+            ++n;
+        return n;
+    }();
+    if (first > lines || count > lines - first)
+        return 0;
+    for (long i = first; i < first + count; ++i)
+        to.append(skel[i]).push_back('\n');
+    return static_cast<std::size_t>(end + 1 - spec);
+}
+
 // Copies the next section of the skeleton (built-in, or skelfile when open)
 // to the output and returns at its stop-point line ("%%...") or at the end.
 // Invariant: the directive stack is empty at a section's start, holds the
@@ -1069,14 +1336,24 @@ void skelout()
     Directive directive = Directive::unknown;
     sko_len = 0;
     sko_push(do_copy);
+    // The skeleton's lines beside m4 only when the repair stage puts them back.
+    const bool beside_m4 = !skelfile && data_bypass.user_text;
+    if (skel_ind == 0)
+        skeleton_reading.reset();
+    bool fresh = true;   // the text before is the generator's
     for (;;) {
         if (!skelfile) {
             if (const std::pair<std::string, int>* run = built_in_text_run(skel_ind)) {
+                const int first = skel_ind;
                 skel_ind += run->second;
                 if (do_copy) {
                     end_data();
-                    std::fputs(run->first.c_str(), stdout);
+                    if (beside_m4)
+                        write_skeleton_lines(first, run->second, fresh);
+                    else
+                        std::fputs(run->first.c_str(), stdout);
                     last_generated = '\0';
+                    fresh = false;
                 }
                 continue;
             }
@@ -1094,6 +1371,12 @@ void skelout()
             return;
         if (!do_directive(directive, line, do_copy))
             sornfatal(_("bad line in skeleton file"));
+        if (directive == Directive::not_for_header)
+            skeleton_reading.read(not_for_header_open);
+        else if (directive == Directive::ok_for_header)
+            skeleton_reading.read(ok_for_header_close);
+        else if (directive == Directive::tables_yydmap || directive == Directive::define_yytables)
+            fresh = true;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -232,6 +233,103 @@ TEST(FilterChain, RecordsAndTruncation)
     EXPECT_EQ(chain->next, nullptr);
     EXPECT_EQ(filter_truncate(chain, 5), 1);
     EXPECT_EQ(filter_truncate(nullptr, 5), 0);
+}
+
+// Text goes beside m4 (skeleton lines that m4 would copy unchanged, table
+// bodies, user text) only when the repair stage puts it back.  The whole
+// chain must write exactly what m4 itself makes of the text, repaired: the
+// output of --preproc=2 (everything through m4) run through the repair
+// stage.  Each option set reaches other parts of the skeleton.
+TEST(FilterEndToEnd, TextBesideM4ComesBackUnchanged)
+{
+    auto spec_for = [](bool reject) {
+        return std::string("%option stack yylineno\n"
+                           "%x STR\n"
+        "%top{\n#include <stdio.h>\n}\n"
+        "%%\n"
+        "\\\"     yy_push_state(STR);\n"
+        "<STR>[^\"]+  yymore();\n"
+        "<STR>\\\"  yy_pop_state(); return 1;\n") +
+               (reject ? "ab/c       REJECT;\n" : "ab/c       return 3;\n") +
+        "[a-z]+     return 2;\n"
+        ".|\\n       ;\n"
+        "%%\n"
+        "int user_function(void) { return 0; }\n";
+    };
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},
+        {"-R", "--bison-bridge", "--bison-locations", "--header-file=scan.h"},
+        {"-+"},
+        {"-Cf", "-P", "foo_", "--header-file=scan.h"},
+        {"-CF", "-d"},
+        {"-R", "--tables-file=scan.tables", "-Ca"},
+        {"-7", "-l", "--noansi-definitions"},
+    };
+    for (const auto& options : option_sets) {
+        std::string label;
+        for (const std::string& o : options)
+            label += o + " ";
+        const bool header = std::find(options.begin(), options.end(), "--header-file=scan.h") != options.end();
+        const std::string spec = spec_for(options.empty() || (options[0] != "-Cf" && options[0] != "-CF"));
+
+        std::string whole = make_temp_dir(), through_m4 = make_temp_dir();
+        write_file(whole + "/scan.l", spec);
+        write_file(through_m4 + "/scan.l", spec);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-o", "scan.c", "scan.l"});
+        RunResult r = run_sorn(args, "", whole);
+        ASSERT_EQ(r.status, 0) << label << r.err;
+        args.insert(args.begin(), "--preproc=2");
+        r = run_sorn(args, "", through_m4);
+        ASSERT_EQ(r.status, 0) << label << r.err;
+
+        for (const char* name : {"scan.c", "scan.h"}) {
+            if (std::string(name) == "scan.h" && !header)
+                continue;
+            settings.outfilename = "scan.c";
+            settings.headerfilename = header ? "scan.h" : nullptr;
+            ChildResult repaired = run_in_child(make_temp_dir(), read_file(through_m4 + "/" + name), [] {
+                return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr));
+            });
+            ASSERT_EQ(repaired.status, 0) << label << repaired.err;
+            const std::vector<std::string> want = split_lines(repaired.out), got = split_lines(read_file(whole + "/" + name));
+            std::size_t i = 0;
+            while (i < want.size() && i < got.size() && want[i] == got[i])
+                ++i;
+            EXPECT_TRUE(i == want.size() && i == got.size())
+                << label << name << " line " << i + 1 << ": through m4 \"" << (i < want.size() ? want[i] : "<end>")
+                << "\", whole chain \"" << (i < got.size() ? got[i] : "<end>") << "\"";
+        }
+    }
+}
+
+// The skeleton reader sends a line beside m4 only when it holds no macro
+// name; it knows the names by their form and from the lists they come
+// from.  Every name defined by the end of a run's m4 stream must be one.
+TEST(FilterEndToEnd, SkeletonReaderKnowsEveryMacro)
+{
+    for (const auto& options : std::vector<std::vector<std::string>>{
+             {}, {"-R", "--bison-bridge", "--bison-locations"}, {"-+"}, {"--tables-file=x.tables", "-P", "foo_"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-t", "--preproc=1"});
+        RunResult stream = run_sorn(args, "%option stack\n%%\na return 1;\n");
+        ASSERT_EQ(stream.status, 0) << stream.err;
+        RunResult m4 = run_command({m4_program(), "-P"}, stream.out + "m4_dumpdef\n");
+        ASSERT_EQ(m4.status, 0) << m4.err;
+        int names = 0;
+        for (const std::string& line : split_lines(m4.err)) {
+            const std::size_t colon = line.find(":\t");
+            if (colon == std::string::npos)
+                continue;
+            const std::string name = line.substr(0, colon);
+            if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+                std::string::npos)
+                continue;   // not a word: never read as a macro call
+            ++names;
+            EXPECT_TRUE(is_skeleton_macro_name(name)) << line;
+        }
+        EXPECT_GT(names, 50) << m4.err;
+    }
 }
 
 // The same behaviour through the program.
