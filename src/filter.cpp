@@ -70,6 +70,7 @@ LocalStages local_stages;
 
 bool is_local_chain(const filter* chain);
 void start_local_chain(filter* chain);
+void discard_early_m4();
 
 // SIGTERM in the first stage: its own stages (the header's m4 and #line
 // repair) go first, then the stage itself.
@@ -327,6 +328,8 @@ int filter_apply_chain(filter* chain)
         start_local_chain(chain);
         return 1;
     }
+    if (chain == output_chain)
+        discard_early_m4();   // forked stages must not hold its pipes
     filter_apply_chain(chain->next);
 
     // Nothing buffered may be duplicated into the child.
@@ -749,20 +752,25 @@ bool is_local_chain(const filter* chain)
            !chain->next->next->next;
 }
 
-// A pipe whose ends are not inherited by programs, and none of them 0, 1 or
-// 2 (which would be taken when the generator runs with one of them closed).
+// `fd`, moved above the standard descriptors (one of which it takes when
+// the generator runs with it closed); -1 when it cannot be moved.
+int keep_above_standard_fds(int fd)
+{
+    if (fd >= 3)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+// A pipe whose ends are not inherited by programs, neither of them 0, 1 or 2.
 void make_pipe(int fds[2])
 {
     if (pipe2(fds, O_CLOEXEC) == -1)
         sornerror(_("pipe failed"));
     for (int i = 0; i < 2; ++i)
-        if (fds[i] < 3) {
-            int moved = fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
-            if (moved == -1)
-                sornerror(_("pipe failed"));
-            close(fds[i]);
-            fds[i] = moved;
-        }
+        if ((fds[i] = keep_above_standard_fds(fds[i])) == -1)
+            sornerror(_("pipe failed"));
 }
 
 // Reports an error as a stage does: the message, without ending the run.
@@ -799,8 +807,8 @@ void start_stage_thread(Body body)
 
 // Starts `program` reading in_fd and writing out_fd, as a forked stage
 // would exec it: the pipes on its standard input and output, SIGPIPE at its
-// default.  False, after the stage's message, when it cannot be started.
-bool spawn_program(const filter* program, int in_fd, int out_fd)
+// default.  Its pid, or -1 with the reason in `error`.
+pid_t spawn_program_quietly(const filter* program, int in_fd, int out_fd, int& error)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -818,7 +826,17 @@ bool spawn_program(const filter* program, int in_fd, int out_fd)
                                 const_cast<char* const*>(program->argv), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    error = rc;
+    return rc == 0 ? pid : -1;
+}
+
+// The same, reported as a forked stage reports a program it cannot start;
+// false then.
+bool spawn_program(const filter* program, int in_fd, int out_fd)
+{
+    int error = 0;
+    const pid_t pid = spawn_program_quietly(program, in_fd, out_fd, error);
+    if (pid == -1) {
         report_stage_error([program] { lerrsf_fatal(_("exec of %s failed"), program->argv[0]); });
         return false;
     }
@@ -827,21 +845,57 @@ bool spawn_program(const filter* program, int in_fd, int out_fd)
     return true;
 }
 
-// One m4 and its repair stage: m4 reads `m4_input` (the read end of a pipe,
-// closed here) and the repair thread writes `out`, reported as `out_name`.
-// When m4 cannot start, `out` is closed and the stage has failed; whoever
-// writes into the pipe then gets EPIPE, as with a forked stage.
-void start_m4_and_repair(const filter* program, int m4_input, FILE* out, const char* out_name)
+// An m4 started when the generator starts, so that its start-up overlaps
+// the reading of the specification; the scanner's chain takes it.  When it
+// could not be started, `error` holds why, reported only if the chain
+// starts (as a failed start is reported then).
+struct EarlyM4 {
+    pid_t pid = -1;
+    int input = -1;    // write end of its standard input
+    int output = -1;   // read end of its standard output
+    int error = 0;
+    std::string program;
+} early_m4;
+
+bool early_m4_serves(const filter* program)
 {
-    int from_m4[2];
-    make_pipe(from_m4);
-    const bool started = spawn_program(program, m4_input, from_m4[1]);
-    close(m4_input);
-    close(from_m4[1]);
+    return !early_m4.program.empty() && program->argc == 2 && early_m4.program == program->argv[0] &&
+           std::strcmp(program->argv[1], "-P") == 0;
+}
+
+// One m4 and its repair stage, writing `out` (reported as `out_name`); the
+// write end of m4's input, or of a pipe whose reader is gone when m4 cannot
+// start (the stage has failed then, and whoever writes gets EPIPE, as with
+// a forked stage).
+int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, bool may_take_early)
+{
+    int to_m4[2], from_m4[2];
+    bool started;
+    if (may_take_early && early_m4_serves(program)) {
+        to_m4[1] = early_m4.input;
+        from_m4[0] = early_m4.output;
+        started = early_m4.pid != -1;
+        if (started && stage_count < static_cast<int>(sizeof stage_pids / sizeof stage_pids[0]))
+            stage_pids[stage_count++] = early_m4.pid;
+        if (!started) {
+            report_stage_error([program] { lerrsf_fatal(_("exec of %s failed"), program->argv[0]); });
+            make_pipe(from_m4);
+            close(from_m4[1]);
+            make_pipe(to_m4);
+            close(to_m4[0]);
+        }
+        early_m4 = EarlyM4{};
+    } else {
+        make_pipe(to_m4);
+        make_pipe(from_m4);
+        started = spawn_program(program, to_m4[0], from_m4[1]);
+        close(to_m4[0]);
+        close(from_m4[1]);
+    }
     if (!started) {
         close(from_m4[0]);
         std::fclose(out);
-        return;
+        return to_m4[1];
     }
     FILE* in = fdopen(from_m4[0], "r");
     if (!in)
@@ -854,6 +908,22 @@ void start_m4_and_repair(const filter* program, int m4_input, FILE* out, const c
         } closer{in};
         repair_stream(in, out, out_name, bypass);
     });
+    return to_m4[1];
+}
+
+// An early m4 that no chain took ends on its empty input and is reaped.
+void discard_early_m4()
+{
+    if (early_m4.program.empty())
+        return;
+    if (early_m4.pid != -1) {
+        close(early_m4.input);
+        close(early_m4.output);
+        int status;
+        while (waitpid(early_m4.pid, &status, 0) == -1 && errno == EINTR) {
+        }
+    }
+    early_m4 = EarlyM4{};
 }
 
 // Starts the chain: on return, standard output writes into it.
@@ -878,38 +948,39 @@ void start_local_chain(filter* chain)
     FILE* out = out_fd == -1 ? nullptr : fdopen(out_fd, "w");
     if (!out)
         sornfatal(_("dup(1) failed"));
-    int to_m4[2];
-    make_pipe(to_m4);
-    start_m4_and_repair(program, to_m4[0], out, scanner_stream_name());
+    const int to_m4 = start_m4_and_repair(program, out, scanner_stream_name(), true);
+    discard_early_m4();
 
-    int into_chain = to_m4[1];
+    int into_chain = to_m4;
     if (header) {
         // The header: its own m4 and repair thread, and a tee thread that
         // copies the generator's text to both m4 streams.
-        FILE* h = std::fopen(header, "we");
-        int to_header_m4[2] = {-1, -1};
-        if (!h) {
-            const int error = errno;
-            report_stage_error([header, error] { lerrsf_errno(_("could not create %s"), header, error); });
-        } else {
-            make_pipe(to_header_m4);
-            start_m4_and_repair(program, to_header_m4[0], h, header);
-        }
         int tee_input[2];
         make_pipe(tee_input);
-        FILE* tee_in = fdopen(tee_input[0], "r");
-        FILE* to_c = fdopen(to_m4[1], "w");
-        FILE* to_h = h ? fdopen(to_header_m4[1], "w") : nullptr;
-        if (!tee_in || !to_c || (h && !to_h))
-            sornfatal(_("dup(1) failed"));
-        start_stage_thread([tee_in, to_c, to_h, header] {
-            struct CloseInput {
-                FILE* in;
-                ~CloseInput() { std::fclose(in); }
-            } closer{tee_in};
-            tee_text(tee_in, to_c, to_h, header);
-        });
         into_chain = tee_input[1];
+        FILE* h = std::fopen(header, "we");
+        if (!h) {
+            // The tee fails at once: the scanner's m4 reads nothing, and the
+            // generator's writes find no reader.
+            const int error = errno;
+            report_stage_error([header, error] { lerrsf_errno(_("could not create %s"), header, error); });
+            close(tee_input[0]);
+            close(to_m4);
+        } else {
+            const int to_header_m4 = start_m4_and_repair(program, h, header, false);
+            FILE* tee_in = fdopen(tee_input[0], "r");
+            FILE* to_c = fdopen(to_m4, "w");
+            FILE* to_h = fdopen(to_header_m4, "w");
+            if (!tee_in || !to_c || !to_h)
+                sornfatal(_("dup(1) failed"));
+            start_stage_thread([tee_in, to_c, to_h, header] {
+                struct CloseInput {
+                    FILE* in;
+                    ~CloseInput() { std::fclose(in); }
+                } closer{tee_in};
+                tee_text(tee_in, to_c, to_h, header);
+            });
+        }
     }
 
     if (dup2(into_chain, 1) == -1)
@@ -922,8 +993,36 @@ void start_local_chain(filter* chain)
 
 }  // namespace
 
+void filter_start_m4_early()
+{
+    int to_m4[2], from_m4[2];
+    if (pipe2(to_m4, O_CLOEXEC) == -1)
+        return;
+    if (pipe2(from_m4, O_CLOEXEC) == -1) {
+        close(to_m4[0]);
+        close(to_m4[1]);
+        return;
+    }
+    early_m4.program = m4_program();
+    const char* argv[] = {early_m4.program.c_str(), "-P", nullptr};
+    filter program;
+    program.argc = 2;
+    program.argv = argv;
+    early_m4.pid = spawn_program_quietly(&program, to_m4[0], from_m4[1], early_m4.error);
+    close(to_m4[0]);
+    close(from_m4[1]);
+    if (early_m4.pid == -1) {
+        close(to_m4[1]);
+        close(from_m4[0]);
+        return;
+    }
+    early_m4.input = keep_above_standard_fds(to_m4[1]);
+    early_m4.output = keep_above_standard_fds(from_m4[0]);
+}
+
 bool filter_join_stages()
 {
+    discard_early_m4();
     for (std::thread& t : local_stages.threads)
         t.join();
     local_stages.threads.clear();

@@ -967,12 +967,10 @@ constexpr RenamedName renamed_names[] = {
 
 }   // namespace
 
-bool is_renamed_name(std::string_view word)
+const char* renamed_name(int i)
 {
-    for (const RenamedName& n : renamed_names)
-        if (word == n.name)
-            return true;
-    return false;
+    return i >= 0 && i < static_cast<int>(sizeof renamed_names / sizeof renamed_names[0]) ? renamed_names[i].name
+                                                                                          : nullptr;
 }
 
 namespace {
@@ -1317,6 +1315,7 @@ int sorn_main(int argc, char* argv[])
 #ifndef SORN_NO_PROCESS_ENTRY
 int main(int argc, char* argv[])
 {
+    filter_start_m4_early();
     std::setlocale(LC_MESSAGES, "");
     std::setlocale(LC_CTYPE, "");
     textdomain("sorn");

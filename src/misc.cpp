@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
@@ -1102,8 +1103,15 @@ bool is_word_char(char c)
 // the built-in skeleton defines itself.
 bool is_skeleton_macro_name(std::string_view w)
 {
-    static const std::vector<std::string> skeleton_names = [] {
-        std::vector<std::string> names;
+    // The names of the two lists, with a table of their first characters
+    // that turns most other words away before the lookup.
+    struct Names {
+        std::vector<std::string> skeleton;
+        std::unordered_set<std::string_view> all;
+        bool first[256] = {};
+    };
+    static const Names names = [] {
+        Names n;
         for (int i = 0; skel[i]; ++i)
             for (const char* p = std::strstr(skel[i], "m4_define("); p; p = std::strstr(p + 1, "m4_define(")) {
                 const char* q = p + 10;
@@ -1114,18 +1122,22 @@ bool is_skeleton_macro_name(std::string_view w)
                 const char* end = q + 2;
                 while (is_word_char(*end))
                     ++end;
-                names.emplace_back(q + 2, end);
+                n.skeleton.emplace_back(q + 2, end);
             }
-        return names;
+        for (const std::string& name : n.skeleton)
+            n.all.insert(name);
+        for (int i = 0; const char* name = renamed_name(i); ++i)
+            n.all.insert(name);
+        for (std::string_view name : n.all)
+            if (!name.empty())
+                n.first[static_cast<unsigned char>(name[0])] = true;
+        return n;
     }();
     if (w.size() >= 3 && (w[0] == 'm' || w[0] == 'M') && w[1] == '4' && w[2] == '_')
         return true;
     if (w.size() >= 2 && w[0] == '_' && w[1] == '_')   // __gnu__ and __unix__ keep their names
         return true;
-    for (const std::string& name : skeleton_names)
-        if (w == name)
-            return true;
-    return is_renamed_name(w);
+    return !w.empty() && names.first[static_cast<unsigned char>(w[0])] && names.all.count(w) != 0;
 }
 
 namespace {

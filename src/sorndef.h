@@ -879,6 +879,7 @@ int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>=
 int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
 void filter_abandon_chain();          // a failed run: stop the stages before they see its end
 bool filter_join_stages();            // after stdout is closed: waits for the stage threads; true if one failed
+void filter_start_m4_early();         // at process start: the scanner's m4, started while the input is read
 extern thread_local bool filter_stage_thread;   // this thread runs a stage: errors end the stage, not the run
 int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
 int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
@@ -905,7 +906,7 @@ void data_bypass_flush();        // pending text to the side file, its placehold
 // The built-in skeleton's lines that a placeholder names ("first:count\x03"
 // at spec), appended to `to`; the length of the spec, or 0 when it names none.
 std::size_t skeleton_lines_text(const char* spec, std::string& to);
-bool is_renamed_name(std::string_view word);   // a public function that m4 renames
+const char* renamed_name(int i);   // the i-th public function that m4 renames, null past the last
 bool is_skeleton_macro_name(std::string_view word);   // a name that can be an m4 macro in the stream
 
 // Regular expressions of the #line repair (regex.cpp).
