@@ -807,8 +807,8 @@ void start_stage_thread(Body body)
 
 // Starts `program` reading in_fd and writing out_fd, as a forked stage
 // would exec it: the pipes on its standard input and output, SIGPIPE at its
-// default.  Its pid, or -1 with the reason in `error`.
-pid_t spawn_program_quietly(const filter* program, int in_fd, int out_fd, int& error)
+// default.  Its pid, or -1 when it cannot be started.
+pid_t spawn_program_quietly(const filter* program, int in_fd, int out_fd)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -826,7 +826,6 @@ pid_t spawn_program_quietly(const filter* program, int in_fd, int out_fd, int& e
                                 const_cast<char* const*>(program->argv), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    error = rc;
     return rc == 0 ? pid : -1;
 }
 
@@ -834,8 +833,7 @@ pid_t spawn_program_quietly(const filter* program, int in_fd, int out_fd, int& e
 // false then.
 bool spawn_program(const filter* program, int in_fd, int out_fd)
 {
-    int error = 0;
-    const pid_t pid = spawn_program_quietly(program, in_fd, out_fd, error);
+    const pid_t pid = spawn_program_quietly(program, in_fd, out_fd);
     if (pid == -1) {
         report_stage_error([program] { lerrsf_fatal(_("exec of %s failed"), program->argv[0]); });
         return false;
@@ -847,13 +845,12 @@ bool spawn_program(const filter* program, int in_fd, int out_fd)
 
 // An m4 started when the generator starts, so that its start-up overlaps
 // the reading of the specification; the scanner's chain takes it.  When it
-// could not be started, `error` holds why, reported only if the chain
-// starts (as a failed start is reported then).
+// could not be started (pid -1), that is reported only if the chain
+// starts, as a failed start is reported then.
 struct EarlyM4 {
     pid_t pid = -1;
     int input = -1;    // write end of its standard input
     int output = -1;   // read end of its standard output
-    int error = 0;
     std::string program;
 } early_m4;
 
@@ -911,7 +908,8 @@ int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, 
     return to_m4[1];
 }
 
-// An early m4 that no chain took ends on its empty input and is reaped.
+// An early m4 that no chain took has read nothing: it is stopped at once
+// (the run need not wait for its start-up to end) and reaped.
 void discard_early_m4()
 {
     if (early_m4.program.empty())
@@ -919,6 +917,7 @@ void discard_early_m4()
     if (early_m4.pid != -1) {
         close(early_m4.input);
         close(early_m4.output);
+        kill(early_m4.pid, SIGKILL);
         int status;
         while (waitpid(early_m4.pid, &status, 0) == -1 && errno == EINTR) {
         }
@@ -1008,7 +1007,7 @@ void filter_start_m4_early()
     filter program;
     program.argc = 2;
     program.argv = argv;
-    early_m4.pid = spawn_program_quietly(&program, to_m4[0], from_m4[1], early_m4.error);
+    early_m4.pid = spawn_program_quietly(&program, to_m4[0], from_m4[1]);
     close(to_m4[0]);
     close(from_m4[1]);
     if (early_m4.pid == -1) {
