@@ -109,15 +109,15 @@ void close_run_files(int status)
     if (tableswr.out && status == EXIT_STATUS_SUCCESS)
         std::fclose(tableswr.out);
     tableswr.out = nullptr;
-    if (backing_up_file) {
-        std::fclose(backing_up_file);
-        backing_up_file = nullptr;
+    if (output.backing_up_file) {
+        std::fclose(output.backing_up_file);
+        output.backing_up_file = nullptr;
     }
-    if (skelfile) {
-        std::fclose(skelfile);
-        skelfile = nullptr;
+    if (output.skelfile) {
+        std::fclose(output.skelfile);
+        output.skelfile = nullptr;
     }
-    if (outfile_created || stdout_closed) {
+    if (output.outfile_created || output.stdout_closed) {
         if (!std::freopen("/dev/null", "w", stdout))
             std::abort();
     } else {

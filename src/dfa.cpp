@@ -403,7 +403,7 @@ int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* 
         acc.dfaacc_set.clear();
         acc.dfaacc_state = 0;
         dfa.accsiz[newds] = 0;
-    } else if (reject) {
+    } else if (specification.reject) {
         // Every accepting number, ascending; a head number (above
         // num_rules) marks no rule useful.
         std::sort(accset + 1, accset + nacc + 1);
@@ -546,7 +546,7 @@ int symfollowset(const int ds[], int dsize, int transsym, std::vector<int>& nset
 // row by class, NUL's transition still in it.
 void check_for_backing_up(int ds, const int state[])
 {
-    const bool accepting = reject ? !dfa.dfaacc[ds].dfaacc_set.empty()
+    const bool accepting = specification.reject ? !dfa.dfaacc[ds].dfaacc_set.empty()
                                   : dfa.dfaacc[ds].dfaacc_state != 0;
     if (accepting)
         return;
@@ -718,7 +718,7 @@ void ntod()
 
     while (todo_head < todo_next) {
         if (settings.printstats && todo_head % 64 == 0 && progress_clock::now() >= next_report) {
-            std::fprintf(stderr, _("%s: %d DFA states so far (%d to do)\n"), program_name,
+            std::fprintf(stderr, _("%s: %d DFA states so far (%d to do)\n"), settings.program_name,
                          dfa.lastdfa, todo_next - todo_head);
             next_report = progress_clock::now() + std::chrono::seconds(1);
         }

@@ -154,7 +154,7 @@ void explain_unmatchable_rule(int rule)
             continue;
         accepted = true;
         const int winner = dfa.dfaacc[static_cast<std::size_t>(ds)].dfaacc_state;
-        if (!reject && winner > 0 && winner != rule && winner <= rules.num_rules)
+        if (!specification.reject && winner > 0 && winner != rule && winner <= rules.num_rules)
             winners.insert(winner);
     }
 

@@ -67,7 +67,7 @@ bool seven_bit() { return settings.csize < 256; }
 // Whether a jam can leave the scanner in a state that does not accept, so
 // that it must back up to the last accepting position.  A 7-bit scanner
 // can jam on a byte above 127 in any state.
-bool backing_up_needed() { return !reject && (dfa.num_backing_up > 0 || seven_bit()); }
+bool backing_up_needed() { return !specification.reject && (dfa.num_backing_up > 0 || seven_bit()); }
 
 // Without REJECT the match loops do not record accepting positions as they
 // go: on the rare jam in a state that does not accept, the token is scanned
@@ -417,7 +417,7 @@ void gen_acclist(std::vector<int>& acc_array)
 void gen_accept(const std::vector<int>& acc_array)
 {
     const int lastdfa = dfa.lastdfa;
-    int k = lastdfa + 2 + (reject ? 1 : 0);
+    int k = lastdfa + 2 + (specification.reject ? 1 : 0);
     // Wide when asked for, or when an entry needs it (a specification
     // large enough to have outgrown the narrow NFA limit).
     const bool wide =
@@ -429,10 +429,10 @@ void gen_accept(const std::vector<int>& acc_array)
     for (int i = 1; i <= lastdfa + 1; ++i) {
         mkdata(acc_array[i]);
         yytbl_data_seti(td.get(), i, acc_array[i]);
-        if (!reject && settings.trace && acc_array[i])
+        if (!specification.reject && settings.trace && acc_array[i])
             std::fprintf(stderr, _("state # %d accepts: [%d]\n"), i, acc_array[i]);
     }
-    if (reject) {
+    if (specification.reject) {
         mkdata(acc_array[lastdfa + 1]);
         yytbl_data_seti(td.get(), lastdfa + 2, acc_array[lastdfa + 1]);
     }
@@ -506,7 +506,7 @@ void gentabs()
     if (static_cast<int>(acc_array.size()) < lastdfa + 3)
         acc_array.resize(static_cast<std::size_t>(lastdfa + 3), 0);
 
-    if (reject) {
+    if (specification.reject) {
         gen_acclist(acc_array);
     } else {
         dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
@@ -666,7 +666,7 @@ void gen_start_state()
     indent_puts("yy_current_state = YY_G(yy_start);");
     if (rules.bol_needed)
         indent_puts("yy_current_state += YY_AT_BOL();");
-    if (reject) {
+    if (specification.reject) {
         out_m4("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
         indent_puts("YY_G(yy_state_ptr) = YY_G(yy_state_buf);");
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
@@ -759,7 +759,7 @@ void gen_next_state(int worry_about_NULs)
     if (settings.fullspd || settings.fulltbl)
         gen_backing_up();
 
-    if (reject)
+    if (specification.reject)
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
 }
 
@@ -977,7 +977,7 @@ void gen_next_match()
             indent_down();
         }
         indent_puts("}");
-    } else if (reject) {
+    } else if (specification.reject) {
         gen_reject_match();
     } else {
         // Compressed tables: step until the next state would be the jam
@@ -1069,7 +1069,7 @@ void gen_find_rule()
         indent_puts("{");
         indent_puts("YY_G(yy_looking_for_trail_begin) = yy_act & ~YY_TRAILING_MASK;");
         indent_puts("YY_G(yy_looking_for_trail_begin) |= YY_TRAILING_HEAD_MASK;");
-        if (real_reject) {
+        if (specification.real_reject) {
             // Remember the full match so that REJECT can come back to it.
             indent_puts("YY_G(yy_full_match) = yy_cp;");
             indent_puts("YY_G(yy_full_state) = YY_G(yy_state_ptr);");
@@ -1120,7 +1120,7 @@ void gen_find_action()
         indent_puts("yy_act = yy_current_state[-1].yy_nxt;");
     } else if (settings.fulltbl) {
         indent_puts("yy_act = yy_accept[yy_current_state];");
-    } else if (reject) {
+    } else if (specification.reject) {
         gen_find_rule();
     } else {
         indent_puts("yy_act = yy_accept[yy_current_state];");
@@ -1194,7 +1194,7 @@ void gen_NUL_trans()
     // is taken must push its state, whether the transition came from the
     // compressed tables or from the NUL table (compressed tables without
     // equivalence classes); a jam pushes nothing.
-    if (reject) {
+    if (specification.reject) {
         indent_puts("if ( ! yy_is_jam )");
         indent_up();
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
@@ -1237,7 +1237,7 @@ const char* to_yyleng_type()
 void gen_yyleng_setup()
 {
     set_indent(1);
-    const bool from_text = yymore_used && !settings.yytext_is_array;
+    const bool from_text = specification.yymore_used && !settings.yytext_is_array;
     if (from_text)
         indent_puts("YY_G(yytext_ptr) -= YY_G(yy_more_len); \\");
     const char* start = from_text ? "YY_G(yytext_ptr)" : "yy_bp";
@@ -1259,7 +1259,7 @@ void gen_yyleng_setup()
 void gen_yytext_copy()
 {
     if (settings.yytext_is_array) {
-        if (yymore_used)
+        if (specification.yymore_used)
             indent_put2s("if ( yyleng + %sYY_G(yy_more_offset) >= YYLMAX ) \\", to_yyleng_type());
         else
             indent_puts("if ( yyleng >= YYLMAX ) \\");
@@ -1268,7 +1268,7 @@ void gen_yytext_copy()
         indent_up();
         indent_puts("{ \\");
         indent_puts("YY_FATAL_ERROR( \"token too large, exceeds YYLMAX\" ); \\");
-        if (yymore_used)
+        if (specification.yymore_used)
             indent_put2s("YY_AFTER_FATAL_ERROR( yyleng = %s(YYLMAX - 1 - YY_G(yy_more_offset)); ) \\",
                          to_yyleng_type());
         else
@@ -1277,7 +1277,7 @@ void gen_yytext_copy()
         indent_puts("} \\");
         indent_down();
 
-        if (yymore_used) {
+        if (specification.yymore_used) {
             indent_puts("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), "
                         "(int) yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
             indent_put2s("yyleng += %sYY_G(yy_more_offset); \\", to_yyleng_type());
@@ -1380,7 +1380,7 @@ void gen_rule_linenum_table()
 // counted: those before it were counted with the text kept by yymore.
 const char* lineno_count_start()
 {
-    if (!yymore_used)
+    if (!specification.yymore_used)
         return "0";
     return settings.yytext_is_array ? "(yy_size_t) YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
 }
@@ -1390,7 +1390,7 @@ const char* lineno_count_start()
 void gen_reject_macros()
 {
     const bool file_scope_state = !settings.C_plus_plus && !settings.reentrant;
-    if (!reject) {
+    if (!specification.reject) {
         outn("/* The intent behind this definition is that it'll catch");
         outn(" * any uses of REJECT which sorn missed.");
         outn(" */");
@@ -1436,7 +1436,7 @@ void gen_reject_macros()
 // Stop-point 4: yymore and the adjustments it needs.
 void gen_yymore_macros()
 {
-    if (!yymore_used) {
+    if (!specification.yymore_used) {
         indent_puts("#define yymore() yymore_used_but_not_detected");
         indent_puts("#define YY_MORE_ADJ 0");
         indent_puts("#define YY_RESTORE_YY_MORE_OFFSET");
@@ -1525,7 +1525,7 @@ void gen_section4()
     gen_yymore_macros();
     gen_yytext_decl();
 
-    out_action_region(defs1_offset);
+    out_action_region(specification.defs1_offset);
     line_directive_out(stdout, 0);
 }
 
@@ -1608,7 +1608,7 @@ void gen_rule_setup()
 void gen_yymore_len()
 {
     set_indent(2);
-    if (yymore_used && !settings.yytext_is_array) {
+    if (specification.yymore_used && !settings.yytext_is_array) {
         indent_puts("YY_G(yy_more_len) = 0;");
         indent_puts("if ( YY_G(yy_more_flag) )");
         indent_up();
@@ -1711,7 +1711,7 @@ void gen_actions()
 {
     ++indent_level;
     gen_bu_action();
-    out_action_region(action_offset);
+    out_action_region(specification.action_offset);
     line_directive_out(stdout, 0);
 
     bool did_eof_rule = false;
@@ -1737,7 +1737,7 @@ void gen_nul_jam_position()
     set_indent(4);
     if (settings.fullspd || settings.fulltbl) {
         indent_puts("yy_cp = YY_G(yy_c_buf_p);");
-    } else if (!reject && !settings.interactive) {
+    } else if (!specification.reject && !settings.interactive) {
         // Compressed batch scanners back up at once, as after any jam.
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
         indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
@@ -1793,7 +1793,7 @@ void make_tables()
     gen_rule_setup();                 // 6
     skelout();
 
-    out_action_region(prolog_offset);   // 7
+    out_action_region(specification.prolog_offset);   // 7
     line_directive_out(stdout, 0);
     skelout();
 

@@ -216,7 +216,7 @@ std::vector<int> targets(const std::vector<int>& r)
 bool accepting(int ds)
 {
     const dfaacc_union& acc = dfa.dfaacc[static_cast<std::size_t>(ds)];
-    return reject ? !acc.dfaacc_set.empty() : acc.dfaacc_state != 0;
+    return specification.reject ? !acc.dfaacc_set.empty() : acc.dfaacc_state != 0;
 }
 
 // The states counted as backing up by the construction: not a start state
@@ -233,7 +233,7 @@ std::vector<std::string> accept_lines(int ds)
 {
     std::vector<int> nums;
     const dfaacc_union& acc = dfa.dfaacc[static_cast<std::size_t>(ds)];
-    if (reject) {
+    if (specification.reject) {
         for (std::size_t i = 1; i < acc.dfaacc_set.size() && static_cast<int>(i) <= dfa.accsiz[static_cast<std::size_t>(ds)]; ++i)
             nums.push_back(acc.dfaacc_set[i]);
     } else if (acc.dfaacc_state) {
@@ -368,7 +368,7 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
     if (!acc.empty()) {
         attrs += ", peripheries=2";
         const dfaacc_union& a = dfa.dfaacc[static_cast<std::size_t>(ds)];
-        const int r = reject ? 0 : a.dfaacc_state;
+        const int r = specification.reject ? 0 : a.dfaacc_state;
         if (r > 0 && r <= rules.num_rules && !rule_pattern_text(r).empty())
             tooltip = rule_pattern_text(r);
     }
@@ -380,7 +380,7 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
 // The graph could not be written: the run fails.
 int report_unwritable()
 {
-    std::fprintf(stderr, "%s: ", program_name);
+    std::fprintf(stderr, "%s: ", settings.program_name);
     std::fprintf(stderr, _("could not create %s"), dot_path.c_str());
     std::fputc('\n', stderr);
     return EXIT_STATUS_FAILURE;

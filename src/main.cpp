@@ -43,20 +43,11 @@
 #define SORN_LOCALEDIR "/usr/share/locale"
 #endif
 
-// The settings of the run (see settings.h).
+// The settings of the run (see settings.h) and what its emission opened.
 Settings settings;
+Output output;
 
-int yymore_used = 0;
-int reject = 0;
-int real_reject = 0;
 
-const char* program_name = "sorn";
-int outfile_created = 0;
-int stdout_closed = 0;
-FILE* backing_up_file = nullptr;
-char** input_files = nullptr;
-int num_input_files = 0;
-FILE* skelfile = nullptr;
 
 FILE* yyout = nullptr;
 yytbl_writer tableswr;           // the tables-file writer (one per run)
@@ -67,20 +58,6 @@ constexpr const char* sorn_version = SORN_VERSION;
 constexpr const char* outfile_template = "lex.%s.%s";         // prefix, "c" or "cc"
 constexpr const char* tablesfile_template = "lex.%s.tables";  // prefix
 
-char outfile_path[2048];          // holds the default output file name
-
-// sornend's "called before" count: -1 until the first call, so only the
-// call that brings it to 0 does the closing duties.  Reset per run.
-int sornend_called_before = -1;
-
-// The other files a run writes besides the scanner.  A failed run removes
-// them like the scanner file: a header or a tables set cut short would
-// otherwise look usable.  The header is written by the tee filter, so it is
-// removed only after that process has been reaped.
-FILE* tables_file = nullptr;          // open tables file (--tables-file)
-std::string tables_file_path;         // its name (tablesfilename is reset once it is open)
-bool header_started = false;          // the tee filter runs and writes headerfilename
-bool remove_header_after_reaping = false;
 
 // The usage text after its first line; the four %s are the backing-up file
 // name, the program name, the output file name in effect and the program
@@ -163,24 +140,20 @@ constexpr const char* usage_text =
 void set_default_settings()
 {
     settings = Settings{};
+    output = Output{};
 
-    yymore_used = 0;
-    reject = 0;
-    real_reject = 0;
-
-    outfile_created = 0;
-    stdout_closed = 0;
-    backing_up_file = nullptr;
-    skelfile = nullptr;
+    specification.yymore_used = 0;
+    specification.reject = 0;
+    specification.real_reject = 0;
 }
 
 // The default output name "lex.PREFIX.c" (".cc" for C++), kept in
 // outfile_path.
 const char* default_outfile_name()
 {
-    std::snprintf(outfile_path, sizeof outfile_path, outfile_template, settings.prefix,
+    std::snprintf(output.outfile_path, sizeof output.outfile_path, outfile_template, settings.prefix,
                   settings.C_plus_plus ? "cc" : "c");
-    return outfile_path;
+    return output.outfile_path;
 }
 
 // ===========================================================================
@@ -217,15 +190,15 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 {
     if (!settings.did_outfilename)
         settings.outfilename = default_outfile_name();
-    std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), program_name);
-    std::printf(_(usage_text), settings.backing_name, program_name, settings.outfilename, program_name);
+    std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), settings.program_name);
+    std::printf(_(usage_text), settings.backing_name, settings.program_name, settings.outfilename, settings.program_name);
     throw sorn_exit{EXIT_STATUS_SUCCESS};
 }
 
 // --version: "sorn 2.5.37" on standard output, then the run ends with 0.
 [[noreturn]] void show_version()
 {
-    std::printf(_("%s %s\n"), program_name, sorn_version);
+    std::printf(_("%s %s\n"), settings.program_name, sorn_version);
     throw sorn_exit{EXIT_STATUS_SUCCESS};
 }
 
@@ -260,7 +233,7 @@ int parse_command_line(int argc, char* argv[])
         if (rv == 0)
             break;
         if (rv < 0) {
-            std::fprintf(stderr, _("Try `%s --help' for more information.\n"), program_name);
+            std::fprintf(stderr, _("Try `%s --help' for more information.\n"), settings.program_name);
             throw sorn_exit{EXIT_STATUS_FAILURE};
         }
         apply_option(rv, arg, saw_compression_flag);
@@ -277,12 +250,12 @@ int parse_command_line(int argc, char* argv[])
 // lines that switch m4's quotes to [[ and ]].
 void init_buffers()
 {
-    action_size = 2048;
-    allocate_array(action_array, action_size);
-    action_index = action_offset = prolog_offset = defs1_offset = 0;
-    action_array[0] = '\0';
-    action_user_spans.clear();
-    top_user_spans.clear();
+    specification.action_size = 2048;
+    allocate_array(specification.action_array, specification.action_size);
+    specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
+    specification.action_array[0] = '\0';
+    specification.action_user_spans.clear();
+    specification.top_user_spans.clear();
 
     static const char* const m4defs_init_str[] = {
         "m4_changequote\n",
@@ -330,23 +303,20 @@ void reset_counters()
 // file, the counters and the initial allocations, in this order.
 void sorninit(int argc, char* argv[])
 {
-    sornend_called_before = -1;
-    tables_file = nullptr;
-    header_started = remove_header_after_reaping = false;
     set_default_settings();
     init_buffers();
     sf_init();
     sorn_init_regex();
 
-    program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
-    std::size_t name_len = std::strlen(program_name);
-    if (name_len > 0 && program_name[name_len - 1] == '+')
+    settings.program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
+    std::size_t name_len = std::strlen(settings.program_name);
+    if (name_len > 0 && settings.program_name[name_len - 1] == '+')
         settings.C_plus_plus = 1;
 
     int first_operand = parse_command_line(argc, argv);
-    num_input_files = argc - first_operand;
-    input_files = argv + first_operand;
-    set_input_file(num_input_files > 0 ? input_files[0] : nullptr);
+    settings.num_input_files = argc - first_operand;
+    settings.input_files = argv + first_operand;
+    set_input_file(settings.num_input_files > 0 ? settings.input_files[0] : nullptr);
 
     reset_counters();
     set_up_initial_allocations();
@@ -448,10 +418,10 @@ void write_performance_notes()
     if (settings.performance_report > 1) {
         if (settings.interactive == 1)
             std::fprintf(stderr, "%s", _("-I (interactive) entails a minor performance penalty\n"));
-        if (yymore_used)
+        if (specification.yymore_used)
             std::fprintf(stderr, "%s", _("yymore() entails a minor performance penalty\n"));
     }
-    if (reject)
+    if (specification.reject)
         std::fprintf(stderr, "%s", _("REJECT entails a large performance penalty\n"));
     if (rules.variable_trailing_context_rules)
         std::fprintf(stderr, "%s", _("Variable trailing context rules entail a large performance penalty\n"));
@@ -521,7 +491,7 @@ void write_options_line(FILE* file)
 // whatever the counters hold when the run ends.
 void write_statistics(FILE* file)
 {
-    std::fprintf(file, _("%s version %s usage statistics:\n"), program_name, sorn_version);
+    std::fprintf(file, _("%s version %s usage statistics:\n"), settings.program_name, sorn_version);
     write_options_line(file);
 
     std::fprintf(file, _("  %d/%d NFA states\n"), nfa.lastnfa, nfa.current_mns);
@@ -726,24 +696,24 @@ void readin()
         settings.posix_compat = 1;
 
     if (settings.yymore_really_used == 1)
-        yymore_used = 1;
+        specification.yymore_used = 1;
     else if (settings.yymore_really_used == 0)
-        yymore_used = 0;
+        specification.yymore_used = 0;
     if (settings.reject_really_used == 1)
-        reject = 1;
+        specification.reject = 1;
     else if (settings.reject_really_used == 0)
-        reject = 0;
+        specification.reject = 0;
 
     if (settings.performance_report > 0)
         write_performance_notes();
 
-    if (reject)
-        real_reject = 1;
+    if (specification.reject)
+        specification.real_reject = 1;
     if (rules.variable_trailing_context_rules)
-        reject = 1;
+        specification.reject = 1;
 
-    if ((settings.fulltbl || settings.fullspd) && reject) {
-        if (real_reject)
+    if ((settings.fulltbl || settings.fullspd) && specification.reject) {
+        if (specification.real_reject)
             sornerror(_("REJECT cannot be used with -f or -F"));
         else if (settings.do_yylineno)
             sornerror(_("%option yylineno cannot be used with REJECT"));
@@ -843,7 +813,7 @@ void open_output()
             settings.outfilename = default_outfile_name();
         if (!std::freopen(settings.outfilename, "w+", stdout))
             lerrsf_errno(_("could not create %s"), settings.outfilename, errno);
-        outfile_created = 1;
+        output.outfile_created = 1;
     }
 
     const char* m4 = m4_program();
@@ -854,7 +824,7 @@ void open_output()
     if (settings.preproc_level > 0) {
         filter_truncate(output_chain, settings.preproc_level);
         filter_apply_chain(output_chain);
-        header_started = settings.headerfilename != nullptr;
+        output.header_started = settings.headerfilename != nullptr;
     }
     yyout = stdout;
 }
@@ -875,12 +845,12 @@ void open_tables_file()
     FILE* tablesout = std::fopen(settings.tablesfilename, "w");
     if (!tablesout)
         lerrsf_errno(_("could not create %s"), settings.tablesfilename, errno);
-    tables_file = tablesout;
-    tables_file_path = settings.tablesfilename;
+    output.tables_file = tablesout;
+    output.tables_file_path = settings.tablesfilename;
     settings.tablesfilename = nullptr;
 
     yytbl_writer_init(&tableswr, tablesout);
-    tableswr.name = tables_file_path;
+    tableswr.name = output.tables_file_path;
 
     static std::string tables_set_name;   // lives for the run: tablesname points into it
     tables_set_name = std::string(settings.prefix) + "tables";
@@ -1017,7 +987,7 @@ void write_prefix_renaming()
 void write_output_head()
 {
     if (top_buf.nelts > 0) {
-        out_marked(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), top_user_spans);
+        out_marked(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), specification.top_user_spans);
         outc('\n');
     }
 
@@ -1056,8 +1026,8 @@ void check_options()
         buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
 
     if (settings.skelname) {
-        skelfile = std::fopen(settings.skelname, "r");
-        if (!skelfile)
+        output.skelfile = std::fopen(settings.skelname, "r");
+        if (!output.skelfile)
             lerrsf(_("can't open skeleton file %s"), settings.skelname);
     }
 }
@@ -1112,15 +1082,15 @@ void begin_output()
         outn("/* Begin user sect3 */");
 
     if (settings.backing_up_report) {
-        backing_up_file = std::fopen(settings.backing_name, "w");
-        if (!backing_up_file)
+        output.backing_up_file = std::fopen(settings.backing_name, "w");
+        if (!output.backing_up_file)
             lerrsf_errno(_("could not create backing-up info file %s"), settings.backing_name, errno);
-        std::fputs(dfa.backing_up_text.c_str(), backing_up_file);
+        std::fputs(dfa.backing_up_text.c_str(), output.backing_up_file);
     } else {
-        backing_up_file = nullptr;
+        output.backing_up_file = nullptr;
     }
 
-    if (reject)
+    if (specification.reject)
         out_m4_define("M4_YY_USES_REJECT", nullptr);
 
     write_section1_declarations();
@@ -1147,12 +1117,12 @@ int remove_output_file(const char* path)
 // once the tee that writes it has ended.
 void remove_side_files()
 {
-    if (tables_file) {
-        std::fclose(tables_file);
-        tables_file = nullptr;
-        remove_output_file(tables_file_path.c_str());
+    if (output.tables_file) {
+        std::fclose(output.tables_file);
+        output.tables_file = nullptr;
+        remove_output_file(output.tables_file_path.c_str());
     }
-    remove_header_after_reaping = header_started;
+    output.remove_header_after_reaping = output.header_started;
 }
 
 }   // namespace
@@ -1165,14 +1135,14 @@ void sornend(int exit_status)
 {
     if (filter_stage_thread)
         throw sorn_exit{exit_status};
-    if (++sornend_called_before)
+    if (++output.sornend_called_before)
         throw sorn_exit{exit_status};
 
-    if (skelfile) {
-        if (std::ferror(skelfile))
+    if (output.skelfile) {
+        if (std::ferror(output.skelfile))
             lerrsf(_("input error reading skeleton file %s"), settings.skelname);
-        FILE* f = skelfile;
-        skelfile = nullptr;
+        FILE* f = output.skelfile;
+        output.skelfile = nullptr;
         if (std::fclose(f))
             lerrsf(_("error closing skeleton file %s"), settings.skelname);
     }
@@ -1182,10 +1152,10 @@ void sornend(int exit_status)
 
     // A failed run has said why; a write error on the output it is about
     // to delete would only repeat it.
-    if (exit_status != 0 && outfile_created) {
+    if (exit_status != 0 && output.outfile_created) {
         if (output_chain && settings.preproc_level > 0)
             filter_abandon_chain();
-        stdout_closed = 1;
+        output.stdout_closed = 1;
         std::fclose(stdout);
         if (remove_output_file(settings.outfilename))
             lerrsf(_("error deleting output file %s"), settings.outfilename);
@@ -1194,17 +1164,17 @@ void sornend(int exit_status)
     // A successful run: the tables file and, without the filter stages
     // (which report their own), the scanner must have reached the disk.
     if (exit_status == 0) {
-        if (tables_file && (std::fflush(tables_file) != 0 || std::ferror(tables_file)))
-            lerrsf_errno(_("error writing tables file %s"), tables_file_path.c_str(), errno ? errno : EIO);
+        if (output.tables_file && (std::fflush(output.tables_file) != 0 || std::ferror(output.tables_file)))
+            lerrsf_errno(_("error writing tables file %s"), output.tables_file_path.c_str(), errno ? errno : EIO);
         if (!(output_chain && settings.preproc_level > 0) && (std::fflush(stdout) != 0 || std::ferror(stdout)))
             lerrsf_errno(_("error writing output file %s"), settings.outfilename ? settings.outfilename : "<stdout>",
                          errno ? errno : EIO);
     }
 
-    if (settings.backing_up_report && backing_up_file) {
-        write_backing_up_summary(backing_up_file);
-        FILE* f = backing_up_file;
-        backing_up_file = nullptr;
+    if (settings.backing_up_report && output.backing_up_file) {
+        write_backing_up_summary(output.backing_up_file);
+        FILE* f = output.backing_up_file;
+        output.backing_up_file = nullptr;
         if (std::ferror(f)) {
             std::fclose(f);
             lerrsf(_("error writing backup file %s"), settings.backing_name);
@@ -1231,7 +1201,7 @@ void warn_unmatchable_rules()
             explain_unmatchable_rule(i);
         }
 
-    if (settings.spprdflt && !reject && rules.rule_useful[rules.default_rule])
+    if (settings.spprdflt && !specification.reject && rules.rule_useful[rules.default_rule])
         line_warning(_("-s option given but default rule can be matched"),
                      rules.rule_linenum[rules.default_rule]);
 }
@@ -1254,7 +1224,7 @@ int finish_run(int status)
     // Standard output is closed even when it is in error: it is the write
     // end of the filter chain's pipe, and the children only finish once it
     // is closed, so waiting for them with it open would never end.
-    if (!stdout_closed) {
+    if (!output.stdout_closed) {
         // A failed run stops the stages first: closing the pipe would let
         // them read the end of a half-written stream.
         if (status != EXIT_STATUS_SUCCESS)
@@ -1262,7 +1232,7 @@ int finish_run(int status)
         if (!std::ferror(stdout))
             std::fflush(stdout);
         std::fclose(stdout);
-        stdout_closed = 1;
+        output.stdout_closed = 1;
     }
     if (filter_join_stages() && status == EXIT_STATUS_SUCCESS)
         status = EXIT_STATUS_FAILURE;
@@ -1277,15 +1247,15 @@ int finish_run(int status)
     // A run that failed, also one failed only by a filter child, by a fatal
     // error or by an error while closing, leaves no scanner, header or
     // tables file behind.
-    if (tables_file) {
-        std::fclose(tables_file);
-        tables_file = nullptr;
+    if (output.tables_file) {
+        std::fclose(output.tables_file);
+        output.tables_file = nullptr;
     }
-    if (status != EXIT_STATUS_SUCCESS && !tables_file_path.empty())
-        remove_output_file(tables_file_path.c_str());
-    if (status != EXIT_STATUS_SUCCESS && outfile_created)
+    if (status != EXIT_STATUS_SUCCESS && !output.tables_file_path.empty())
+        remove_output_file(output.tables_file_path.c_str());
+    if (status != EXIT_STATUS_SUCCESS && output.outfile_created)
         remove_output_file(settings.outfilename);
-    if (remove_header_after_reaping || (status != EXIT_STATUS_SUCCESS && header_started))
+    if (output.remove_header_after_reaping || (status != EXIT_STATUS_SUCCESS && output.header_started))
         remove_output_file(settings.headerfilename);
     return status;
 }

@@ -23,12 +23,8 @@
 int num_reallocs = 0;
 int syntaxerror = 0;
 
-std::vector<char> action_array;
-int action_size = 0;
-int action_index = 0;
-int defs1_offset = 0;
-int prolog_offset = 0;
-int action_offset = 0;
+Specification specification;
+
 
 int datapos = 0;
 int dataline = 0;
@@ -138,13 +134,13 @@ ErrorSpot::~ErrorSpot()
 
 void sornerror(const char* msg)
 {
-    std::fprintf(stderr, "%s: %s\n", program_name, msg);
+    std::fprintf(stderr, "%s: %s\n", settings.program_name, msg);
     sornend(1);
 }
 
 void sornfatal(const char* msg)
 {
-    std::fprintf(stderr, _("%s: fatal internal error, %s\n"), program_name, msg);
+    std::fprintf(stderr, _("%s: fatal internal error, %s\n"), settings.program_name, msg);
     throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
@@ -179,7 +175,7 @@ void internal_error_report(const char* file, int line, const char* msg)
 {
     const char* module = std::strrchr(file, '/');
     module = module ? module + 1 : file;
-    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), program_name, module, line, msg);
+    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), settings.program_name, module, line, msg);
     throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
@@ -252,23 +248,23 @@ void yyerror(const char*) {}
 void add_action(const char* new_text)
 {
     int len = static_cast<int>(std::strlen(new_text));
-    if (action_size <= 0 || static_cast<int>(action_array.size()) < action_size) {
+    if (specification.action_size <= 0 || static_cast<int>(specification.action_array.size()) < specification.action_size) {
         // Not yet set up by sorninit (only in isolated use): start as it does.
-        if (action_size <= 0)
-            action_size = 2048;
-        reallocate_array(action_array, action_size);
+        if (specification.action_size <= 0)
+            specification.action_size = 2048;
+        reallocate_array(specification.action_array, specification.action_size);
     }
-    while (static_cast<long long>(len) + action_index >= action_size - 10) {
-        long long doubled = 2LL * action_size;
+    while (static_cast<long long>(len) + specification.action_index >= specification.action_size - 10) {
+        long long doubled = 2LL * specification.action_size;
         if (doubled > INT_MAX)
-            action_size += action_size / 8;
+            specification.action_size += specification.action_size / 8;
         else
-            action_size = static_cast<int>(doubled);
-        reallocate_array(action_array, action_size);
+            specification.action_size = static_cast<int>(doubled);
+        reallocate_array(specification.action_array, specification.action_size);
     }
-    std::memcpy(&action_array[static_cast<std::size_t>(action_index)], new_text,
+    std::memcpy(&specification.action_array[static_cast<std::size_t>(specification.action_index)], new_text,
                 static_cast<std::size_t>(len) + 1);
-    action_index += len;
+    specification.action_index += len;
 }
 
 void action_define(const char* defname, int value)
@@ -286,18 +282,18 @@ void action_define(const char* defname, int value)
 // both start (empty) right after it.
 void mark_defs1()
 {
-    defs1_offset = 0;
-    action_array[static_cast<std::size_t>(action_index++)] = '\0';
-    action_offset = prolog_offset = action_index;
-    action_array[static_cast<std::size_t>(action_index)] = '\0';
+    specification.defs1_offset = 0;
+    specification.action_array[static_cast<std::size_t>(specification.action_index++)] = '\0';
+    specification.action_offset = specification.prolog_offset = specification.action_index;
+    specification.action_array[static_cast<std::size_t>(specification.action_index)] = '\0';
 }
 
 // Ends the prolog region; the actions start right after its NUL.
 void mark_prolog()
 {
-    action_array[static_cast<std::size_t>(action_index++)] = '\0';
-    action_offset = action_index;
-    action_array[static_cast<std::size_t>(action_index)] = '\0';
+    specification.action_array[static_cast<std::size_t>(specification.action_index++)] = '\0';
+    specification.action_offset = specification.action_index;
+    specification.action_array[static_cast<std::size_t>(specification.action_index)] = '\0';
 }
 
 // ---------------------------------------------------------------------------
@@ -563,8 +559,6 @@ void out_user(const char* text, std::size_t len, FILE* stream)
 // User text in the buffers
 // ---------------------------------------------------------------------------
 
-UserSpans action_user_spans;
-UserSpans top_user_spans;
 
 void UserSpans::add(std::size_t begin, std::size_t end)
 {
@@ -578,16 +572,16 @@ void UserSpans::add(std::size_t begin, std::size_t end)
 
 void add_user_action(const char* text)
 {
-    const std::size_t begin = static_cast<std::size_t>(action_index);
+    const std::size_t begin = static_cast<std::size_t>(specification.action_index);
     add_action(text);
-    action_user_spans.add(begin, static_cast<std::size_t>(action_index));
+    specification.action_user_spans.add(begin, static_cast<std::size_t>(specification.action_index));
 }
 
 void add_user_top(const char* text)
 {
     const std::size_t begin = static_cast<std::size_t>(top_buf.nelts);
     buf_strappend(&top_buf, text);
-    top_user_spans.add(begin, static_cast<std::size_t>(top_buf.nelts));
+    specification.top_user_spans.add(begin, static_cast<std::size_t>(top_buf.nelts));
 }
 
 // Writes text[from, to), the parts that `spans` marks as user text through
@@ -620,9 +614,9 @@ void out_marked(const char* text, std::size_t from, std::size_t to, const UserSp
 
 void out_action_region(int offset)
 {
-    const char* text = action_array.data();
+    const char* text = specification.action_array.data();
     const std::size_t from = static_cast<std::size_t>(offset);
-    out_marked(text, from, from + std::strlen(text + from), action_user_spans);
+    out_marked(text, from, from + std::strlen(text + from), specification.action_user_spans);
 }
 
 // One value of a numeric array body: ten values to a line, each in five
@@ -902,8 +896,8 @@ Directive classify_directive(const char* line)
 // line against every prefix on every run.
 bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Directive& directive)
 {
-    if (skelfile) {
-        if (!std::fgets(buf, sizeof buf, skelfile))
+    if (output.skelfile) {
+        if (!std::fgets(buf, sizeof buf, output.skelfile))
             return false;
         chomp(buf);
         line = buf;
@@ -1349,12 +1343,12 @@ void skelout()
     sko_len = 0;
     sko_push(do_copy);
     // The skeleton's lines beside m4 only when the repair stage puts them back.
-    const bool beside_m4 = !skelfile && data_bypass.user_text;
+    const bool beside_m4 = !output.skelfile && data_bypass.user_text;
     if (skel_ind == 0)
         skeleton_reading.reset();
     bool fresh = true;   // the text before is the generator's
     for (;;) {
-        if (!skelfile) {
+        if (!output.skelfile) {
             if (const std::pair<std::string, int>* run = built_in_text_run(skel_ind)) {
                 const int first = skel_ind;
                 skel_ind += run->second;

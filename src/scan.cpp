@@ -767,9 +767,9 @@ void check_action_word(int rule)
 {
     copy(yytext);
     if (rule == 223 && all_upper(yytext.c_str()))
-        reject = true;
+        specification.reject = true;
     else if (rule == 224 && all_lower(yytext.c_str()))
-        yymore_used = true;
+        specification.yymore_used = true;
 }
 
 // ===========================================================================
@@ -2182,9 +2182,9 @@ void set_input_file(const char* file)
 // At the end of an input file: go on with the next one, if any.
 int yywrap()
 {
-    if (--num_input_files > 0) {
-        ++input_files;
-        set_input_file(input_files[0]);
+    if (--settings.num_input_files > 0) {
+        ++settings.input_files;
+        set_input_file(settings.input_files[0]);
         return 0;
     }
     return 1;

@@ -26,6 +26,11 @@ struct GraphSettings {
 };
 
 struct Settings {
+    // The invocation.
+    const char* program_name = "sorn";   // invocation name without its directories
+    char** input_files = nullptr;        // specification files: the operands (into argv)
+    int num_input_files = 0;             // number of operands
+
     // Table representation.
     int fulltbl = 0;              // full (uncompressed) transition tables (-f, -Cf)
     int fullspd = 0;              // full-speed per-state transition structures (-F, -CF)

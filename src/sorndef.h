@@ -1,9 +1,11 @@
 // sorndef.h: the generator's shared contract.
 //
-// sorn is one straight pass over global state: the settings, the automaton
-// arrays and the output buffers are shared by every stage of the run.  This
-// header declares all of it, one section per area; each section says which
-// source file defines what it declares.  Arrays of the automaton are
+// A run hands records from stage to stage: the Settings (settings.h), what
+// reading collects (the Specification, the NFA, rules, start conditions and
+// classes), the automata (DfaStore, EcsStore, CompressedTables) and what
+// emission opened (Output).  Each record still has one run-wide instance,
+// declared here with the functions of its area, one section per area; each
+// section says which source file defines what it declares.  Arrays of the automaton are
 // 1-based (index 0 unused or meaning "none") and grown by their owner in
 // fixed steps, so that the statistics report can print the capacities.
 #ifndef SORN_SORNDEF_H
@@ -80,21 +82,27 @@ void reallocate_array(std::vector<T>& array, int size)
 // The options themselves are the Settings record (settings.h).
 // ===========================================================================
 
-// Derived from the settings, changed by no option.
-extern int yymore_used;          // an action uses yymore (or the override says so)
-extern int reject;               // REJECT in use (also turned on by variable trailing context)
-extern int real_reject;          // REJECT was in use before variable trailing context counted
+// What emission has opened and must close, and, after a failed run,
+// remove (main.cpp).  Nothing is opened before begin_output; sornend and
+// finish_run close the files and remove those of a failed run.  The header
+// is written by the tee filter, so it is removed only after that process
+// has been reaped.
+struct Output {
+    int outfile_created = 0;            // begin_output created the scanner file: a failed run deletes it
+    int stdout_closed = 0;              // sornend closed standard output itself
+    FILE* backing_up_file = nullptr;    // open backing-up report while backing_up_report is on
+    FILE* skelfile = nullptr;           // open user skeleton (-S), or null for the built-in one
+    FILE* tables_file = nullptr;        // open tables file (--tables-file)
+    std::string tables_file_path;       // its name (tablesfilename is reset once it is open)
+    bool header_started = false;        // the tee filter runs and writes headerfilename
+    bool remove_header_after_reaping = false;   // a failed run's header goes once the tee has ended
+    int sornend_called_before = -1;     // -1 until sornend's first call, which alone does the closing
+    char outfile_path[2048] = {};       // holds the default output file name
+};
+extern Output output;
 
-// Run state.
-extern const char* program_name; // invocation name without its directories
-extern int outfile_created;      // check_options opened the output file: sornend may delete it
-extern int stdout_closed;       // sornend closed standard output itself
-extern FILE* backing_up_file;    // open backing-up report while backing_up_report is on
-extern char** input_files;       // specification files: the operands (into argv)
-extern int num_input_files;      // number of operands
-extern FILE* skelfile;           // open user skeleton (-S), or null for the built-in one
 extern FILE* yyout;              // the generator's output stream: standard output once
-                                 //   check_options has set up the output
+                                 //   begin_output has set up the output
 
 // The run: main calls sorn_main, which calls these in order.  Every way out
 // is a thrown sorn_exit that sorn_main catches.
@@ -201,16 +209,6 @@ Buf* buf_m4_define(Buf* buf, const char* def, const char* val);
 Buf* buf_m4_undefine(Buf* buf, const char* def);
 void buf_print_strings(Buf* buf, FILE* out);
 
-// The action buffer (misc.cpp): three NUL-separated regions, the
-// definitions-section code from defs1_offset, the rules-section prolog from
-// prolog_offset, the rule actions from action_offset.  sorninit sizes it.
-extern std::vector<char> action_array;  // the text; action_array[action_index] is always NUL
-extern int action_size;          // capacity in bytes (2048 at start, doubles)
-extern int action_index;         // length of the text in use
-extern int defs1_offset;         // start of the definitions code: always 0
-extern int prolog_offset;        // start of the rules-section prolog
-extern int action_offset;        // start of the rule actions
-
 void add_action(const char* new_text);
 void action_define(const char* defname, int value);   // "#define name value\n" into the buffer
 void mark_defs1();               // end the definitions region
@@ -229,8 +227,29 @@ public:
 private:
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;   // [begin, end), ascending
 };
-extern UserSpans action_user_spans;   // of action_array
-extern UserSpans top_user_spans;      // of top_buf
+// What reading collects besides the automaton and the Bufs above (the
+// record is misc.cpp's; readin resolves the flags with their overrides).
+//
+// The action buffer: three NUL-separated regions, the definitions-section
+// code from defs1_offset, the rules-section prolog from prolog_offset, the
+// rule actions from action_offset.  sorninit sizes it.
+struct Specification {
+    std::vector<char> action_array;   // the text; action_array[action_index] is always NUL
+    int action_size = 0;              // capacity in bytes (2048 at start, doubles)
+    int action_index = 0;             // length of the text in use
+    int defs1_offset = 0;             // start of the definitions code: always 0
+    int prolog_offset = 0;            // start of the rules-section prolog
+    int action_offset = 0;            // start of the rule actions
+    UserSpans action_user_spans;      // user text in action_array
+    UserSpans top_user_spans;         // user text in top_buf
+
+    // What the actions use, changed by no option but the overrides.
+    int yymore_used = 0;              // an action uses yymore (or the override says so)
+    int reject = 0;                   // REJECT in use (also turned on by variable trailing context)
+    int real_reject = 0;              // REJECT was in use before variable trailing context counted
+};
+extern Specification specification;
+
 void add_user_action(const char* text);   // add_action, marked as user text
 void add_user_top(const char* text);      // appended to top_buf, marked
 // The action-buffer region that starts at offset (up to its NUL), its user

@@ -17,7 +17,7 @@ void reset_store(int set_size, bool with_ecs)
 {
     settings.csize = set_size;
     settings.useecs = with_ecs;
-    program_name = "sorn";
+    settings.program_name = "sorn";
     current_state_type = KIND_NORMAL;
     num_reallocs = 0;
 

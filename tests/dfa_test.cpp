@@ -26,17 +26,17 @@ void reset_all()
     settings.csize = 256;
     settings.useecs = settings.usemecs = 0;
     settings.fulltbl = settings.fullspd = 0;
-    reject = 0;
+    specification.reject = 0;
     settings.long_align = 0;
     settings.trace = 0;
     settings.nowarn = 0;
     settings.gentables = 1;
     settings.tablesext = 0;
     settings.backing_up_report = 0;
-    backing_up_file = nullptr;
+    output.backing_up_file = nullptr;
     settings.performance_report = 0;
     settings.gen_line_dirs = 0;
-    program_name = "sorn";
+    settings.program_name = "sorn";
     infilename = "scan.l";
     linenum = 1;
     current_state_type = KIND_NORMAL;
@@ -53,10 +53,10 @@ void reset_all()
     tbl.lastprot = 1;
     set_up_initial_allocations();
 
-    action_size = 2048;
-    allocate_array(action_array, action_size);
-    action_index = action_offset = prolog_offset = defs1_offset = 0;
-    action_array[0] = '\0';
+    specification.action_size = 2048;
+    allocate_array(specification.action_array, specification.action_size);
+    specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
+    specification.action_array[0] = '\0';
     buf_init(&yydmap_buf, 1);
     datapos = dataline = 0;
 
@@ -301,7 +301,7 @@ TEST_F(DfaTest, AcceptingNumbersWithAndWithoutReject)
     };
     int next = 10;
     for (const Case& c : cases) {
-        reject = c.reject;
+        specification.reject = c.reject;
         std::fill(rules.rule_useful.begin(), rules.rule_useful.end(), 0);
         std::vector<int> acc(1, 0);
         acc.insert(acc.end(), c.accset.begin(), c.accset.end());

@@ -182,7 +182,7 @@ TEST(DriverSettings, ValuedOptions)
         EXPECT_EQ(settings.headerfilename ? std::string(settings.headerfilename) : "<null>",
                   c.header ? c.header : "<null>") << join(c.args);
         EXPECT_EQ(settings.performance_report, c.perf) << join(c.args);
-        std::vector<std::string> operands(input_files, input_files + num_input_files);
+        std::vector<std::string> operands(settings.input_files, settings.input_files + settings.num_input_files);
         EXPECT_EQ(operands, c.operands) << join(c.args);
         if (c.args.size() == 4) {
             EXPECT_EQ(settings.printstats, 1);
@@ -220,7 +220,7 @@ TEST(DriverSettings, InvocationNameEndingInPlusSelectsCxx)
     std::vector<char*> argv{&name[0], nullptr};
     sorninit(1, argv.data());
     EXPECT_EQ(settings.C_plus_plus, 1);
-    EXPECT_STREQ(program_name, "sorn++");
+    EXPECT_STREQ(settings.program_name, "sorn++");
 }
 
 // ---------------------------------------------------------------------------
@@ -440,12 +440,12 @@ TEST(DriverReports, BackingUpSummaryEndsTheReport)
         CommandLine line(c.args);
         sorninit(line.argc(), line.argv());
         std::string path = dir + "/lex.backup";
-        backing_up_file = std::fopen(path.c_str(), "w");
-        ASSERT_NE(backing_up_file, nullptr);
-        std::fputs("entries\n", backing_up_file);
+        output.backing_up_file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(output.backing_up_file, nullptr);
+        std::fputs("entries\n", output.backing_up_file);
         dfa.num_backing_up = c.num_backing_up;
         EXPECT_EQ(run_status([] { sornend(0); }), 0);
-        EXPECT_EQ(backing_up_file, nullptr) << "closed by sornend";
+        EXPECT_EQ(output.backing_up_file, nullptr) << "closed by sornend";
         EXPECT_EQ(read_file(path), std::string("entries\n") + c.want) << join(c.args);
     }
 }

@@ -97,7 +97,7 @@ protected:
     void SetUp() override
     {
         dir = make_temp_dir();
-        program_name = "sorn";
+        settings.program_name = "sorn";
         settings.prefix = "foo";
         settings.outfilename = nullptr;
         settings.headerfilename = nullptr;

@@ -73,8 +73,8 @@ protected:
         settings.useecs = 1;
         settings.usemecs = 1;
         settings.interactive = 1;
-        reject = 0;
-        real_reject = 0;
+        specification.reject = 0;
+        specification.real_reject = 0;
         settings.gentables = 1;
         settings.long_align = 0;
         settings.csize = 256;
@@ -219,8 +219,8 @@ TEST_F(Emitters, SevenBitLoopsStopBeforeHighBytes)
 
 TEST_F(Emitters, RejectPushesEveryStateAndNeverBacksUp)
 {
-    reject = 1;
-    real_reject = 1;
+    specification.reject = 1;
+    specification.real_reject = 1;
     std::string start = capture_stdout([] { gen_start_state(); });
     EXPECT_EQ(unindent(start),
               "yy_current_state = YY_G(yy_start);\n"
@@ -334,7 +334,7 @@ TEST_F(Emitters, EndOfLineTableBreaksAfterRule19And39)
 // and the jam state, with `slots` slots of nxt/chk in use.
 std::string compressed_tables_with(int slots)
 {
-    reject = 0;
+    specification.reject = 0;
     rules.num_rules = 1;
     dfa.lastdfa = 1;
     dfa.end_of_buffer_state = 1;

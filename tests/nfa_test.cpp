@@ -23,7 +23,7 @@ void reset_automaton(bool with_long_align = false)
     settings.long_align = with_long_align;
     settings.performance_report = 0;
     settings.gen_line_dirs = 0;
-    program_name = "sorn";
+    settings.program_name = "sorn";
     current_state_type = KIND_NORMAL;
     continued_action = 0;
     num_reallocs = 0;
@@ -48,10 +48,10 @@ void reset_automaton(bool with_long_align = false)
         allocate_array(*a, ccls.current_maxccls);
     allocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
 
-    action_size = 2048;
-    allocate_array(action_array, action_size);
-    action_index = action_offset = prolog_offset = defs1_offset = 0;
-    action_array[0] = '\0';
+    specification.action_size = 2048;
+    allocate_array(specification.action_array, specification.action_size);
+    specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
+    specification.action_array[0] = '\0';
 }
 
 // The states reachable from `states` through epsilon moves.
@@ -405,7 +405,7 @@ TEST_F(NfaTest, FinishRuleActionText)
         finish_rule(mkstate('x'), c.variable, c.headcnt, c.trailcnt, c.pcont_act);
 
         std::string expected = c.action ? c.action : (c.headcnt ? head3 : trail2);
-        EXPECT_EQ(std::string(action_array.data()), expected) << c.what;
+        EXPECT_EQ(std::string(specification.action_array.data()), expected) << c.what;
         EXPECT_EQ(rules.rule_linenum[2], c.line) << c.what;
         EXPECT_EQ(rules.rule_type[2], c.variable ? RULE_VARIABLE : RULE_NORMAL) << c.what;
         EXPECT_EQ(rules.variable_trailing_context_rules, c.variable ? 1 : 0) << c.what;

@@ -57,11 +57,11 @@ protected:
         indent_level = 0;
         infilename = "rules.l";
         linenum = 1;
-        program_name = "sorn";
-        action_size = 2048;
-        allocate_array(action_array, action_size);
-        action_index = action_offset = prolog_offset = defs1_offset = 0;
-        action_array[0] = '\0';
+        settings.program_name = "sorn";
+        specification.action_size = 2048;
+        allocate_array(specification.action_array, specification.action_size);
+        specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
+        specification.action_array[0] = '\0';
     }
 };
 
@@ -154,12 +154,12 @@ TEST_F(OutputTest, LineDirectives)
     infilename = "rules.l";
     linenum = 4;
     line_directive_out(nullptr, 1);
-    EXPECT_STREQ(&action_array[0], "#line 4 \"rules.l\"\n");
+    EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 
     settings.gen_line_dirs = 0;
     EXPECT_EQ(capture_stdout([] { line_directive_out(stdout, 1); }), "");
     line_directive_out(nullptr, 1);
-    EXPECT_STREQ(&action_array[0], "#line 4 \"rules.l\"\n");
+    EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 }
 
 TEST_F(OutputTest, SmallPrimitives)
@@ -236,30 +236,30 @@ TEST_F(OutputTest, ActionBufferRegions)
     mark_prolog();
     add_action("act1");
     add_action("act2");
-    EXPECT_STREQ(&action_array[static_cast<size_t>(defs1_offset)], "defs");
-    EXPECT_STREQ(&action_array[static_cast<size_t>(prolog_offset)], "prolog");
-    EXPECT_STREQ(&action_array[static_cast<size_t>(action_offset)], "act1act2");
+    EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.defs1_offset)], "defs");
+    EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.prolog_offset)], "prolog");
+    EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.action_offset)], "act1act2");
 
     // Empty regions stay empty strings.
     SetUp();
     mark_defs1();
     mark_prolog();
     add_action("a");
-    EXPECT_STREQ(&action_array[static_cast<size_t>(prolog_offset)], "");
-    EXPECT_STREQ(&action_array[static_cast<size_t>(action_offset)], "a");
+    EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.prolog_offset)], "");
+    EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.action_offset)], "a");
 }
 
 TEST_F(OutputTest, ActionBufferGrowsBeforeTheLastTenBytes)
 {
     std::string text(2048 - 10, 'a');
     add_action(text.c_str());
-    EXPECT_EQ(action_size, 4096);
-    EXPECT_EQ(action_index, 2038);
-    EXPECT_EQ(std::string(&action_array[0]), text);
+    EXPECT_EQ(specification.action_size, 4096);
+    EXPECT_EQ(specification.action_index, 2038);
+    EXPECT_EQ(std::string(&specification.action_array[0]), text);
 
     SetUp();
     add_action(std::string(2048 - 11, 'a').c_str());
-    EXPECT_EQ(action_size, 2048);
+    EXPECT_EQ(specification.action_size, 2048);
 }
 
 TEST_F(OutputTest, ActionDefineNameLimit)
@@ -270,7 +270,7 @@ TEST_F(OutputTest, ActionDefineNameLimit)
         action_define(ok.c_str(), 3);
         action_define(too_long.c_str(), 4);
     });
-    EXPECT_EQ(std::string(&action_array[0]), "#define " + ok + " 3\n");
+    EXPECT_EQ(std::string(&specification.action_array[0]), "#define " + ok + " 3\n");
     EXPECT_EQ(err, "rules.l:1: name \"" + too_long + "\" ridiculously long\n");
 }
 
@@ -279,9 +279,9 @@ class SkeletonTest : public OutputTest {
 protected:
     void TearDown() override
     {
-        if (skelfile)
-            std::fclose(skelfile);
-        skelfile = nullptr;
+        if (output.skelfile)
+            std::fclose(output.skelfile);
+        output.skelfile = nullptr;
         settings.ddebug = settings.reentrant = settings.C_plus_plus = settings.bison_bridge_lval = settings.tablesext = 0;
         settings.tablesname = nullptr;
     }
@@ -291,7 +291,7 @@ protected:
     {
         std::string path = make_temp_dir() + "/skel";
         write_file(path, text);
-        skelfile = std::fopen(path.c_str(), "r");
+        output.skelfile = std::fopen(path.c_str(), "r");
         return capture_stdout([&] {
             for (int i = 0; i < sections; ++i)
                 skelout();

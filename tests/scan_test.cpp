@@ -149,9 +149,9 @@ protected:
         return at == std::string::npos ? t : t.substr(std::min(t.size(), at + 3));
     }
 
-    static std::string region(int offset) { return std::string(&action_array[static_cast<std::size_t>(offset)]); }
-    static std::string defs_code() { return region(defs1_offset); }
-    static std::string actions() { return region(action_offset); }
+    static std::string region(int offset) { return std::string(&specification.action_array[static_cast<std::size_t>(offset)]); }
+    static std::string defs_code() { return region(specification.defs1_offset); }
+    static std::string actions() { return region(specification.action_offset); }
 
     static std::vector<std::string> m4defs()
     {
@@ -366,7 +366,7 @@ TEST_F(Scan, DefinitionsCodeIsCopiedAndMarked)
                                  "/* c [[ */ \n"
                                  "#line 7 \"in.l\"\nint d;\nint e;\n";
     EXPECT_EQ(defs_code(), expected);
-    EXPECT_EQ(marked_user_text(action_array.data(), 0, defs_code().size(), action_user_spans),
+    EXPECT_EQ(marked_user_text(specification.action_array.data(), 0, defs_code().size(), specification.action_user_spans),
               "in.lint a; [[x]]\nin.lint b;\n  %} stays\n/* c [[ */ \nin.lint d;\nint e;\n");
 }
 
@@ -377,7 +377,7 @@ TEST_F(Scan, TopBlocksCollectNestedBraces)
     EXPECT_EQ(std::string(top_buf.text()),
               "#line 2 \"" + name + "\"\nint f() { return 0; }\n[[\n" +
               "#line 6 \"" + name + "\"\nB\n");
-    EXPECT_EQ(marked_user_text(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), top_user_spans),
+    EXPECT_EQ(marked_user_text(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), specification.top_user_spans),
               name + "int f() { return 0; }\n[[\n" + name + "B\n");
 }
 
@@ -465,7 +465,7 @@ TEST_F(Scan, PrologAndActionsAreCopied)
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tokens, "%% 'a' 'b' 'c' NL 'd' NL 'a' NL 'b' NL 'e' NL");
-    EXPECT_NE(region(prolog_offset).find("  int p;\n\nint q;\n\n"), std::string::npos);
+    EXPECT_NE(region(specification.prolog_offset).find("  int p;\n\nint q;\n\n"), std::string::npos);
     EXPECT_EQ(actions(),
               "return 1;\n\tYY_BREAK\n"
               "\n\tYY_BREAK\n"
@@ -492,18 +492,18 @@ TEST_F(Scan, ActionWordsCountOnlyInTheirExactCase)
     };
     for (const WordCase& c : cases) {
         scan(std::string("%%\n") + c.rules);
-        EXPECT_EQ(reject, c.reject) << c.rules;
-        EXPECT_EQ(yymore_used, c.yymore_used) << c.rules;
+        EXPECT_EQ(specification.reject, c.reject) << c.rules;
+        EXPECT_EQ(specification.yymore_used, c.yymore_used) << c.rules;
     }
     scan("%{\nxREJECTx\n%}\n%%\n");
-    EXPECT_EQ(reject, 1);
+    EXPECT_EQ(specification.reject, 1);
 }
 
 // m4 quotes in copied code stay as they are, action strings included.
 TEST_F(Scan, MQuotesInActionsAndPrologAreCopiedAsWritten)
 {
     scan("%%\n  p[[0]];\na  { f(\"[[\"); g[[1]]; }\n");
-    EXPECT_NE(region(prolog_offset).find("  p[[0]];\n"), std::string::npos);
+    EXPECT_NE(region(specification.prolog_offset).find("  p[[0]];\n"), std::string::npos);
     EXPECT_EQ(actions(), "{ f(\"[[\"); g[[1]]; }\n\tYY_BREAK\n");
 }
 

@@ -14,7 +14,7 @@ void reset_tables()
 {
     settings.csize = 256;
     settings.useecs = 0;
-    program_name = "sorn";
+    settings.program_name = "sorn";
     infilename = "rules.l";
     linenum = 12;
     current_state_type = KIND_NORMAL;
@@ -160,7 +160,7 @@ TEST(CheckCharTest, OutOfRangeCodesEndTheRun)
         {128, 127, nullptr},
         {256, 255, nullptr},
     };
-    program_name = "sorn";
+    settings.program_name = "sorn";
     for (const Case& c : cases) {
         settings.csize = c.set_size;
         testing::internal::CaptureStderr();
