@@ -42,6 +42,19 @@ static void sorn_fuzz_fatal(const char* msg)
 }
 
 #define YY_FATAL_ERROR(msg) sorn_fuzz_fatal(msg)
+
+#ifdef SORN_FUZZ_TABLES
+/* The tables file decides which action runs on which text, so it can send
+ * the text an action pushes back (unput, yyless) to that same action for
+ * ever, as patterns written that way would: a loop of the specification's
+ * actions, not of the scanner.  The scan is bounded by a number of
+ * actions far beyond what any input can need with the real tables. */
+static size_t sorn_fuzz_actions_left;
+#define YY_USER_ACTION \
+    if (sorn_fuzz_actions_left-- == 0) \
+        sorn_fuzz_fatal("the actions push back what they match");
+#define SORN_FUZZ_BOUND_ACTIONS(size) (sorn_fuzz_actions_left = 64 * (size) + 1024)
+#endif
 #define printf(...) fprintf(sorn_fuzz_out, __VA_ARGS__)
 #define putchar(c) fputc((c), sorn_fuzz_out)
 
@@ -81,6 +94,7 @@ int SORN_FUZZ_ENTRY(const uint8_t* data, size_t size, FILE* out)
     SORN_FUZZ_NAME(set_out)(out, scanner);
     if (setjmp(sorn_fuzz_jmp) == 0) {
 #ifdef SORN_FUZZ_TABLES
+        SORN_FUZZ_BOUND_ACTIONS(size);
         if (SORN_FUZZ_NAME(tables_fload)(tables, scanner) != 0) {
             failed = 1;
         } else {
@@ -114,6 +128,7 @@ int SORN_FUZZ_ENTRY(const uint8_t* data, size_t size, FILE* out)
     SORN_FUZZ_NAME(lineno) = 1;
     if (setjmp(sorn_fuzz_jmp) == 0) {
 #ifdef SORN_FUZZ_TABLES
+        SORN_FUZZ_BOUND_ACTIONS(size);
         if (SORN_FUZZ_NAME(tables_fload)(tables) != 0) {
             failed = 1;
         } else {

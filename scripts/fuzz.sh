@@ -5,9 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 #   SECONDS   time per target (default 60)
-#   TARGET    fuzz_generator, fuzz_scanner, fuzz_tables (default: the first
-#             two; fuzz_tables still finds hostile tables files that get
-#             past the loader, see docs/fuzzing.md, and runs when named)
+#   TARGET    fuzz_generator, fuzz_scanner, fuzz_tables (default: all three)
 #
 # Environment:
 #   SORN_FUZZ_BUILD   build directory (default build-fuzz)
@@ -23,7 +21,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_generator fuzz_scanner)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_generator fuzz_scanner fuzz_tables)
 build=${SORN_FUZZ_BUILD:-$top/build-fuzz}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)   # absolute: the generator target runs in a directory of its own

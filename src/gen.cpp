@@ -1103,6 +1103,25 @@ void gen_find_rule()
     indent_puts("}");
     indent_down();
 
+    if (settings.tablesext) {
+        // Tables from a file are not trusted to leave a rule for the
+        // token's first character that does not REJECT, nor to hold the
+        // head of every trailing-context match: the search stops at the
+        // token's start.  After a handler that returns, the default rule
+        // takes one character.
+        indent_puts("if ( YY_G(yy_state_ptr) == YY_G(yy_state_buf) )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("YY_FATAL_ERROR( \"tables do not fit the rules of the scanner\" );");
+        if (rules.variable_trailing_context_rules)
+            indent_puts("YY_G(yy_looking_for_trail_begin) = 0;");
+        indent_puts("yy_cp = yy_bp + 1;");
+        do_indent();
+        out_dec("yy_act = %d;\n", rules.default_rule);
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+    }
     indent_puts("--yy_cp;");
     indent_puts("yy_current_state = *--YY_G(yy_state_ptr);");
     indent_puts("YY_G(yy_lp) = yy_accept[yy_current_state];");

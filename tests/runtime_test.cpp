@@ -1078,6 +1078,16 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
             put_be(f, r.data + i * r.width, r.width, 0xffffffffu);
         };
     };
+    // The state that accepts the end-of-buffer action (the largest
+    // accepting number) made to accept the first rule instead.
+    auto eob_state_accepts_rule = [&](std::string& f, const std::vector<TablesRecord>& rs) {
+        TablesRecord r = record(rs, ACCEPT);
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < r.lolen; ++i)
+            if (get_be(f, r.data + i * r.width, r.width) > get_be(f, r.data + at * r.width, r.width))
+                at = i;
+        put_be(f, r.data + at * r.width, r.width, 1);
+    };
     const std::vector<Change> common = {
         // A set size far beyond the file: the loader reads what there is.
         {"set size 4 GiB", [](std::string& f, const std::vector<TablesRecord>&) { put_be(f, 8, 4, 0xfffffff0u); },
@@ -1102,8 +1112,25 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
         {{}, {{"class beyond the classes", set_max(EC, 'a'), 2, "character class outside the tables"},
               {"negative base", set_minus_one(BASE, 1), 2, "transition outside the tables"},
               {"default beyond the states", set_max(DEF, 1), 2, "transition outside the tables"},
-              {"rule beyond the rules", set_max(ACCEPT, 3), 2, "accepted rule outside the scanner"}}},
-        {{"-Cf"}, {{"state beyond the rows", set_max(NXT, 300), 2, "transition outside the tables"}}},
+              {"rule beyond the rules", set_max(ACCEPT, 3), 2, "accepted rule outside the scanner"},
+              // The jam state (the last entry) accepting: the match would
+              // take the character after the end of the buffer.
+              {"jam state accepts", [&](std::string& f, const std::vector<TablesRecord>& rs) {
+                   TablesRecord r = record(rs, ACCEPT);
+                   put_be(f, r.data + (r.lolen - 1) * r.width, r.width, 1);
+               }, 2, "the jam state accepts"},
+              // A token taking the end-of-buffer character would leave the
+              // next one to start past the end.
+              {"token through the end of the buffer", eob_state_accepts_rule, 2, "end of buffer inside a token"}}},
+        {{"-Cf"}, {{"state beyond the rows", set_max(NXT, 300), 2, "transition outside the tables"},
+                   {"token through the end of the buffer", eob_state_accepts_rule, 2, "end of buffer inside a token"},
+                   {"move after the end of the buffer", [&](std::string& f, const std::vector<TablesRecord>& rs) {
+                        // The state an end-of-buffer character leads to
+                        // from state 1 moves on 'a'.
+                        TablesRecord r = record(rs, NXT);
+                        unsigned eob = get_be(f, r.data + r.lolen * r.width, r.width);
+                        put_be(f, r.data + (eob * r.lolen + 'a') * r.width, r.width, 1);
+                    }, 2, "end of buffer inside a token"}}},
         {{"-CF"}, {{"start state beyond the table", set_max(START, 1), 2, "start state outside the transition table"},
                    {"move beyond the table", [&](std::string& f, const std::vector<TablesRecord>& rs) {
                         TablesRecord r = record(rs, TRANSITION);
