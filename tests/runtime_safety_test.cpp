@@ -218,6 +218,66 @@ static int fatal_count;
 int main(void) { yylex(); return fatal_count == 1 ? 0 : 1; }
 )spec";
 
+// Allocation failures under a fatal-error handler that returns: the
+// allocator refuses the one request the case is about.
+const char* const k_failing_allocator = R"spec(
+void *yyalloc( yy_size_t n ) { return n == FAILING_SIZE ? NULL : malloc( n ); }
+void *yyrealloc( void *p, yy_size_t n ) { return n == FAILING_SIZE ? NULL : realloc( p, n ); }
+void yyfree( void *p ) { free( p ); }
+)spec";
+
+// REJECT: the state buffer (one state per byte of the buffer and three
+// more) cannot be had, so the scan ends, again on the next call.
+const std::string k_state_buffer_fails = std::string(R"spec(%option noyywrap nounput noinput noyyalloc noyyrealloc noyyfree
+%{
+#include <stdio.h>
+#include <stdlib.h>
+static int fatal_count;
+#define YY_FATAL_ERROR(msg) (++fatal_count, fprintf(stderr, "fatal: %s\n", msg))
+#define FAILING_SIZE ((YY_BUF_SIZE + 3) * sizeof( yy_state_type ))
+%}
+%%
+ab       { printf( "[ab]" ); REJECT; }
+[a-z]+   { printf( "<%s>", yytext ); }
+%%
+)spec") + k_failing_allocator + R"spec(
+int main(void)
+{
+	int a = yylex(), b = yylex();
+	printf( "%d %d %d\n", a, b, fatal_count );
+	yylex_destroy();
+	return 0;
+}
+)spec";
+
+// The start-condition stack cannot grow: the condition is not entered and
+// the stack stays usable.
+const std::string k_start_stack_fails = std::string(R"spec(%option noyywrap nounput noinput stack noyyalloc noyyrealloc noyyfree
+%{
+#include <stdio.h>
+#include <stdlib.h>
+static int fatal_count;
+#define YY_FATAL_ERROR(msg) (++fatal_count, fprintf(stderr, "fatal: %s\n", msg))
+#define FAILING_SIZE (YY_START_STACK_INCR * sizeof( int ))
+%}
+%x IN
+%%
+"("          { yy_push_state( IN ); printf( "push " ); }
+<IN>")"      { yy_pop_state(); printf( "pop " ); }
+<IN>[a-z]+   { printf( "in:%s ", yytext ); }
+[a-z]+       { printf( "out:%s ", yytext ); }
+<*>.|\n      ;
+%%
+)spec") + k_failing_allocator + R"spec(
+int main(void)
+{
+	yylex();
+	printf( "| %d\n", fatal_count );
+	yylex_destroy();
+	return 0;
+}
+)spec";
+
 const SafetyCase k_cases[] = {
     {"include_a_string", {}, k_include_string, "a @ b\n", "<a> <in> <ner> <b>\n", 0, ""},
     {"include_a_string_reentrant", {}, k_include_string_reentrant, "a @ b\n", "<a> <in> <ner> <b>\n", 0, ""},
@@ -387,6 +447,11 @@ int main(void) { yylex(); return 0; }
      "<abc:3> <abcdefghijklmno:15> <xy:2>\n", 0, "fatal: token too large, exceeds YYLMAX"},
     {"array_more_too_long_returning_handler", {}, k_array_more_too_long, "abcdefgh-ijklmnopqrstuvwxyz\n",
      "<abcdefgh-ijklmn:15>\n", 0, "fatal: token too large, exceeds YYLMAX"},
+
+    {"state_buffer_out_of_memory_returning_handler", {}, k_state_buffer_fails, "ab cd\n", "0 0 2\n", 0,
+     "fatal: out of dynamic memory in yylex()"},
+    {"start_stack_out_of_memory_returning_handler", {}, k_start_stack_fails, "(ab) cd\n",
+     "push out:ab out:cd | 1\n", 0, "fatal: out of memory expanding start-condition stack"},
 };
 
 std::string case_name(const ::testing::TestParamInfo<SafetyCase>& info)
@@ -431,6 +496,58 @@ int main(void)
     ScannerRun posix = build_and_run_scanner(spec, {"-X"}, "", o);
     EXPECT_EQ(posix.run.status, 2) << posix.describe();
     EXPECT_NE(posix.run.err.find("token too long for an int yyleng"), std::string::npos) << posix.describe();
+}
+
+// The C++ ECHO of a token past 2 GiB writes all of it (LexerOutput takes
+// an int size, so in pieces).  The input is made up as it is read; needs
+// about 5 GB of memory, so it runs only with SORN_BIG_TESTS=1.
+TEST(RuntimeSafetyBig, CxxEchoPastTwoGibibytes)
+{
+    const char* big = std::getenv("SORN_BIG_TESTS");
+    if (!big || std::string(big) != "1")
+        GTEST_SKIP() << "set SORN_BIG_TESTS=1 to run";
+    const char* spec = R"spec(%option noyywrap nounput noinput
+%%
+x+      ECHO;
+\n      ;
+%%
+#include <cstdio>
+class Counting : public yySornLexer {
+public:
+	unsigned long long written = 0, calls = 0;
+	unsigned long long left = (1ULL << 31) + 10;
+protected:
+	int LexerInput( char* buf, int max_size ) override
+	{
+		if ( left == 0 )
+			return 0;
+		int n = left < (unsigned long long) max_size ? (int) left : max_size;
+		memset( buf, 'x', (size_t) n );
+		left -= (unsigned long long) n;
+		return n;
+	}
+	void LexerOutput( const char*, int size ) override { written += (unsigned long long) size; ++calls; }
+};
+int main( int argc, char** )
+{
+	if ( argc < 2 )
+		return 0;
+	Counting lexer;
+	lexer.yylex();
+	printf( "%llu in %llu\n", lexer.written, lexer.calls );
+	return 0;
+}
+)spec";
+    ScannerOptions o;
+    o.cplusplus = true;
+    o.cflags = {"-O2"};
+    // Built and run at once without an argument, which returns at once;
+    // the scan itself gets a longer time limit than the helper's.
+    ScannerRun built = build_and_run_scanner(spec, {"-+"}, "", o);
+    ASSERT_TRUE(built.ok()) << built.describe();
+    RunResult r = run_command({"timeout", "900", built.run.dir + "/scanner", "scan"}, "", built.run.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2147483658 in 2\n");
 }
 
 }  // namespace
