@@ -70,6 +70,18 @@ struct Pattern {
                 return true;
         return false;
     }
+    // No "*", "+" or "{n,}": REJECT on such a rule would go back over
+    // every shorter prefix of a long token, each time, which makes a scan
+    // quadratic in the token's length and the fuzzer slow.
+    bool bounded() const
+    {
+        if (kind == Repeat && hi == unbounded)
+            return false;
+        for (const Pattern& part : parts)
+            if (!part.bounded())
+                return false;
+        return true;
+    }
 };
 
 // One character of the alphabet, as pattern text and as the byte.
@@ -115,7 +127,7 @@ public:
 private:
     Pattern atom(int depth);
     Pattern pattern(int depth);
-    std::string action(int rule);
+    std::string action(int rule, bool may_reject);
     std::string start_conditions();
     void make_sample(const Pattern& p, std::string& out);
 
@@ -255,16 +267,16 @@ std::string Family::start_conditions()
     return "<" + list + ">";
 }
 
-std::string Family::action(int rule)
+std::string Family::action(int rule, bool may_reject)
 {
     const std::string n = std::to_string(rule);
     std::string show = "printf(\"<" + n + ":\"); ECHO; printf(\">\");";
     if (use_lineno && rng.chance(30))
         show += " printf(\"@%d\", yylineno);";
     const std::string target = conditions[static_cast<std::size_t>(rng.below(static_cast<int>(conditions.size())))];
+    if (reject_ok && may_reject && rng.chance(25))
+        return "{ printf(\"<" + n + "!\"); ECHO; printf(\">\"); REJECT; }";
     switch (rng.below(16)) {
-    case 0:
-        return reject_ok ? "{ printf(\"<" + n + "!\"); ECHO; printf(\">\"); REJECT; }" : "{ " + show + " }";
     case 1:
         return "{ printf(\"<" + n + "+>\"); yymore(); }";
     case 2:
@@ -339,7 +351,8 @@ void Family::write(std::FILE* spec, std::FILE* sample)
                  "#endif\n%%}\n%%%%\n");
 
     const int rules = 3 + rng.below(10);
-    bool shared = false;   // the previous rule's action is "|"
+    bool shared = false;          // the previous rule's action is "|"
+    bool group_bounded = true;    // every rule of the "|" group so far is bounded
     for (int rule = 1; rule <= rules; ++rule) {
         // Same action as the next rule now and then.  Trailing context in
         // such a group is variable.
@@ -381,7 +394,9 @@ void Family::write(std::FILE* spec, std::FILE* sample)
         if (trail.size() > 1)
             trail = "/" + grouped(trail.substr(1));
         text += grouped(head.text) + trail;
-        const std::string act = bar ? "|" : action(rule);
+        const bool all_bounded = group_bounded && head.bounded();
+        group_bounded = bar ? all_bounded : true;
+        const std::string act = bar ? "|" : action(rule, all_bounded);
         std::fprintf(spec, "%s\t%s\n", text.c_str(), act.c_str());
     }
     // End-of-file rules: each ends the scan, or moves an exclusive start
