@@ -13,6 +13,14 @@
  * both outputs and ends the run (abort), like a crash; sanitizer reports
  * come from the scanners themselves.
  *
+ * A family member scans at most the first FAMILY_TEXT_MAX bytes of the
+ * text.  Its random patterns often make a scanner look ahead to the end
+ * of the text from every token and back up (".[^b]+[ \t]" on text without
+ * a blank), which is quadratic in the text for any longest-match scanner,
+ * and more with NULs in the text, each of which makes the scanner compute
+ * its state again from the token's start; with nine scanners under the
+ * sanitizers, 4 KiB of such text would take minutes.
+ *
  * The table of scanners (fuzz_scanner_table.c) is written by the build.
  */
 #define _POSIX_C_SOURCE 200809L
@@ -53,6 +61,8 @@ static void report_difference(const struct sorn_fuzz_scanner* a, const struct ou
     fprintf(stderr, "\n---\n");
 }
 
+enum { FAMILY_TEXT_MAX = 512 };
+
 /* The specifications: where each one's scanners start in the table. */
 static size_t group_start[257];
 static size_t group_count;
@@ -80,6 +90,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t group = data[0] % group_count;
     ++data;
     --size;
+    if (size > FAMILY_TEXT_MAX && strncmp(sorn_fuzz_scanners[group_start[group]].case_name, "fam", 3) == 0)
+        size = FAMILY_TEXT_MAX;
     int high_bytes = 0;
     for (size_t i = 0; i < size && !high_bytes; ++i)
         high_bytes = data[i] > 127;
