@@ -47,7 +47,7 @@ struct Random {
     bool chance(int percent) { return below(100) < percent; }
 };
 
-constexpr int unbounded = -1;   // the upper bound of "*", "+" and "{n,}" 
+constexpr int unbounded = -1;   // the upper bound of "*", "+" and "{n,}"
 
 // A pattern: its text and the pieces a text it matches is made from.  The
 // generator counts any repeat or alternative as of variable length (as
@@ -118,8 +118,8 @@ Pattern literal(const std::string& text, const std::string& bytes)
 
 class Family {
 public:
-    Family(std::uint64_t seed, int index, bool reject, bool eight_bit)
-        : rng{seed * 1000003u + static_cast<std::uint64_t>(index)}, reject_ok(reject), eight_bit(eight_bit)
+    Family(std::uint64_t seed, int index, bool reject, bool high_bytes)
+        : rng{seed * 1000003u + static_cast<std::uint64_t>(index)}, reject_ok(reject), eight_bit(high_bytes)
     {
     }
     void write(std::FILE* spec, std::FILE* sample);
