@@ -10,6 +10,10 @@
  *   SORN_FUZZ_TABLES     (optional) the scanner reads its tables from a
  *                        tables file: the block starts with the file, the
  *                        bytes after what the loader read are scanned
+ *   SORN_FUZZ_EVERY_TOKEN  (optional) yylex is called again after an
+ *                        action returns a token, until it returns 0 (at
+ *                        most once per byte and a few times more: an
+ *                        end-of-file rule may return a token every time)
  *
  * The scanner's own printf and putchar calls and its ECHO all go to the
  * stream, so that the output of two representations of one specification
@@ -65,6 +69,12 @@ static size_t sorn_fuzz_actions_left;
 
 int SORN_FUZZ_ENTRY(const uint8_t* data, size_t size, FILE* out);
 
+#ifdef SORN_FUZZ_EVERY_TOKEN
+#define SORN_FUZZ_CALLS(size) ((size) + 4)
+#else
+#define SORN_FUZZ_CALLS(size) 1
+#endif
+
 #ifdef SORN_FUZZ_TABLES
 /* The tables file at the start of the block, loaded; the bytes left for
  * the scan.  Null when the file was refused. */
@@ -104,7 +114,8 @@ int SORN_FUZZ_ENTRY(const uint8_t* data, size_t size, FILE* out)
         }
 #else
         SORN_FUZZ_NAME(_scan_bytes)((const char*) data, size, scanner);
-        SORN_FUZZ_NAME(lex)(scanner);
+        for (size_t calls = SORN_FUZZ_CALLS(size); calls > 0 && SORN_FUZZ_NAME(lex)(scanner) != 0; --calls)
+            ;
 #endif
     } else {
         failed = 1;
@@ -138,7 +149,8 @@ int SORN_FUZZ_ENTRY(const uint8_t* data, size_t size, FILE* out)
         }
 #else
         SORN_FUZZ_NAME(_scan_bytes)((const char*) data, size);
-        SORN_FUZZ_NAME(lex)();
+        for (size_t calls = SORN_FUZZ_CALLS(size); calls > 0 && SORN_FUZZ_NAME(lex)() != 0; --calls)
+            ;
 #endif
     } else {
         failed = 1;

@@ -1092,6 +1092,11 @@ void begin_output()
 
     if (specification.reject)
         out_m4_define("M4_YY_USES_REJECT", nullptr);
+    // The yymore offsets of a non-reentrant %array scanner are statics
+    // that yylex_destroy must put back to 0, or a yymore pending at the end
+    // of one scan would prefix the next scan's first token.
+    if (specification.yymore_used && settings.yytext_is_array && !settings.reentrant)
+        out_m4_define("M4_YY_MORE_OFFSET_STATICS", nullptr);
 
     write_section1_declarations();
 }

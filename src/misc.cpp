@@ -1357,7 +1357,7 @@ void skelout()
                     if (beside_m4)
                         write_skeleton_lines(first, run->second, fresh);
                     else
-                        std::fputs(run->first.c_str(), stdout);
+                        std::fwrite(run->first.data(), 1, run->first.size(), stdout);
                     last_generated = '\0';
                     fresh = false;
                 }

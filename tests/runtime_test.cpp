@@ -298,6 +298,27 @@ int main(void)
 }
 )spec", "aa", "IQIQ\n", 0, {}, {}},
 
+    // ... and drops a yymore pending at the end of the last scan, with
+    // yytext an array too.
+    {"destroy_drops_pending_yymore", {}, R"spec(%option noyywrap nounput noinput
+%array
+%%
+a       yymore();
+b       ECHO;
+%%
+int main(void)
+{
+	yy_scan_string( "a" );
+	yylex();
+	yylex_destroy();
+	yy_scan_string( "b" );
+	yylex();
+	yylex_destroy();
+	printf( "\n" );
+	return 0;
+}
+)spec", "", "b\n", 0, {}, {}},
+
     {"main_option", {}, R"spec(%option main nounput noinput
 %%
 a       { printf("A"); }
