@@ -1074,6 +1074,9 @@ void begin_output()
 
     std::string sc_defs = start_condition_defines();
     buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
+    // Full tables cannot be used with REJECT, which is not known yet.
+    if (high_bytes_flagged())
+        buf_m4_define(&m4defs_buf, "M4_YY_HIGH_BYTES_FLAG", nullptr);
 
     write_output_head();
 
