@@ -656,6 +656,11 @@ void gen_bu_action()
     else
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
     indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+    // The token's start, as YY_DO_BEFORE_ACTION left it: taken again from
+    // yytext_ptr so that yy_bp need not be kept through the actions.  The
+    // reentrant compressed loop runs slower with it (measured).
+    if (settings.fullspd || settings.fulltbl || !settings.reentrant)
+        indent_puts("yy_bp = YY_G(yytext_ptr) + YY_MORE_ADJ;");
     indent_puts("goto yy_find_action;");
     outc('\n');
     set_indent(0);
