@@ -20,6 +20,7 @@ SORN_VARIANTS = [
     ("sorn -+", ["-+"]), ("sorn -+ -B", ["-+", "-B"]), ("sorn -Cf -+", ["-Cf", "-+"]),
     ("sorn -Cf -8", ["-Cf", "-8"]),
     ("sorn -CF -8", ["-CF", "-8"]),
+    ("sorn -CF -R", ["-CF", "-R"]), ("sorn -7", ["-7"]), ("sorn -Cfe", ["-Cfe"]), ("sorn -CFe", ["-CFe"]),
 ]
 
 # The tokenizers: a name, the sorn and re2c specifications, the input
@@ -42,16 +43,21 @@ def cc(out, sources, extra=(), cxx=False):
     run([*compiler, "-O2", "-I", HERE, "-o", out, *sources, *extra])
 
 
-def build_engines(sorn, work, tokenizer):
+def build_engines(sorn, work, tokenizer, before=None):
     _, spec, re_spec, _, with_hand, left_out = tokenizer
     base = os.path.join(work, os.path.splitext(spec)[0])
     engines = []
-    for name, opts in SORN_VARIANTS:
+    # With a second sorn ("before"), every variant is built by both, the
+    # older one's under the name "old ...", so that a change is measured
+    # side by side in one run.
+    builds = [("", sorn)] + ([("old ", before)] if before else [])
+    for (prefix, generator), (name, opts) in [(b, v) for v in SORN_VARIANTS for b in builds]:
         if name in left_out:
             continue
+        name = prefix + name
         cxx = "-+" in opts
         src = "%s_%d.%s" % (base, len(engines), "cc" if cxx else "c")
-        run([sorn, *opts, "-o", src, os.path.join(HERE, spec)])
+        run([generator, *opts, "-o", src, os.path.join(HERE, spec)])
         exe = os.path.splitext(src)[0]
         cc(exe, [src], ["-DBENCH_REENTRANT"] if "-R" in opts else [], cxx)
         engines.append((name, exe, True))
@@ -209,6 +215,7 @@ def scaling(sorn, work, quick):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sorn", required=True)
+    ap.add_argument("--before", help="a second sorn (an older build): its scanners run alongside as 'old ...'")
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--size", type=float, default=None, help="input size in MiB")
     ap.add_argument("--rounds", type=int, default=None)
@@ -227,16 +234,16 @@ def main():
                 subprocess.run([sys.executable, os.path.join(HERE, generator), str(size)], stdout=f, check=True)
             with open(small, "w") as f:
                 subprocess.run([sys.executable, os.path.join(HERE, generator), "2", "2"], stdout=f, check=True)
-            engines = build_engines(args.sorn, work, tokenizer)
+            engines = build_engines(args.sorn, work, tokenizer, args.before)
             speed = throughput(engines, data, rounds)
             ipb = instructions_per_byte(engines, small)
             re2c_speed, re2c_ipb = speed["re2c"], ipb.get("re2c")
             print("%s tokenizer throughput: %.0f MiB input, median of %d interleaved rounds; "
                   "instructions/byte on 2 MiB" % (lang, size, rounds))
-            print("%-14s %10s %12s %12s %14s" % ("engine", "MiB/s", "vs re2c", "instr/byte", "instr vs re2c"))
+            print("%-18s %10s %12s %12s %14s" % ("engine", "MiB/s", "vs re2c", "instr/byte", "instr vs re2c"))
             for name, _, _ in engines:
                 i = ipb.get(name)
-                print("%-14s %10.1f %12.2f %12s %14s" % (
+                print("%-18s %10.1f %12.2f %12s %14s" % (
                     name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
                     "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
             for name in left_out:

@@ -69,6 +69,7 @@ bool seven_bit() { return settings.csize < 256; }
 // can jam on a byte above 127 in any state.
 bool backing_up_needed() { return !specification.reject && (dfa.num_backing_up > 0 || seven_bit()); }
 
+
 // Without REJECT the match loops do not record accepting positions as they
 // go: on the rare jam in a state that does not accept, the token is scanned
 // again by yy_get_previous_state, which records them.
@@ -134,6 +135,16 @@ private:
 void set_indent(int level) { indent_level = level; }
 
 }   // namespace
+
+// Whether the runtime keeps yy_high_bytes, the flag that the current
+// buffer's data may hold a byte above 127: the 7-bit full tables' match
+// loops (in C, with built-in tables) then test the range per token instead
+// of per byte, in the loop without the test while the flag is clear.
+bool high_bytes_flagged()
+{
+    return seven_bit() && (settings.fulltbl || settings.fullspd) && settings.gentables &&
+           !settings.C_plus_plus && !specification.reject;
+}
 
 // ---------------------------------------------------------------------------
 // Declaration formats.
@@ -645,6 +656,11 @@ void gen_bu_action()
     else
         indent_puts("yy_cp = YY_G(yy_last_accepting_cpos);");
     indent_puts("yy_current_state = YY_G(yy_last_accepting_state);");
+    // The token's start, as YY_DO_BEFORE_ACTION left it: taken again from
+    // yytext_ptr so that yy_bp need not be kept through the actions.  The
+    // reentrant compressed loop runs slower with it (measured).
+    if (settings.fullspd || settings.fulltbl || !settings.reentrant)
+        indent_puts("yy_bp = YY_G(yytext_ptr) + YY_MORE_ADJ;");
     indent_puts("goto yy_find_action;");
     outc('\n');
     set_indent(0);
@@ -797,6 +813,26 @@ void gen_high_byte_exit()
     indent_down();
 }
 
+// The match loop `walk(checked)` of a 7-bit scanner: where the runtime
+// keeps yy_high_bytes, the loop without the range test while the current
+// buffer holds no byte above 127 and the checked one otherwise.
+template <typename Walk>
+void gen_flagged_walks(const Walk& walk, bool checked)
+{
+    if (!checked || !high_bytes_flagged()) {
+        walk(checked);
+        return;
+    }
+    indent_puts("if ( ! YY_G(yy_high_bytes) )");
+    indent_up();
+    walk(false);
+    indent_down();
+    indent_puts("else");
+    indent_up();
+    walk(true);
+    indent_down();
+}
+
 // After the match loop of compressed tables: yy_current_state is the state
 // at yy_cp.  If no rule ends there, scan the token again to find the last
 // position where one did (yy_get_previous_state records it).
@@ -918,23 +954,28 @@ void gen_next_match()
         if (seven_bit())
             indent_puts("unsigned int yy_c;");
         outc('\n');
-        indent_puts("for ( ; ; )");
-        indent_up();
-        indent_puts("{");
-        if (seven_bit()) {
-            indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
-            gen_high_byte_exit();
-            indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
-        } else {
-            indent_line(std::string("if ( (yy_next = yy_row[") + char_map() + "]) <= 0 )");
-        }
-        indent_up();
-        indent_puts("break;");
-        indent_down();
-        indent_line("yy_row = " + row("yy_next") + ";");
-        indent_puts("++yy_cp;");
-        indent_puts("}");
-        indent_down();
+        // The walk; `checked` tests each byte of a 7-bit scanner for the
+        // range of the table.
+        auto walk = [&](bool checked) {
+            indent_puts("for ( ; ; )");
+            indent_up();
+            indent_puts("{");
+            if (checked) {
+                indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
+                gen_high_byte_exit();
+                indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
+            } else {
+                indent_line(std::string("if ( (yy_next = yy_row[") + char_map() + "]) <= 0 )");
+            }
+            indent_up();
+            indent_puts("break;");
+            indent_down();
+            indent_line("yy_row = " + row("yy_next") + ";");
+            indent_puts("++yy_cp;");
+            indent_puts("}");
+            indent_down();
+        };
+        gen_flagged_walks(walk, seven_bit());
         indent_line("yy_current_state = (int) ((size_t) (yy_row - " + row0 + ") / " + lolen + ");");
         indent_puts("}");
     } else if (settings.fullspd) {
@@ -949,23 +990,27 @@ void gen_next_match()
             // and held as a size_t, so that the loop needs no extra jump
             // and no widening of the index.
             indent_puts("size_t yy_c = YY_SC_TO_UI(*yy_cp);\n");
-            indent_puts("for ( ; ; )");
-            indent_up();
-            indent_puts("{");
-            gen_high_byte_exit();
-            if (settings.useecs)
-                indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
-            else
-                indent_puts("yy_trans_info = &yy_current_state[yy_c];");
-            indent_line(std::string("if ( (size_t) yy_trans_info->yy_verify != ") +
-                        (settings.useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
-            indent_up();
-            indent_puts("break;");
-            indent_down();
-            indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
-            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
-            indent_puts("}");
-            indent_down();
+            auto walk = [&](bool checked) {
+                indent_puts("for ( ; ; )");
+                indent_up();
+                indent_puts("{");
+                if (checked)
+                    gen_high_byte_exit();
+                if (settings.useecs)
+                    indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
+                else
+                    indent_puts("yy_trans_info = &yy_current_state[yy_c];");
+                indent_line(std::string("if ( (size_t) yy_trans_info->yy_verify != ") +
+                            (settings.useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
+                indent_up();
+                indent_puts("break;");
+                indent_down();
+                indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+                indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+                indent_puts("}");
+                indent_down();
+            };
+            gen_flagged_walks(walk, true);
         } else {
             const char* next = settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "(int) YY_SC_TO_UI(*yy_cp)";
             const char* after = settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "(int) YY_SC_TO_UI(*++yy_cp)";

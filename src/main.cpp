@@ -1074,6 +1074,14 @@ void begin_output()
 
     std::string sc_defs = start_condition_defines();
     buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
+    // The C scanners key the resume record by the token's start instead of
+    // clearing it for every token (not the reentrant compressed ones, which
+    // gcc compiles to more instructions that way: measured).
+    if (!settings.C_plus_plus && (!settings.reentrant || settings.fulltbl || settings.fullspd))
+        buf_m4_define(&m4defs_buf, "M4_YY_RESUME_KEYED", nullptr);
+    // Full tables cannot be used with REJECT, which is not known yet.
+    if (high_bytes_flagged())
+        buf_m4_define(&m4defs_buf, "M4_YY_HIGH_BYTES_FLAG", nullptr);
 
     write_output_head();
 

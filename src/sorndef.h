@@ -864,6 +864,7 @@ yytbl_data* mkeoltbl();
 // Matching-code emitters, writing at the current indent_level.
 void gen_start_state();
 void gen_next_match();
+bool high_bytes_flagged();            // the runtime keeps yy_high_bytes (M4_YY_HIGH_BYTES_FLAG)
 void gen_find_action();
 void gen_next_state(int worry_about_NULs);
 void gen_next_compressed_state(const char* char_map);

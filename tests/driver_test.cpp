@@ -281,7 +281,8 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
          {},
          quotes + "m4_define( [[M4_YY_TABLES_VERIFY]], [[0]])m4_dnl\n"
                   "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n"
-                  "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n" +
+                  "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n"
+                  "m4_define( [[M4_YY_RESUME_KEYED]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
         {{"--stack", "-DX=1", "--noansi-prototypes", "-R", "--array", "--yylineno", "-Ca",
           "-P", "foo", "-o", "out.c"},
@@ -302,7 +303,8 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
                   "m4_define( [[M4_YY_BISON_LVAL]], [[]])m4_dnl\n"
                   "m4_define( [[<M4_YY_BISON_LLOC>]], [[]])m4_dnl\n"
                   "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n"
-                  "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n" +
+                  "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n"
+                  "m4_define( [[M4_YY_RESUME_KEYED]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
     };
     for (const Case& c : cases) {

@@ -213,7 +213,14 @@ TEST_F(Emitters, SevenBitLoopsStopBeforeHighBytes)
                                    "goto yy_act_found;\n"))
             << text;
         EXPECT_TRUE(contains(text, "yy_act_found:\n")) << text;
-        EXPECT_LT(text.find("yy_c > 127"), text.find("yy_ec[yy_c]")) << text;
+        // The full tables run the loop without the test while the buffer
+        // holds no byte above 127, the checked loop otherwise.
+        const size_t checked = text.find("else\nfor ( ; ; )\n");
+        EXPECT_EQ(checked == std::string::npos, rep == 0) << text;
+        EXPECT_EQ(contains(text, "if ( ! YY_G(yy_high_bytes) )\nfor ( ; ; )\n"), rep != 0) << text;
+        const size_t from = checked == std::string::npos ? 0 : checked;
+        EXPECT_LT(text.find("yy_c > 127", from), text.find("yy_ec[yy_c]", from)) << text;
+        EXPECT_EQ(text.find("yy_c > 127"), text.find("yy_c > 127", from)) << text;
     }
 }
 

@@ -443,6 +443,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, Runtime, ::testing::ValuesIn(k_cases), case_name
 // An interactive scanner returns each line as soon as it is complete: the
 // program writes one line into a pipe, scans it, and only then writes the
 // next.  A scanner that read ahead would wait for ever (the alarm ends it).
+// Tokens that cross refills: the input arrives a few bytes per read, so
+// that long strings (built with yymore), comments, words and a pattern that
+// backs up are continued from the state reached before each read, while
+// yyless(0) with a new start condition, unput() and input() put a token at
+// a place where another one started.  However the input is cut, and in
+// every representation, the tokens must be the same.
+std::string refill_spec(bool reentrant)
+{
+    return std::string("%option noyywrap") + (reentrant ? " reentrant" : "") +
+           "\n%x STR RW\n%{\n#include <stdio.h>\n"
+           "#define YY_INPUT(buf, result, max) \\\n"
+           "    (result) = (int) fread(buf, 1, (max) < CHUNK ? (size_t) (max) : CHUNK, yyin)\n%}\n%%\n"
+           "\\\"\t{ BEGIN(STR); yymore(); }\n"
+           "<STR>[^\"\\\\]+\tyymore();\n"
+           "<STR>\\\\.\tyymore();\n"
+           "<STR>\\\"\t{ printf(\"<s%d>\", (int) yyleng); BEGIN(INITIAL); }\n"
+           "\"/*\"([^*]|\"*\"+[^*/])*\"*\"+\"/\"\tprintf(\"<c%d>\", (int) yyleng);\n"
+           "[a-z]+\tprintf(\"<w%d>\", (int) yyleng);\n"
+           "ab[0-9]+x\tprintf(\"<n%d>\", (int) yyleng);\n"
+           "R[a-z]+\t{ printf(\"<R>\"); yyless(0); BEGIN(RW); }\n"
+           "<RW>R[a-z]+\t{ printf(\"<r%d>\", (int) yyleng); BEGIN(INITIAL); }\n"
+           "U\t{ unput('q'); unput('q'); }\n"
+           "I\t{ int c = input(" + std::string(reentrant ? "yyscanner" : "") +
+           "); printf(\"<i%d>\", c); }\n"
+           "<*>.|\\n\tprintf(\"<%d>\", (int) (unsigned char) yytext[0]);\n%%\n" +
+           (reentrant ? "int main(void) { yyscan_t s; yylex_init(&s); yyset_in(stdin, s);"
+                        " yylex(s); yylex_destroy(s); return 0; }\n"
+                      : "int main(void) { yylex(); return 0; }\n");
+}
+
+TEST(RuntimeRefill, TokensThatCrossReadsComeOutTheSame)
+{
+    std::string in;
+    for (int i = 0; i < 40; ++i) {
+        in += "\"a long string with \\\" escapes " + std::string(i, 'z') + "\" /* comment ";
+        in += std::string(i % 7, '*') + " more */ word" + std::string(i, 'k') + " ab" +
+              std::to_string(i * 7919) + (i % 2 ? "x" : "y") + " Rabc U I" + "\n";
+    }
+    ScannerOptions whole = checked();
+    whole.cflags.push_back("-DCHUNK=65536");
+    ScannerRun ref = build_and_run_scanner(refill_spec(false), {"-B"}, in, whole);
+    ASSERT_TRUE(ref.ok()) << ref.describe();
+    ASSERT_NE(ref.run.out.find("<R><r4>"), std::string::npos) << ref.run.out;
+    const std::vector<std::vector<std::string>> modes = {
+        {}, {"-B"}, {"-Cf"}, {"-CF"}, {"-Cem", "-B"}, {"-7", "-B"}, {"-Cf", "-8"}, {"-R"},
+        {"-Cf", "-R"}, {"-CF", "-R"}};
+    for (const auto& m : modes) {
+        const bool reentrant = std::find(m.begin(), m.end(), "-R") != m.end();
+        for (const char* chunk : {"1", "3", "7"}) {
+            ScannerOptions o = checked();
+            o.cflags.push_back(std::string("-DCHUNK=") + chunk);
+            ScannerRun r = build_and_run_scanner(refill_spec(reentrant), m, in, o);
+            ASSERT_TRUE(r.ok()) << r.describe();
+            EXPECT_EQ(r.run.out, ref.run.out) << (m.empty() ? "default" : m[0]) << " reading " << chunk;
+        }
+    }
+}
+
 TEST(RuntimeInteractive, ReadsLineByLineFromAPipe)
 {
     const char* spec = R"spec(%option noyywrap nounput noinput always-interactive

@@ -133,6 +133,56 @@ TEST_P(SevenBit, NodefaultJamsOnAHighByte)
     }
 }
 
+// A byte above 127 that reaches the buffer after it was filled clean: in
+// a later read (the input arrives five bytes at a time), pushed back by
+// unput(), written into yytext by an action and given back by yyless(), or
+// in a string buffer switched to and away from.  The 7-bit full tables run
+// a loop without the range test while the buffer is known to be free of
+// such bytes; every representation must echo each high byte through the
+// default rule, as the compressed tables do.
+std::string late_high_byte_spec(bool reentrant)
+{
+    const std::string arg = reentrant ? ", yyscanner" : "";
+    return "%option noyywrap noinput" + std::string(reentrant ? " reentrant" : "") +
+           "\n%{\n#include <stdio.h>\n"
+           "#define YY_INPUT(buf, result, max) \\\n"
+           "    (result) = (int) fread(buf, 1, (max) < 5 ? (size_t) (max) : 5, yyin)\n"
+           "static YY_BUFFER_STATE saved, str;\n%}\n%%\n"
+           "[a-z]+\tprintf(\"<w%d>\", (int) yyleng);\n"
+           "U\tunput((char) 0xe9);\n"
+           "L[a-z]+\t{ yytext[2] = (char) 0xf0; yyless(2); printf(\"<L>\"); }\n"
+           "S\t{ saved = YY_CURRENT_BUFFER; str = yy_scan_string(\"xy\\xe9z\"" + arg + ");"
+           " yy_switch_to_buffer(str" + arg + "); }\n"
+           "<<EOF>>\t{ if (!str) yyterminate(); yy_switch_to_buffer(saved" + arg + ");"
+           " yy_delete_buffer(str" + arg + "); str = NULL; }\n"
+           ".|\\n\tprintf(\"<%d>\", (int) (unsigned char) yytext[0]);\n%%\n" +
+           (reentrant ? "int main(void) { yyscan_t s; yylex_init(&s); yyset_in(stdin, s);"
+                        " yylex(s); yylex_destroy(s); return 0; }\n"
+                      : "int main(void) { yylex(); return 0; }\n");
+}
+
+TEST(SevenBitLate, HighBytesAfterACleanFill)
+{
+    const std::string in = "abc U de Lxyz fg S hi abcdefghijklmnopqrstuvwxyz abc\xe9xyz\n"
+                           "S U Lab\n";
+    ScannerOptions o;
+    o.cflags = sanitizer_flags();
+    // The compressed tables test every byte: their output is the reference.
+    ScannerRun ref = build_and_run_scanner(late_high_byte_spec(false), {"-7"}, in, o);
+    ASSERT_TRUE(ref.ok()) << ref.describe();
+    // Pushed back, written and given back, in the string buffer, in a late read.
+    for (const char* echoed : {"<32>\xe9<32><w2>", "<L>\xf0<w1>", "<w2>\xe9<w1><32><w2>", "<w3>\xe9<w3>"})
+        EXPECT_NE(ref.run.out.find(echoed), std::string::npos) << ref.run.out;
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{"-Cf"}, false}, {{"-CF"}, false}, {{"-Cf", "-B"}, false}, {{"-7", "-Cfe"}, false},
+        {{"-Cf", "-R"}, true}, {{"-CF", "-R"}, true}, {{"-7", "-R"}, true}};
+    for (const auto& c : cases) {
+        ScannerRun r = build_and_run_scanner(late_high_byte_spec(c.second), c.first, in, o);
+        ASSERT_TRUE(r.ok()) << c.first[0] << "\n" << r.describe();
+        EXPECT_EQ(r.run.out, ref.run.out) << c.first[0] << (c.first.size() > 1 ? " " + c.first[1] : "");
+    }
+}
+
 std::string mode_name(const ::testing::TestParamInfo<size_t>& info)
 {
     return modes()[info.param].name;
