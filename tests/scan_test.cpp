@@ -308,6 +308,18 @@ TEST_F(Scan, DirectiveErrors)
         {"\n%top{\nint a;\n", "in.l:2: Unmatched '{'\n"},
         {"%option yywrapper\n%%\n", "in.l:1: unrecognized %option: yywrapper\n"},
         {"%option outfile=x.c\n%%\n", "in.l:1: unrecognized %option: x\n"},
+        // A word of an %option line is split at its longest known part: a
+        // keyword, a "no", or a bad word (letters, '+' and '-', or one
+        // character); the rest of the word is scanned again.
+        {"%option yywrapx\n%%\n", "in.l:1: unrecognized %option: yywrapx\n"},
+        {"%option 8bitx\n%%\n", "in.l:1: unrecognized %option: x\n"},
+        {"%option yy_push_statex\n%%\n", "in.l:1: unrecognized %option: x\n"},
+        {"%option header-filex\n%%\n", "in.l:1: unrecognized %option: header-filex\n"},
+        {"%option noc++x\n%%\n", "in.l:1: unrecognized %option: c++x\n"},
+        {"%option nonoyywrapx\n%%\n", "in.l:1: unrecognized %option: yywrapx\n"},
+        {"%option no_x\n%%\n", "in.l:1: unrecognized %option: _\n"},
+        {"%option n-\n%%\n", "in.l:1: unrecognized %option: n\n"},
+        {"%option Never-Interactive2\n%%\n", "in.l:1: unrecognized %option: 2\n"},
         // A line holding only '%' swallows the next one, which is not counted.
         {"%\nX y\n%t\n", "in.l:1: unrecognized '%' directive\nin.l:2: unrecognized '%' directive\n"},
         // #line renumbers every later message and names the given file.
@@ -584,6 +596,32 @@ TEST(ScanRun, GeneratedScannerMatchesAsWritten)
     const ScannerRun r = build_and_run_scanner(spec, {}, "ABc abC 123 [[x]] A\n");
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "<abc> abC <num:123> [[q]] <A>\n");
+}
+
+}   // namespace
+
+namespace {
+
+// The input scanner is generated from src/scan.l; the committed copy must
+// be exactly what the built sorn makes of it (else the next build would
+// bootstrap from a stale scanner), and it compiles without a warning under
+// each compiler at hand with the project's flags.
+TEST(ScanRun, CommittedInputScannerIsTheGeneratorsOwnOutput)
+{
+    const std::string src = std::string(SORN_SOURCE_DIR) + "/src/";
+    const RunResult r = run_sorn({"-L", "-o", "scan_generated.cpp", src + "scan.l"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(r.dir + "/scan_generated.cpp") == read_file(src + "scan_generated.cpp"))
+        << "src/scan_generated.cpp is stale: run scripts/refresh-scanner.sh";
+
+    for (const char* compiler : {"g++", "clang++"}) {
+        if (run_command({"sh", "-c", std::string("command -v ") + compiler}).status != 0)
+            continue;
+        const RunResult c = run_command({compiler, "-std=c++17", "-fsyntax-only", "-Wall", "-Wextra",
+                                         "-Werror", "-I", src, src + "scan_generated.cpp"});
+        EXPECT_EQ(c.status, 0) << compiler << ":\n" << c.err;
+    }
 }
 
 }   // namespace
