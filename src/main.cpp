@@ -597,7 +597,7 @@ void write_section1_declarations()
             }
             outn("#ifdef VMS");
             outn("#ifndef __VMS_POSIX");
-            outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
+            outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
             outn("#else");
             outn("FILE *yyin = stdin, *yyout = stdout;");
             outn("#endif");
@@ -605,7 +605,7 @@ void write_section1_declarations()
             outn("FILE *yyin = stdin, *yyout = stdout;");
             outn("#endif");
         } else if (!settings.reentrant) {
-            outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
+            outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
         }
         out_m4("]])");
     }
@@ -1068,8 +1068,10 @@ void begin_output()
 
     if (settings.do_yylineno)
         buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
-    if (settings.lex_compat || settings.posix_compat)
+    if ((settings.lex_compat || settings.posix_compat) && !settings.C_plus_plus)
         buf_m4_define(&m4defs_buf, "M4_YY_POSIX_TYPES", nullptr);
+    if (settings.fullspd)
+        buf_m4_define(&m4defs_buf, "M4_YY_STATE_IS_POINTER", nullptr);
     buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", settings.long_align ? "long int" : "short int");
 
     std::string sc_defs = start_condition_defines();
