@@ -459,6 +459,7 @@ void write_options_line(FILE* file)
     flag(settings.reentrant, "--reentrant");
     flag(settings.bison_bridge_lval, "--bison-bridge");
     flag(settings.bison_bridge_lloc, "--bison-locations");
+    flag(settings.utf8_mode, "--utf8");
     flag(settings.use_stdout, "t");
     flag(settings.printstats, "v");
     flag(settings.nowarn, "w");

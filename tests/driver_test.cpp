@@ -748,6 +748,7 @@ TEST(DriverRun, StatisticsOptionsLine)
         {{"-v"}, "  scanner options: -vI8 -Cem\n", false},
         {{"-v", "-f"}, "  scanner options: -vB7 -Cfr\n", true},
         {{"--verbose", "-Cfe", "-R"}, "  scanner options: ---reentrantvB8 -Cfe\n", true},
+        {{"-v", "--utf8", "-R"}, "  scanner options: ---reentrant--utf8vI8 -Cem\n", false},
     };
     for (const Case& c : cases) {
         RunResult r = run_sorn(c.args, "%%\na  ;\n");
