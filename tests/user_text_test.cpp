@@ -153,6 +153,38 @@ TEST(UserText, CompilerErrorsPointAtTheirLineInTheSpecification)
     }
 }
 
+// File names with bytes a C string must escape: every #line directive stays
+// one line, and the compiler reads the names back exactly, as __FILE__ in
+// each place user code can stand shows.  ISO C mode turns trigraphs on.
+TEST(UserText, FileNamesInLineDirectivesAreEscaped)
+{
+    const std::string spec =
+        "%top{\n#include <stdio.h>\nstatic const char* top_file = __FILE__;\n}\n"
+        "%{\nstatic const char* defs_file = __FILE__;\n%}\n"
+        "%option noyywrap nounput noinput\n"
+        "%%\n"
+        "a      { printf(\"%s|%s|%s|\", top_file, defs_file, __FILE__); }\n"
+        "%%\n"
+        "int main(void) { yylex(); printf(\"%s\\n\", __FILE__); return 0; }\n";
+    for (const std::string name : {"new\nline", "quote\"back\\slash", "tab\tand?\?=trigraph", "control\x01\x7f"}) {
+        const std::string dir = make_temp_dir();
+        const std::string in = name + ".l", out = name + ".c";
+        write_file(dir + "/" + in, spec);
+        RunResult gen = run_sorn({"-o", out, in}, "", dir);
+        ASSERT_EQ(gen.status, 0) << gen.err;
+        std::istringstream text(read_file(dir + "/" + out));
+        for (std::string line; std::getline(text, line);) {
+            if (line.compare(0, 6, "#line ") == 0) {
+                EXPECT_EQ(line.back(), '"') << line;
+            }
+        }
+        RunResult cc = compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "scanner", out});
+        ASSERT_EQ(cc.status, 0) << cc.err;
+        RunResult run = run_command({dir + "/scanner"}, "a", dir);
+        EXPECT_EQ(run.out, in + "|" + in + "|" + in + "|" + in + "\n");
+    }
+}
+
 // -L writes no #line directive at all, %top included.
 TEST(UserText, NoLineDirectivesWithDashL)
 {
