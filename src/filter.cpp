@@ -368,9 +368,10 @@ void write_header_prologue(FILE* to_h)
 {
     write_m4_prologue(to_h);
     std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
-    std::fprintf(to_h, "#ifndef %sHEADER_H\n", settings.prefix);
-    std::fprintf(to_h, "#define %sHEADER_H 1\n", settings.prefix);
-    std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", settings.prefix);
+    const std::string guard = user_text_for_m4(settings.prefix);   // never an m4 name
+    std::fprintf(to_h, "#ifndef %sHEADER_H\n", guard.c_str());
+    std::fprintf(to_h, "#define %sHEADER_H 1\n", guard.c_str());
+    std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", guard.c_str());
     std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
                  user_text_for_m4(directive_file_name(header_stream_name())).c_str());
 }
@@ -380,8 +381,8 @@ void write_header_epilogue(FILE* to_h)
     std::fputs("\n", to_h);
     if (settings.gen_line_dirs)
         std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
-    std::fprintf(to_h, "#undef %sIN_HEADER\n", settings.prefix);
-    std::fprintf(to_h, "#endif /* %sHEADER_H */\n", settings.prefix);
+    std::fprintf(to_h, "#undef %sIN_HEADER\n", user_text_for_m4(settings.prefix).c_str());
+    std::fprintf(to_h, "#endif /* %sHEADER_H */\n", user_text_for_m4(settings.prefix).c_str());
     std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
 }
 

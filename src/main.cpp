@@ -755,6 +755,13 @@ void check_option_conflicts()
         settings.use_read = 0;
     }
 
+    // The prefix begins the scanner's C identifiers.
+    for (const char* p = settings.prefix; *p; ++p)
+        if (!(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_' ||
+              (p != settings.prefix && std::isdigit(static_cast<unsigned char>(*p)))) ||
+            static_cast<unsigned char>(*p) >= 0x80)
+            sornerror(_("the prefix must begin C identifiers: letters, digits and '_', not a digit first"));
+
     // UTF-8 sequences use every byte value, so UTF-8 mode needs 8-bit tables.
     if (settings.utf8_mode && settings.csize == 128)
         sornerror(_("--utf8 needs an 8-bit scanner: it cannot be used with -7"));
@@ -1062,7 +1069,8 @@ void begin_output()
         buf_m4_define(&m4defs_buf, "M4_YY_BISON_LVAL", nullptr);
     if (settings.bison_bridge_lloc)
         buf_m4_define(&m4defs_buf, "<M4_YY_BISON_LLOC>", nullptr);
-    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", settings.prefix);
+    // Quoted, so that m4 never reads the prefix as a macro name.
+    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", ("[[" + std::string(settings.prefix) + "]]").c_str());
 
     if (settings.did_outfilename)
         line_directive_out(stdout, 0);

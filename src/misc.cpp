@@ -998,7 +998,9 @@ bool do_directive(Directive directive, const char* line, int& do_copy)
             outn(yydmap_buf.text());
         break;
     case Directive::define_yytables:
-        out_str("#define YYTABLES_NAME \"%s\"\n", settings.tablesname ? settings.tablesname : "yytables");
+        out("#define YYTABLES_NAME \"");
+        out_user(settings.tablesname ? settings.tablesname : "yytables");
+        out("\"\n");
         if (settings.tablesext)
             gen_tables_shape();
         break;

@@ -280,7 +280,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
         {{},
          {},
          quotes + "m4_define( [[M4_YY_TABLES_VERIFY]], [[0]])m4_dnl\n"
-                  "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n"
+                  "m4_define( [[M4_YY_PREFIX]], [[[[yy]]]])m4_dnl\n"
                   "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
         {{"--stack", "-DX=1", "--noansi-prototypes", "-R", "--array", "--yylineno", "-Ca",
@@ -291,7 +291,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
                           "m4_define( [[M4_YY_TABLES_VERIFY]], [[0]])m4_dnl\n"
                           "m4_define( [[M4_YY_REENTRANT]], [[]])m4_dnl\n"
                           "m4_define( [[M4_YY_TEXT_IS_ARRAY]], [[]])m4_dnl\n"
-                          "m4_define( [[M4_YY_PREFIX]], [[foo]])m4_dnl\n"
+                          "m4_define( [[M4_YY_PREFIX]], [[[[foo]]]])m4_dnl\n"
                           "m4_define( [[M4_YY_USE_LINENO]], [[]])m4_dnl\n"
                           "m4_define( [[M4_YY_SC_DEFS]], [[#define INITIAL 0\n"
                           "#define A 1\n#define B 2\n]])m4_dnl\n" +
@@ -301,7 +301,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
          quotes + "m4_define( [[M4_YY_TABLES_VERIFY]], [[1]])m4_dnl\n"
                   "m4_define( [[M4_YY_BISON_LVAL]], [[]])m4_dnl\n"
                   "m4_define( [[<M4_YY_BISON_LLOC>]], [[]])m4_dnl\n"
-                  "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n"
+                  "m4_define( [[M4_YY_PREFIX]], [[[[yy]]]])m4_dnl\n"
                   "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
     };
