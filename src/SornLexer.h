@@ -29,6 +29,13 @@
 #include <cstddef>
 #include <iostream>
 
+// The null pointer, as nullptr where the language has it.
+#if __cplusplus >= 201103L
+#define YY_SORN_NULL nullptr
+#else
+#define YY_SORN_NULL 0
+#endif
+
 extern "C++" {
 
 struct yy_buffer_state;
@@ -54,21 +61,21 @@ public:
     virtual int yylex() = 0;
 
     // Scan new_in (and write to new_out, when given) from its start.
-    int yylex( std::istream* new_in, std::ostream* new_out = 0 )
+    int yylex( std::istream* new_in, std::ostream* new_out = YY_SORN_NULL )
     {
         switch_streams( new_in, new_out );
         return yylex();
     }
 
     // Read new_in from its start (when given); write to new_out (when given).
-    virtual void switch_streams( std::istream* new_in = 0, std::ostream* new_out = 0 ) = 0;
+    virtual void switch_streams( std::istream* new_in = YY_SORN_NULL, std::ostream* new_out = YY_SORN_NULL ) = 0;
 
     int lineno() const { return yylineno; }
     int debug() const { return yy_sorn_debug; }
     void set_debug( int flag ) { yy_sorn_debug = flag; }
 
 protected:
-    SornLexer() : yytext( 0 ), yyleng( 0 ), yylineno( 1 ), yy_sorn_debug( 0 ) { }
+    SornLexer() : yytext( YY_SORN_NULL ), yyleng( 0 ), yylineno( 1 ), yy_sorn_debug( 0 ) { }
 
     char* yytext;        // the current token, NUL-terminated in the buffer
     yy_size_t yyleng;    // its length
@@ -106,7 +113,7 @@ class yySornLexer : public SornLexer
 {
 public:
     // Scan arg_yyin and write to arg_yyout; null means the standard streams.
-    yySornLexer( std::istream* arg_yyin = 0, std::ostream* arg_yyout = 0 );
+    yySornLexer( std::istream* arg_yyin = YY_SORN_NULL, std::ostream* arg_yyout = YY_SORN_NULL );
     virtual ~yySornLexer() YY_SORN_OVERRIDE;
 
     void yy_switch_to_buffer( YY_BUFFER_STATE new_buffer ) YY_SORN_OVERRIDE;
@@ -119,7 +126,7 @@ public:
 
     using SornLexer::yylex;
     virtual int yylex() YY_SORN_OVERRIDE;
-    virtual void switch_streams( std::istream* new_in, std::ostream* new_out = 0 ) YY_SORN_OVERRIDE;
+    virtual void switch_streams( std::istream* new_in, std::ostream* new_out = YY_SORN_NULL ) YY_SORN_OVERRIDE;
 
     // Called at the end of each input: non-zero ends the scan.  Defined by
     // the user, or by the scanner with the noyywrap option.

@@ -140,13 +140,7 @@ Buf* buf_strdefine(Buf* buf, const char* str, const char* def)
 
 Buf* buf_linedir(Buf* buf, const char* filename, int lineno)
 {
-    std::string name;
-    for (const char* p = filename; *p; ++p) {
-        if (*p == '\\')
-            name += '\\';
-        name += *p;
-    }
-    std::string directive = "#line " + std::to_string(lineno) + " \"" + name + "\"\n";
+    std::string directive = "#line " + std::to_string(lineno) + " \"" + directive_file_name(filename) + "\"\n";
     return buf_strappend(buf, directive.c_str());
 }
 

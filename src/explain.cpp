@@ -18,6 +18,7 @@
 namespace {
 
 std::vector<std::string> pattern_texts;   // [rule] the pattern as written; grows as rules come
+std::vector<bool> empty_heads;            // [rule] its head can match only the empty string
 int pending_rule = -1;                    // the rule whose pattern is being read, -1 = none
 int pending_begin = -1;                   // offset of its first token
 
@@ -101,6 +102,17 @@ void rule_text_begin(int rule, int offset)
 {
     pending_rule = rule;
     pending_begin = offset;
+    if (rule >= 0 && static_cast<std::size_t>(rule) < empty_heads.size())
+        empty_heads[static_cast<std::size_t>(rule)] = false;
+}
+
+void rule_head_only_empty(int rule)
+{
+    if (rule < 0)
+        return;
+    if (empty_heads.size() <= static_cast<std::size_t>(rule))
+        empty_heads.resize(static_cast<std::size_t>(rule) + 1, false);
+    empty_heads[static_cast<std::size_t>(rule)] = true;
 }
 
 void rule_text_end(int offset)
@@ -158,6 +170,9 @@ void explain_unmatchable_rule(int rule)
             winners.insert(winner);
     }
 
+    // A head that can only be empty leaves the rule no state to reach.
+    if (static_cast<std::size_t>(rule) < empty_heads.size() && empty_heads[static_cast<std::size_t>(rule)])
+        reached = true;
     if (!accepted) {
         note(line, reached ? _("its pattern matches no input")
                            : _("none of its start conditions reaches it"));

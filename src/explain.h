@@ -23,6 +23,11 @@ void rule_text_begin(int rule, int offset);
 // the text between is kept.  Does nothing when no pattern is being read.
 void rule_text_end(int offset);
 
+// Called by the parser: the head of rule `rule`, before its trailing
+// context or '$', can match only the empty string, so the rule matches
+// nothing (a head must take at least one character).
+void rule_head_only_empty(int rule);
+
 // The kept pattern text of a rule, "" when none was kept (the default rule).
 const std::string& rule_pattern_text(int rule);
 

@@ -6,6 +6,7 @@
 // standard output feeds the first stage and the last stage writes the real
 // output file.  A child never returns into the generator: whatever happens
 // in it, including a sorn_exit thrown by an error report, ends in _exit.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -367,11 +368,12 @@ void write_header_prologue(FILE* to_h)
 {
     write_m4_prologue(to_h);
     std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
-    std::fprintf(to_h, "#ifndef %sHEADER_H\n", settings.prefix);
-    std::fprintf(to_h, "#define %sHEADER_H 1\n", settings.prefix);
-    std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", settings.prefix);
+    const std::string guard = user_text_for_m4(settings.prefix);   // never an m4 name
+    std::fprintf(to_h, "#ifndef %sHEADER_H\n", guard.c_str());
+    std::fprintf(to_h, "#define %sHEADER_H 1\n", guard.c_str());
+    std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", guard.c_str());
     std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
-                 user_text_for_m4(header_stream_name()).c_str());
+                 user_text_for_m4(directive_file_name(header_stream_name())).c_str());
 }
 
 void write_header_epilogue(FILE* to_h)
@@ -379,8 +381,8 @@ void write_header_epilogue(FILE* to_h)
     std::fputs("\n", to_h);
     if (settings.gen_line_dirs)
         std::fputs("#line 4000 \"M4_YY_OUTFILE_NAME\"\n", to_h);
-    std::fprintf(to_h, "#undef %sIN_HEADER\n", settings.prefix);
-    std::fprintf(to_h, "#endif /* %sHEADER_H */\n", settings.prefix);
+    std::fprintf(to_h, "#undef %sIN_HEADER\n", user_text_for_m4(settings.prefix).c_str());
+    std::fprintf(to_h, "#endif /* %sHEADER_H */\n", user_text_for_m4(settings.prefix).c_str());
     std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
 }
 
@@ -388,7 +390,7 @@ void write_scanner_prologue(FILE* to_c)
 {
     write_m4_prologue(to_c);
     std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
-                 user_text_for_m4(scanner_stream_name()).c_str());
+                 user_text_for_m4(directive_file_name(scanner_stream_name())).c_str());
 }
 
 // Copies `in` to the scanner's m4 stream and, when to_h is not null, to the
@@ -462,22 +464,6 @@ int filter_tee_header(filter* chain)
 }
 
 namespace {
-
-// The name in a rewritten directive: backslashes and double quotes escaped,
-// at most 2047 characters.
-std::string escape_directive_name(const char* name)
-{
-    std::string escaped;
-    for (const char* p = name; *p && escaped.size() < 2047; ++p) {
-        if (*p == '\\' || *p == '"') {
-            if (escaped.size() + 2 > 2047)
-                break;
-            escaped += '\\';
-        }
-        escaped += *p;
-    }
-    return escaped;
-}
 
 // Reads one whole input line (with its newline, if any) from `in` in
 // pieces of at most 511 characters; false at end of input.
@@ -663,9 +649,11 @@ void repair_stream(FILE* in, FILE* out, const char* out_name, const BypassView& 
     auto put_line = [&](std::string& line, bool has_user, bool starts_user) {
         if (!starts_user && line[0] == '#' && match_linedir(line, m)) {
             std::unique_ptr<char[]> fname = regmatch_dup(&m[2], line.c_str());
-            if (fname && (std::strcmp(fname.get(), scanner_stream_name()) == 0 ||
-                          std::strcmp(fname.get(), header_stream_name()) == 0)) {
-                std::string escaped = escape_directive_name(fname.get());
+            // The names of the output files are written escaped already.
+            if (fname && (fname.get() == directive_file_name(scanner_stream_name()) ||
+                          fname.get() == directive_file_name(header_stream_name()))) {
+                std::string escaped = fname.get();
+                escaped.resize(std::min<std::size_t>(escaped.size(), 2047));
                 char rewritten[512];
                 int n = std::snprintf(rewritten, sizeof rewritten, "#line %d \"%s\"\n", lineno + 1,
                                       escaped.c_str());

@@ -153,19 +153,19 @@ bool high_bytes_flagged()
 const char* get_int16_decl()
 {
     return settings.gentables ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
-                     : "static yyconst sorn_int16_t * %s = 0;\n";
+                     : "static yyconst sorn_int16_t * %s = YY_NULLPTR;\n";
 }
 
 const char* get_int32_decl()
 {
     return settings.gentables ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
-                     : "static yyconst sorn_int32_t * %s = 0;\n";
+                     : "static yyconst sorn_int32_t * %s = YY_NULLPTR;\n";
 }
 
 const char* get_state_decl()
 {
     return settings.gentables ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
-                     : "static yyconst yy_state_type * %s = 0;\n";
+                     : "static yyconst yy_state_type * %s = YY_NULLPTR;\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -695,7 +695,7 @@ void gen_start_state()
 // templates), then take the next entry.
 void gen_next_compressed_state(const char* char_map)
 {
-    indent_put2s("YY_CHAR yy_c = (YY_CHAR) %s;", char_map);
+    indent_puts((std::string("YY_CHAR yy_c = YY_CAST(YY_CHAR, ") + char_map + ");").c_str());
 
     // Compressed tables record an accepting state before leaving it.
     gen_backing_up();
@@ -703,19 +703,19 @@ void gen_next_compressed_state(const char* char_map)
     indent_puts("while ( yy_chk[yy_base[yy_current_state] + yy_c] != yy_current_state )");
     indent_up();
     indent_puts("{");
-    indent_puts("yy_current_state = (int) yy_def[yy_current_state];");
+    indent_puts("yy_current_state = yy_def[yy_current_state];");
     if (settings.usemecs) {
         // Templates are numbered from lastdfa + 2 on and use meta classes.
         do_indent();
         out_dec("if ( yy_current_state >= %d )\n", dfa.lastdfa + 2);
         indent_up();
-        indent_puts("yy_c = (YY_CHAR) yy_meta[(unsigned int) yy_c];");
+        indent_puts("yy_c = YY_CAST(YY_CHAR, yy_meta[YY_CAST(unsigned int, yy_c)]);");
         indent_down();
     }
     indent_puts("}");
     indent_down();
 
-    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + (int) yy_c];");
+    indent_puts("yy_current_state = yy_nxt[yy_base[yy_current_state] + YY_CAST(int, yy_c)];");
 }
 
 // One transition on the character at yy_cp.  With worry_about_NULs a NUL
@@ -864,7 +864,7 @@ void gen_compressed_step(bool carried_base)
     indent_line(std::string("while ( yy_chk[") + base + " + yy_c] != yy_next )");
     indent_up();
     indent_puts("{");
-    indent_puts("yy_next = (int) yy_def[yy_next];");
+    indent_puts("yy_next = yy_def[yy_next];");
     if (settings.usemecs) {
         do_indent();
         out_dec("if ( yy_next >= %d )\n", dfa.lastdfa + 2);
@@ -883,7 +883,7 @@ void gen_compressed_step(bool carried_base)
 // scanner leaves the loop on a byte above 127 first.
 void gen_read_class()
 {
-    indent_puts("yy_c = (int) YY_SC_TO_UI(*yy_cp);");
+    indent_puts("yy_c = YY_CAST(int, YY_SC_TO_UI(*yy_cp));");
     gen_high_byte_exit();
     if (settings.useecs)
         indent_puts("yy_c = yy_ec[yy_c];");
@@ -976,7 +976,7 @@ void gen_next_match()
             indent_down();
         };
         gen_flagged_walks(walk, seven_bit());
-        indent_line("yy_current_state = (int) ((size_t) (yy_row - " + row0 + ") / " + lolen + ");");
+        indent_line("yy_current_state = YY_CAST(int, YY_CAST(size_t, yy_row - " + row0 + ") / " + lolen + ");");
         indent_puts("}");
     } else if (settings.fullspd) {
         // Full-speed table: a record verifies the class; the state pointer
@@ -1000,8 +1000,8 @@ void gen_next_match()
                     indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
                 else
                     indent_puts("yy_trans_info = &yy_current_state[yy_c];");
-                indent_line(std::string("if ( (size_t) yy_trans_info->yy_verify != ") +
-                            (settings.useecs ? "(size_t) yy_ec[yy_c] )" : "yy_c )"));
+                indent_line(std::string("if ( YY_CAST(size_t, yy_trans_info->yy_verify) != ") +
+                            (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c]) )" : "yy_c )"));
                 indent_up();
                 indent_puts("break;");
                 indent_down();
@@ -1012,8 +1012,8 @@ void gen_next_match()
             };
             gen_flagged_walks(walk, true);
         } else {
-            const char* next = settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "(int) YY_SC_TO_UI(*yy_cp)";
-            const char* after = settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "(int) YY_SC_TO_UI(*++yy_cp)";
+            const char* next = settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*yy_cp))";
+            const char* after = settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*++yy_cp))";
             indent_line(std::string("for ( yy_c = ") + next + ";");
             indent_puts("      (yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;");
             indent_line(std::string("      yy_c = ") + after + ")");
@@ -1242,7 +1242,7 @@ void gen_NUL_trans()
         do_indent();
         out_dec("int yy_c = %d;\n", ecs.NUL_ec);
         indent_puts("yyconst struct yy_trans_info *yy_trans_info;\n");
-        indent_puts("yy_trans_info = &yy_current_state[(unsigned int) yy_c];");
+        indent_puts("yy_trans_info = &yy_current_state[YY_CAST(unsigned int, yy_c)];");
         indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
         indent_puts("yy_is_jam = (yy_trans_info->yy_verify != yy_c);");
     } else {
@@ -1289,11 +1289,21 @@ bool int_yyleng()
     return (settings.lex_compat || settings.posix_compat) && !settings.C_plus_plus;
 }
 
-// The cast that brings an int offset to yyleng's type: none where yyleng is
-// an int itself.
-const char* to_yyleng_type()
+// An int offset in yyleng's type: no cast where yyleng is an int itself.
+std::string to_yyleng_type(const std::string& offset)
 {
-    return int_yyleng() ? "" : "(yy_size_t) ";
+    return int_yyleng() ? offset : "YY_CAST(yy_size_t, " + offset + ")";
+}
+
+// yyleng as an int, and as a yy_size_t: a cast only where its type differs.
+std::string yyleng_as_int()
+{
+    return int_yyleng() ? "yyleng" : "YY_CAST(int, yyleng)";
+}
+
+std::string yyleng_as_size()
+{
+    return int_yyleng() ? "YY_CAST(yy_size_t, yyleng)" : "yyleng";
 }
 
 // Stop-point 2, inside YY_DO_BEFORE_ACTION: yyleng, and with yymore and a
@@ -1313,9 +1323,9 @@ void gen_yyleng_setup()
         indent_puts("\tYY_FATAL_ERROR( \"token too long for an int yyleng\" ); \\");
         out_str("\tYY_AFTER_FATAL_ERROR( yy_cp = %s + INT_MAX; ) \\\n", start);
         indent_puts("\t} \\");
-        out_str("\tyyleng = (int) (yy_cp - %s); \\\n", start);
+        out_str("\tyyleng = YY_CAST(int, yy_cp - %s); \\\n", start);
     } else {
-        out_str("\tyyleng = (size_t) (yy_cp - %s); \\\n", start);
+        out_str("\tyyleng = YY_CAST(size_t, yy_cp - %s); \\\n", start);
     }
 }
 
@@ -1324,7 +1334,7 @@ void gen_yytext_copy()
 {
     if (settings.yytext_is_array) {
         if (specification.yymore_used)
-            indent_put2s("if ( yyleng + %sYY_G(yy_more_offset) >= YYLMAX ) \\", to_yyleng_type());
+            indent_line("if ( yyleng + " + to_yyleng_type("YY_G(yy_more_offset)") + " >= YYLMAX ) \\");
         else
             indent_puts("if ( yyleng >= YYLMAX ) \\");
         // Should the error handler return, yytext gets as much of the token
@@ -1333,22 +1343,22 @@ void gen_yytext_copy()
         indent_puts("{ \\");
         indent_puts("YY_FATAL_ERROR( \"token too large, exceeds YYLMAX\" ); \\");
         if (specification.yymore_used)
-            indent_put2s("YY_AFTER_FATAL_ERROR( yyleng = %s(YYLMAX - 1 - YY_G(yy_more_offset)); ) \\",
-                         to_yyleng_type());
+            indent_line("YY_AFTER_FATAL_ERROR( yyleng = " + to_yyleng_type("YYLMAX - 1 - YY_G(yy_more_offset)") +
+                        "; ) \\");
         else
-            indent_put2s("YY_AFTER_FATAL_ERROR( yyleng = %sYYLMAX - 1; ) \\", to_yyleng_type());
+            indent_line("YY_AFTER_FATAL_ERROR( yyleng = " + to_yyleng_type("YYLMAX") + " - 1; ) \\");
         indent_puts("YY_AFTER_FATAL_ERROR( YY_G(yytext_ptr)[yyleng] = '\\0'; ) \\");
         indent_puts("} \\");
         indent_down();
 
         if (specification.yymore_used) {
-            indent_puts("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), "
-                        "(int) yyleng + 1 M4_YY_CALL_LAST_ARG); \\");
-            indent_put2s("yyleng += %sYY_G(yy_more_offset); \\", to_yyleng_type());
+            indent_line("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), " + yyleng_as_int() +
+                        " + 1 M4_YY_CALL_LAST_ARG); \\");
+            indent_line("yyleng += " + to_yyleng_type("YY_G(yy_more_offset)") + "; \\");
             indent_puts("YY_G(yy_prev_more_offset) = YY_G(yy_more_offset); \\");
             indent_puts("YY_G(yy_more_offset) = 0; \\");
         } else {
-            indent_puts("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), (int) yyleng + 1 "
+            indent_line("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), " + yyleng_as_int() + " + 1 "
                         "M4_YY_CALL_LAST_ARG); \\");
         }
     }
@@ -1446,7 +1456,7 @@ const char* lineno_count_start()
 {
     if (!specification.yymore_used)
         return "0";
-    return settings.yytext_is_array ? "(yy_size_t) YY_G(yy_prev_more_offset)" : "YY_G(yy_more_len)";
+    return settings.yytext_is_array ? "YY_CAST(yy_size_t, YY_G(yy_prev_more_offset))" : "YY_G(yy_more_len)";
 }
 
 // Stop-point 4: REJECT's state and macro, or a macro that makes an
@@ -1464,7 +1474,7 @@ void gen_reject_macros()
 
     out_m4("m4_ifdef( [[M4_YY_USES_REJECT]],\n[[");
     if (file_scope_state) {
-        outn("static yy_state_type *yy_state_buf=0, *yy_state_ptr=0;");
+        outn("static yy_state_type *yy_state_buf=YY_NULLPTR, *yy_state_ptr=YY_NULLPTR;");
         outn("static char *yy_full_match;");
         outn("static int yy_lp;");
     }
@@ -1526,7 +1536,7 @@ void gen_yymore_macros()
         indent_up();
         indent_puts("{ \\");
         indent_puts("YY_G(yy_more_offset) = YY_G(yy_prev_more_offset); \\");
-        indent_put2s("yyleng -= %sYY_G(yy_more_offset); \\", to_yyleng_type());
+        indent_line("yyleng -= " + to_yyleng_type("YY_G(yy_more_offset)") + "; \\");
         indent_puts("}");
         indent_down();
     } else {
@@ -1605,17 +1615,17 @@ void gen_yy_input()
     if (settings.use_read) {
         outn("\t{ \\");
         outn("\tlong yy_nread; \\");
-        outn("\twhile ( (yy_nread = (long) read( fileno(yyin), (char *) buf, (size_t) max_size )) < 0 \\");
+        outn("\twhile ( (yy_nread = read( fileno(yyin), buf, YY_CAST(size_t, max_size) )) < 0 \\");
         outn("\t\t&& errno == EINTR ) \\");
         outn("\t\terrno = 0; \\");
-        outn("\tresult = yy_nread < 0 ? -1 : (int) yy_nread; \\");
+        outn("\tresult = yy_nread < 0 ? -1 : YY_CAST(int, yy_nread); \\");
         outn("\t}\\");
     } else {
         outn("\tif ( YY_CURRENT_BUFFER_LVALUE->yy_is_interactive ) \\");
         outn("\t\t{ \\");
         outn("\t\tint c = '*'; \\");
         outn("\t\tsize_t n = 0; \\");
-        outn("\t\twhile ( n < (size_t) max_size ) \\");
+        outn("\t\twhile ( n < YY_CAST(size_t, max_size) ) \\");
         outn("\t\t\t{ \\");
         outn("\t\t\terrno = 0; \\");
         outn("\t\t\tif ( (c = getc( yyin )) == EOF ) \\");
@@ -1625,17 +1635,17 @@ void gen_yy_input()
         outn("\t\t\t\tclearerr( yyin ); \\");
         outn("\t\t\t\tcontinue; \\");
         outn("\t\t\t\t} \\");
-        outn("\t\t\tbuf[n++] = (char) c; \\");
+        outn("\t\t\tbuf[n++] = YY_CAST(char, c); \\");
         outn("\t\t\tif ( c == '\\n' ) \\");
         outn("\t\t\t\tbreak; \\");
         outn("\t\t\t} \\");
-        outn("\t\tresult = c == EOF && ferror( yyin ) ? -1 : (int) n; \\");
+        outn("\t\tresult = c == EOF && ferror( yyin ) ? -1 : YY_CAST(int, n); \\");
         outn("\t\t} \\");
         outn("\telse \\");
         outn("\t\tfor ( ; ; ) \\");
         outn("\t\t\t{ \\");
         outn("\t\t\terrno = 0; \\");
-        outn("\t\t\tresult = (int) fread( buf, 1, (size_t) max_size, yyin ); \\");
+        outn("\t\t\tresult = YY_CAST(int, fread( buf, 1, YY_CAST(size_t, max_size), yyin )); \\");
         outn("\t\t\tif ( ! ferror( yyin ) ) \\");
         outn("\t\t\t\tbreak; \\");
         outn("\t\t\tif ( errno != EINTR ) \\");
@@ -1677,7 +1687,7 @@ void gen_yymore_len()
         indent_puts("if ( YY_G(yy_more_flag) )");
         indent_up();
         indent_puts("{");
-        indent_puts("YY_G(yy_more_len) = (yy_size_t) (YY_G(yy_c_buf_p) - YY_G(yytext_ptr));");
+        indent_puts("YY_G(yy_more_len) = YY_CAST(yy_size_t, YY_G(yy_c_buf_p) - YY_G(yytext_ptr));");
         indent_puts("YY_G(yy_more_flag) = 0;");
         indent_puts("}");
         indent_down();
@@ -1697,7 +1707,7 @@ void gen_yylineno_update()
     indent_puts("{");
     indent_puts("yy_size_t yyl;");
     do_indent();
-    out_str("for ( yyl = %s; yyl < (yy_size_t) yyleng; ++yyl )\n", start);
+    out_str("%s\n", ("for ( yyl = " + std::string(start) + "; yyl < " + yyleng_as_size() + "; ++yyl )").c_str());
     indent_up();
     indent_puts("if ( yytext[yyl] == '\\n' )");
     indent_up();
@@ -1734,7 +1744,7 @@ void gen_debug_trace()
         indent_puts("         \"(\\\"\" << yytext << \"\\\")\\n\";");
     } else {
         indent_puts("fprintf( stderr, \"--accepting rule at line %ld (\\\"%s\\\")\\n\",");
-        indent_puts("         (long)yy_rule_linenum[yy_act], yytext );");
+        indent_puts("         YY_CAST(long, yy_rule_linenum[yy_act]), yytext );");
     }
     indent_down();
 

@@ -459,6 +459,7 @@ void write_options_line(FILE* file)
     flag(settings.reentrant, "--reentrant");
     flag(settings.bison_bridge_lval, "--bison-bridge");
     flag(settings.bison_bridge_lloc, "--bison-locations");
+    flag(settings.utf8_mode, "--utf8");
     flag(settings.use_stdout, "t");
     flag(settings.printstats, "v");
     flag(settings.nowarn, "w");
@@ -597,7 +598,7 @@ void write_section1_declarations()
             }
             outn("#ifdef VMS");
             outn("#ifndef __VMS_POSIX");
-            outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
+            outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
             outn("#else");
             outn("FILE *yyin = stdin, *yyout = stdout;");
             outn("#endif");
@@ -605,7 +606,7 @@ void write_section1_declarations()
             outn("FILE *yyin = stdin, *yyout = stdout;");
             outn("#endif");
         } else if (!settings.reentrant) {
-            outn("FILE *yyin = (FILE *) 0, *yyout = (FILE *) 0;");
+            outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
         }
         out_m4("]])");
     }
@@ -753,6 +754,13 @@ void check_option_conflicts()
         settings.do_yylineno = 1;
         settings.use_read = 0;
     }
+
+    // The prefix begins the scanner's C identifiers.
+    for (const char* p = settings.prefix; *p; ++p)
+        if (!(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_' ||
+              (p != settings.prefix && std::isdigit(static_cast<unsigned char>(*p)))) ||
+            static_cast<unsigned char>(*p) >= 0x80)
+            sornerror(_("the prefix must begin C identifiers: letters, digits and '_', not a digit first"));
 
     // UTF-8 sequences use every byte value, so UTF-8 mode needs 8-bit tables.
     if (settings.utf8_mode && settings.csize == 128)
@@ -1061,15 +1069,18 @@ void begin_output()
         buf_m4_define(&m4defs_buf, "M4_YY_BISON_LVAL", nullptr);
     if (settings.bison_bridge_lloc)
         buf_m4_define(&m4defs_buf, "<M4_YY_BISON_LLOC>", nullptr);
-    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", settings.prefix);
+    // Quoted, so that m4 never reads the prefix as a macro name.
+    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", ("[[" + std::string(settings.prefix) + "]]").c_str());
 
     if (settings.did_outfilename)
         line_directive_out(stdout, 0);
 
     if (settings.do_yylineno)
         buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
-    if (settings.lex_compat || settings.posix_compat)
+    if ((settings.lex_compat || settings.posix_compat) && !settings.C_plus_plus)
         buf_m4_define(&m4defs_buf, "M4_YY_POSIX_TYPES", nullptr);
+    if (settings.fullspd)
+        buf_m4_define(&m4defs_buf, "M4_YY_STATE_IS_POINTER", nullptr);
     buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", settings.long_align ? "long int" : "short int");
 
     std::string sc_defs = start_condition_defines();

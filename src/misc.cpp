@@ -749,33 +749,44 @@ void indent_put2s(const char* fmt, const char* arg)
     outc('\n');
 }
 
+// A file name escaped as a C string literal needs it, so that the directive
+// stays on one line and the compiler reads the name back: backslashes and
+// double quotes escaped, a newline as \n, other control bytes in octal, and
+// a '?' after another one escaped so that no trigraph forms.
+std::string directive_file_name(const char* name)
+{
+    std::string text;
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\\' || c == '"' || (c == '?' && p != name && p[-1] == '?')) {
+            text += '\\';
+            text += *p;
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c < 0x20 || c == 0x7f) {
+            const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                  static_cast<char>('0' + (c & 7)), '\0'};
+            text += octal;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
 // A #line directive for the input file at linenum (do_infile) or for the
 // output file at 0, the placeholder the #line repair stage fixes later.
-// Backslashes in the name are doubled so that the C compiler reads them back.
 void line_directive_out(FILE* output_file, int do_infile)
 {
     if (!settings.gen_line_dirs)
         return;
 
-    const char* s1;
-    if (do_infile)
-        s1 = infilename.empty() ? "<stdin>" : infilename.c_str();
-    else
-        s1 = "M4_YY_OUTFILE_NAME";
-
-    char filename[MAXLINE];
-    char* s2 = filename;
-    char* const s3 = &filename[sizeof filename - 2];
-    while (s2 < s3 && *s1) {
-        if (*s1 == '\\')
-            *s2++ = '\\';
-        *s2++ = *s1++;
-    }
-    *s2 = '\0';
+    const std::string filename =
+        directive_file_name(do_infile ? (infilename.empty() ? "<stdin>" : infilename.c_str()) : "M4_YY_OUTFILE_NAME");
 
     // The directive as a 2048-byte buffer would hold it: cut at 2047.
     const std::string head = "#line " + std::to_string(do_infile ? linenum : 0) + " \"";
-    std::string name = filename;
+    std::string name = filename.substr(0, MAXLINE - 2);
     if (head.size() + name.size() + 2 > MAXLINE - 1)
         name.resize(head.size() < MAXLINE - 3 ? MAXLINE - 3 - head.size() : 0);
 
@@ -806,12 +817,7 @@ void top_line_directive()
 {
     if (!settings.gen_line_dirs)
         return;
-    std::string name;
-    for (const char* p = infilename.empty() ? "<stdin>" : infilename.c_str(); *p; ++p) {
-        if (*p == '\\')
-            name += '\\';
-        name += *p;
-    }
+    const std::string name = directive_file_name(infilename.empty() ? "<stdin>" : infilename.c_str());
     buf_strappend(&top_buf, ("#line " + std::to_string(linenum) + " \"").c_str());
     add_user_top(name.c_str());
     buf_strappend(&top_buf, "\"\n");
@@ -992,7 +998,9 @@ bool do_directive(Directive directive, const char* line, int& do_copy)
             outn(yydmap_buf.text());
         break;
     case Directive::define_yytables:
-        out_str("#define YYTABLES_NAME \"%s\"\n", settings.tablesname ? settings.tablesname : "yytables");
+        out("#define YYTABLES_NAME \"");
+        out_user(settings.tablesname ? settings.tablesname : "yytables");
+        out("\"\n");
         if (settings.tablesext)
             gen_tables_shape();
         break;

@@ -533,7 +533,14 @@ void trail_head_seen()
  * rule matches only where its head takes at least one character. */
 int nonempty_head(int head)
 {
-    return matches_empty(head) ? mknonempty(head) : head;
+    if (!matches_empty(head))
+        return head;
+    bool moves = false;
+    for (int s = nfa.firstst[head]; s <= nfa.lastst[head] && !moves; ++s)
+        moves = nfa.transchar[s] != EPS_SYMBOL;
+    if (!moves)
+        rule_head_only_empty(rules.num_rules);
+    return mknonempty(head);
 }
 
 /* anchored -> trail_head pattern: joins head and trail.  The rule has fixed

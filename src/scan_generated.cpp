@@ -149,6 +149,24 @@ typedef unsigned int sorn_uint32_t;
 #define yyconst
 #endif
 
+/* Conversions and the null pointer in each language's own form: C++
+ * compilers warn about C casts and about 0 as a pointer. */
+#ifndef YY_CAST
+#ifdef __cplusplus
+#define YY_CAST(type, value) static_cast<type>(value)
+#define YY_REINTERPRET_CAST(type, value) reinterpret_cast<type>(value)
+#if __cplusplus >= 201103L
+#define YY_NULLPTR nullptr
+#else
+#define YY_NULLPTR 0
+#endif
+#else
+#define YY_CAST(type, value) ((type) (value))
+#define YY_REINTERPRET_CAST(type, value) ((type) (value))
+#define YY_NULLPTR ((void *) 0)
+#endif
+#endif
+
 /* Function attributes: a static helper an action may leave unused, and the
  * fatal-error handler that never returns. */
 #if defined(__GNUC__) && __GNUC__ >= 3
@@ -163,7 +181,7 @@ typedef unsigned int sorn_uint32_t;
 #define YY_NULL 0
 
 /* A character as an index into the tables: never negative. */
-#define YY_SC_TO_UI(c) ((unsigned int) (unsigned char) c)
+#define YY_SC_TO_UI(c) (YY_CAST(unsigned int, YY_CAST(unsigned char, c)))
 
 /* The reentrant scanner's handle: an opaque pointer to its state. */
 #ifndef YY_TYPEDEF_YY_SCANNER_T
@@ -230,7 +248,7 @@ typedef size_t yy_size_t;
 /* Keep the first n characters of yytext and give the rest back to the
  * input; n is taken within 0 .. yyleng.  The same in the actions and in
  * the user-code section. */
-#define yyless(n) yy_less( (long long) (n) , yyscanner )
+#define yyless(n) yy_less( YY_CAST(long long, n) , yyscanner )
 
 /* Push one character back into the input. */
 #define unput(c) yyunput( c, yyg->yytext_ptr , yyscanner )
@@ -266,7 +284,7 @@ struct yy_buffer_state
 /* The current buffer, or null when there is none yet. */
 #define YY_CURRENT_BUFFER ( yyg->yy_buffer_stack \
 			  ? yyg->yy_buffer_stack[yyg->yy_buffer_stack_top] \
-			  : NULL )
+			  : YY_NULLPTR )
 
 /* The current buffer where it is known to exist. */
 #define YY_CURRENT_BUFFER_LVALUE yyg->yy_buffer_stack[yyg->yy_buffer_stack_top]
@@ -337,7 +355,7 @@ static void yy_fatal_error (yyconst char msg[] ,yyscan_t yyscanner ) YY_NORETURN
  * character after it is saved and replaced by a NUL. */
 #define YY_DO_BEFORE_ACTION \
 	yyg->yytext_ptr = yy_bp; \
-	yyleng = (size_t) (yy_cp - yy_bp); \
+	yyleng = YY_CAST(size_t, yy_cp - yy_bp); \
 	yyg->yy_hold_char = *yy_cp; \
 	*yy_cp = '\0'; \
 	yyg->yy_c_buf_p = yy_cp;
@@ -1648,7 +1666,7 @@ static void yy_pop_state (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
 		{ \
 		int c = '*'; \
 		size_t n = 0; \
-		while ( n < (size_t) max_size ) \
+		while ( n < YY_CAST(size_t, max_size) ) \
 			{ \
 			errno = 0; \
 			if ( (c = getc( yyin )) == EOF ) \
@@ -1658,17 +1676,17 @@ static void yy_pop_state (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
 				clearerr( yyin ); \
 				continue; \
 				} \
-			buf[n++] = (char) c; \
+			buf[n++] = YY_CAST(char, c); \
 			if ( c == '\n' ) \
 				break; \
 			} \
-		result = c == EOF && ferror( yyin ) ? -1 : (int) n; \
+		result = c == EOF && ferror( yyin ) ? -1 : YY_CAST(int, n); \
 		} \
 	else \
 		for ( ; ; ) \
 			{ \
 			errno = 0; \
-			result = (int) fread( buf, 1, (size_t) max_size, yyin ); \
+			result = YY_CAST(int, fread( buf, 1, YY_CAST(size_t, max_size), yyin )); \
 			if ( ! ferror( yyin ) ) \
 				break; \
 			if ( errno != EINTR ) \
@@ -1745,7 +1763,7 @@ YY_DECL
 	yy_state_type yy_current_state;
 	char *yy_cp, *yy_bp;
 	int yy_act;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 
 
@@ -1802,13 +1820,13 @@ yy_match:
 		for ( ; ; )
 			{
 			long yy_nb;
-			yy_c = (int) YY_SC_TO_UI(*yy_cp);
+			yy_c = YY_CAST(int, YY_SC_TO_UI(*yy_cp));
 			yy_c = yy_ec[yy_c];
 			yy_next = yy_current_state;
 			yy_nb = yy_b;
 			while ( yy_chk[yy_nb + yy_c] != yy_next )
 				{
-				yy_next = (int) yy_def[yy_next];
+				yy_next = yy_def[yy_next];
 				if ( yy_next >= 753 )
 					yy_c = yy_meta[yy_c];
 				yy_nb = yy_base[yy_next];
@@ -2989,7 +3007,7 @@ case YY_STATE_EOF(S_LINE_DIR):
 	case YY_END_OF_BUFFER:
 		{
 		/* Characters matched before the end-of-buffer character. */
-		yy_size_t yy_amount_of_matched_text = (yy_size_t) (yy_cp - yyg->yytext_ptr) - 1;
+		yy_size_t yy_amount_of_matched_text = YY_CAST(yy_size_t, yy_cp - yyg->yytext_ptr) - 1;
 
 		/* Undo YY_DO_BEFORE_ACTION. */
 		*yy_cp = yyg->yy_hold_char;
@@ -3103,7 +3121,7 @@ case YY_STATE_EOF(S_LINE_DIR):
  */
 static int yy_get_next_buffer (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	YY_BUFFER_STATE b = YY_CURRENT_BUFFER_LVALUE;
 	char *source = yyg->yytext_ptr;
 	yy_size_t number_to_move;
@@ -3119,7 +3137,7 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 	if ( b->yy_fill_buffer == 0 )
 		{
 		/* An in-memory buffer is never refilled: its end is the end. */
-		if ( (yy_size_t) (yyg->yy_c_buf_p - yyg->yytext_ptr) == YY_MORE_ADJ + 1 )
+		if ( YY_CAST(yy_size_t, yyg->yy_c_buf_p - yyg->yytext_ptr) == YY_MORE_ADJ + 1 )
 			/* Nothing but the end-of-buffer character was matched. */
 			return EOB_ACT_END_OF_FILE;
 		else
@@ -3129,7 +3147,7 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 
 	/* Move the unfinished token to the start of the buffer (where a long
 	 * token already is after its first refill). */
-	number_to_move = (yy_size_t) (yyg->yy_c_buf_p - source) - 1;
+	number_to_move = YY_CAST(yy_size_t, yyg->yy_c_buf_p - source) - 1;
 	if ( number_to_move > 0 && source != b->yy_ch_buf )
 		memmove( b->yy_ch_buf, source, number_to_move );
 
@@ -3145,9 +3163,9 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 		while ( b->yy_buf_size <= number_to_move + 1 )
 			{
 			/* The token fills the buffer: grow it. */
-			yy_size_t yy_c_buf_p_offset = (yy_size_t) (yyg->yy_c_buf_p - b->yy_ch_buf);
+			yy_size_t yy_c_buf_p_offset = YY_CAST(yy_size_t, yyg->yy_c_buf_p - b->yy_ch_buf);
 			yy_size_t new_size = b->yy_buf_size * 2;
-			char *grown = 0;
+			char *grown = YY_NULLPTR;
 
 			if ( b->yy_buf_size < 8 )
 				/* A tiny buffer (an empty string's, restarted on a
@@ -3161,7 +3179,7 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 			 * the largest size (two more for the end characters). */
 			if ( b->yy_is_our_buffer && new_size > b->yy_buf_size &&
 			     new_size + 2 > new_size )
-				grown = (char *) inscanrealloc((void *) b->yy_ch_buf,new_size + 2 ,yyscanner );
+				grown = YY_CAST(char *, inscanrealloc(YY_CAST(void *, b->yy_ch_buf),new_size + 2 ,yyscanner ));
 
 			if ( ! grown )
 				{
@@ -3188,7 +3206,7 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 			num_to_read = most;
 
 		errno = 0;
-		YY_INPUT( (&b->yy_ch_buf[number_to_move]), yy_result, (int) num_to_read );
+		YY_INPUT( (&b->yy_ch_buf[number_to_move]), yy_result, YY_CAST(int, num_to_read) );
 
 		if ( yy_result < 0 )
 			{
@@ -3203,7 +3221,7 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 			YY_AFTER_FATAL_ERROR( goto yy_failed; )
 			}
 
-		b->yy_n_chars = yyg->yy_n_chars = (yy_size_t) yy_result;
+		b->yy_n_chars = yyg->yy_n_chars = YY_CAST(yy_size_t, yy_result);
 		}
 
 	if ( yyg->yy_n_chars == 0 )
@@ -3233,7 +3251,7 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 		yy_size_t new_size = yyg->yy_n_chars + number_to_move;
 		char *grown;
 		new_size += new_size / 2;
-		grown = (char *) inscanrealloc((void *) b->yy_ch_buf,new_size + 2 ,yyscanner );
+		grown = YY_CAST(char *, inscanrealloc(YY_CAST(void *, b->yy_ch_buf),new_size + 2 ,yyscanner ));
 		if ( ! grown )
 			{
 			YY_FATAL_ERROR( "out of dynamic memory in yy_get_next_buffer()" );
@@ -3273,7 +3291,7 @@ static yy_state_type yy_get_previous_state (yyscan_t yyscanner)
 	yy_state_type yy_current_state;
 	char *yy_cp;
 	char *yy_token;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	yy_current_state = yyg->yy_start;
 	yy_current_state += YY_AT_BOL();
@@ -3285,7 +3303,7 @@ static yy_state_type yy_get_previous_state (yyscan_t yyscanner)
 	 * changed: go on from the state reached there, so that a long token
 	 * read in pieces costs time linear in its length. */
 	if ( yyg->yy_resume_len &&
-	     yyg->yy_resume_len <= (yy_size_t) (yyg->yy_c_buf_p - yy_cp) )
+	     yyg->yy_resume_len <= YY_CAST(yy_size_t, yyg->yy_c_buf_p - yy_cp) )
 		{
 		yy_current_state = yyg->yy_resume_state;
 		if ( yyg->yy_resume_accept )
@@ -3298,7 +3316,7 @@ static yy_state_type yy_get_previous_state (yyscan_t yyscanner)
 
 	for ( ; yy_cp < yyg->yy_c_buf_p; ++yy_cp )
 		{
-		YY_CHAR yy_c = (YY_CHAR) (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1);
+		YY_CHAR yy_c = YY_CAST(YY_CHAR, (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1));
 		if ( yy_accept[yy_current_state] )
 			{
 			yyg->yy_last_accepting_state = yy_current_state;
@@ -3306,20 +3324,20 @@ static yy_state_type yy_get_previous_state (yyscan_t yyscanner)
 			}
 		while ( yy_chk[yy_base[yy_current_state] + yy_c] != yy_current_state )
 			{
-			yy_current_state = (int) yy_def[yy_current_state];
+			yy_current_state = yy_def[yy_current_state];
 			if ( yy_current_state >= 753 )
-				yy_c = (YY_CHAR) yy_meta[(unsigned int) yy_c];
+				yy_c = YY_CAST(YY_CHAR, yy_meta[YY_CAST(unsigned int, yy_c)]);
 			}
-		yy_current_state = yy_nxt[yy_base[yy_current_state] + (int) yy_c];
+		yy_current_state = yy_nxt[yy_base[yy_current_state] + YY_CAST(int, yy_c)];
 		}
 
-	yyg->yy_resume_len = (yy_size_t) (yyg->yy_c_buf_p - yy_token);
+	yyg->yy_resume_len = YY_CAST(yy_size_t, yyg->yy_c_buf_p - yy_token);
 	yyg->yy_resume_state = yy_current_state;
 	yyg->yy_resume_accept = 0;
 	if ( yyg->yy_last_accepting_cpos >= yy_token &&
 	     yyg->yy_last_accepting_cpos <= yyg->yy_c_buf_p )
 		{
-		yyg->yy_resume_accept = (yy_size_t) (yyg->yy_last_accepting_cpos - yy_token) + 1;
+		yyg->yy_resume_accept = YY_CAST(yy_size_t, yyg->yy_last_accepting_cpos - yy_token) + 1;
 		yyg->yy_resume_accept_state = yyg->yy_last_accepting_state;
 		}
 	return yy_current_state;
@@ -3330,10 +3348,10 @@ static yy_state_type yy_get_previous_state (yyscan_t yyscanner)
 static yy_state_type yy_try_NUL_trans (yy_state_type yy_current_state , yyscan_t yyscanner)
 {
 	int yy_is_jam;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	char *yy_cp = yyg->yy_c_buf_p;
 
-	YY_CHAR yy_c = (YY_CHAR) 1;
+	YY_CHAR yy_c = YY_CAST(YY_CHAR, 1);
 	if ( yy_accept[yy_current_state] )
 		{
 		yyg->yy_last_accepting_state = yy_current_state;
@@ -3341,11 +3359,11 @@ static yy_state_type yy_try_NUL_trans (yy_state_type yy_current_state , yyscan_t
 		}
 	while ( yy_chk[yy_base[yy_current_state] + yy_c] != yy_current_state )
 		{
-		yy_current_state = (int) yy_def[yy_current_state];
+		yy_current_state = yy_def[yy_current_state];
 		if ( yy_current_state >= 753 )
-			yy_c = (YY_CHAR) yy_meta[(unsigned int) yy_c];
+			yy_c = YY_CAST(YY_CHAR, yy_meta[YY_CAST(unsigned int, yy_c)]);
 		}
-	yy_current_state = yy_nxt[yy_base[yy_current_state] + (int) yy_c];
+	yy_current_state = yy_nxt[yy_base[yy_current_state] + YY_CAST(int, yy_c)];
 	yy_is_jam = (yy_current_state == 752);
 
 (void)yyg;
@@ -3371,7 +3389,7 @@ static int input (yyscan_t yyscanner)
 
 {
 	int c;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	*yyg->yy_c_buf_p = yyg->yy_hold_char;
 
@@ -3384,7 +3402,7 @@ static int input (yyscan_t yyscanner)
 		else
 			{
 			/* The end of the buffer: refill it. */
-			yy_size_t offset = (yy_size_t) (yyg->yy_c_buf_p - yyg->yytext_ptr);
+			yy_size_t offset = YY_CAST(yy_size_t, yyg->yy_c_buf_p - yyg->yytext_ptr);
 			int outcome;
 
 			++yyg->yy_c_buf_p;
@@ -3422,7 +3440,7 @@ static int input (yyscan_t yyscanner)
 			}
 		}
 
-	c = *(unsigned char *) yyg->yy_c_buf_p;
+	c = *YY_REINTERPRET_CAST(unsigned char *, yyg->yy_c_buf_p);
 	*yyg->yy_c_buf_p = '\0';	/* keep yytext terminated */
 	yyg->yy_hold_char = *++yyg->yy_c_buf_p;
 
@@ -3439,7 +3457,7 @@ static int input (yyscan_t yyscanner)
  */
 void inscanrestart (FILE * input_file , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( ! input_file )
 		input_file = stdin;
@@ -3455,7 +3473,7 @@ void inscanrestart (FILE * input_file , yyscan_t yyscanner)
 /* Give the scanner a current buffer, made on yyin, when it has none. */
 static void yy_ensure_buffer (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( YY_CURRENT_BUFFER || ! inscanensure_buffer_stack(yyscanner ) )
 		return;
@@ -3472,7 +3490,7 @@ static void yy_ensure_buffer (yyscan_t yyscanner)
  */
 void inscan_switch_to_buffer (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( ! new_buffer )
 		{
@@ -3480,7 +3498,7 @@ void inscan_switch_to_buffer (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
 		return;
 		}
 
-	yyg->yy_scan_switched = yyg->yy_scan_replaced = NULL;
+	yyg->yy_scan_switched = yyg->yy_scan_replaced = YY_NULLPTR;
 	if ( ! inscanensure_buffer_stack(yyscanner ) || YY_CURRENT_BUFFER == new_buffer )
 		return;
 
@@ -3502,7 +3520,7 @@ void inscan_switch_to_buffer (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
 /* Take the scanning state from the current buffer. */
 static void inscan_load_buffer_state (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	yyg->yy_n_chars = YY_CURRENT_BUFFER_LVALUE->yy_n_chars;
 	yyg->yytext_ptr = yyg->yy_c_buf_p = YY_CURRENT_BUFFER_LVALUE->yy_buf_pos;
 	yyin = YY_CURRENT_BUFFER_LVALUE->yy_input_file;
@@ -3519,25 +3537,25 @@ YY_BUFFER_STATE inscan_create_buffer (FILE * file, int size , yyscan_t yyscanner
 	if ( size <= 0 )
 		{
 		YY_FATAL_ERROR( "bad buffer size in yy_create_buffer()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
-	b = (YY_BUFFER_STATE) inscanalloc(sizeof( struct yy_buffer_state ) ,yyscanner );
+	b = YY_CAST(YY_BUFFER_STATE, inscanalloc(sizeof( struct yy_buffer_state ) ,yyscanner ));
 	if ( ! b )
 		{
 		YY_FATAL_ERROR( "out of dynamic memory in yy_create_buffer()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
-	b->yy_buf_size = (yy_size_t) size;
+	b->yy_buf_size = YY_CAST(yy_size_t, size);
 
 	/* Two more for the end-of-buffer characters. */
-	b->yy_ch_buf = (char *) inscanalloc(b->yy_buf_size + 2 ,yyscanner );
+	b->yy_ch_buf = YY_CAST(char *, inscanalloc(b->yy_buf_size + 2 ,yyscanner ));
 	if ( ! b->yy_ch_buf )
 		{
-		inscanfree((void *) b ,yyscanner );
+		inscanfree(YY_CAST(void *, b) ,yyscanner );
 		YY_FATAL_ERROR( "out of dynamic memory in yy_create_buffer()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
 	b->yy_is_our_buffer = 1;
@@ -3553,7 +3571,7 @@ YY_BUFFER_STATE inscan_create_buffer (FILE * file, int size , yyscan_t yyscanner
 void inscan_delete_buffer (YY_BUFFER_STATE b , yyscan_t yyscanner)
 {
 	size_t i;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( ! b )
 		return;
@@ -3562,21 +3580,21 @@ void inscan_delete_buffer (YY_BUFFER_STATE b , yyscan_t yyscanner)
 	if ( yyg->yy_buffer_stack )
 		for ( i = 0; i <= yyg->yy_buffer_stack_top; ++i )
 			if ( yyg->yy_buffer_stack[i] == b )
-				yyg->yy_buffer_stack[i] = NULL;
+				yyg->yy_buffer_stack[i] = YY_NULLPTR;
 	if ( b == yyg->yy_scan_switched || b == yyg->yy_scan_replaced )
-		yyg->yy_scan_switched = yyg->yy_scan_replaced = NULL;
+		yyg->yy_scan_switched = yyg->yy_scan_replaced = YY_NULLPTR;
 
 	if ( b->yy_is_our_buffer )
-		inscanfree((void *) b->yy_ch_buf ,yyscanner );
+		inscanfree(YY_CAST(void *, b->yy_ch_buf) ,yyscanner );
 
-	inscanfree((void *) b ,yyscanner );
+	inscanfree(YY_CAST(void *, b) ,yyscanner );
 }
 
 /* Set a buffer up for reading file from its start. */
 static void inscan_init_buffer (YY_BUFFER_STATE b, FILE * file , yyscan_t yyscanner)
 {
 	int oerrno = errno;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	inscan_flush_buffer(b ,yyscanner );
 
@@ -3600,7 +3618,7 @@ static void inscan_init_buffer (YY_BUFFER_STATE b, FILE * file , yyscan_t yyscan
  */
 void inscan_flush_buffer (YY_BUFFER_STATE b , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	if ( ! b )
 		return;
 
@@ -3625,8 +3643,8 @@ void inscan_flush_buffer (YY_BUFFER_STATE b , yyscan_t yyscanner)
  */
 void inscanpush_buffer_state (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
-	if ( new_buffer == NULL || ! inscanensure_buffer_stack(yyscanner ) )
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
+	if ( new_buffer == YY_NULLPTR || ! inscanensure_buffer_stack(yyscanner ) )
 		return;
 
 	if ( YY_CURRENT_BUFFER == new_buffer )
@@ -3652,7 +3670,7 @@ void inscanpush_buffer_state (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
 		/* An empty top slot is used as it is. */
 		yyg->yy_buffer_stack_top++;
 		}
-	yyg->yy_scan_switched = yyg->yy_scan_replaced = NULL;
+	yyg->yy_scan_switched = yyg->yy_scan_replaced = YY_NULLPTR;
 	YY_CURRENT_BUFFER_LVALUE = new_buffer;
 
 	inscan_load_buffer_state(yyscanner );
@@ -3664,12 +3682,12 @@ void inscanpush_buffer_state (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
  */
 void inscanpop_buffer_state (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	if ( ! YY_CURRENT_BUFFER )
 		return;
 
 	inscan_delete_buffer(YY_CURRENT_BUFFER ,yyscanner );
-	YY_CURRENT_BUFFER_LVALUE = NULL;
+	YY_CURRENT_BUFFER_LVALUE = YY_NULLPTR;
 	if ( yyg->yy_buffer_stack_top > 0 )
 		--yyg->yy_buffer_stack_top;
 
@@ -3686,14 +3704,14 @@ static int inscanensure_buffer_stack (yyscan_t yyscanner)
 {
 	yy_size_t num_to_alloc;
 	struct yy_buffer_state **grown;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( ! yyg->yy_buffer_stack )
 		{
 		/* Most scanners use one buffer; two entries leave room for one
 		 * push before the first growth. */
 		num_to_alloc = 2;
-		yyg->yy_buffer_stack = (struct yy_buffer_state**) inscanalloc(num_to_alloc * sizeof( struct yy_buffer_state* ) ,yyscanner );
+		yyg->yy_buffer_stack = YY_CAST(struct yy_buffer_state **, inscanalloc(num_to_alloc * sizeof( struct yy_buffer_state* ) ,yyscanner ));
 		if ( ! yyg->yy_buffer_stack )
 			{
 			YY_FATAL_ERROR( "out of dynamic memory in yyensure_buffer_stack()" );
@@ -3713,7 +3731,7 @@ static int inscanensure_buffer_stack (yyscan_t yyscanner)
 		yy_size_t grow_size = 8;
 
 		num_to_alloc = yyg->yy_buffer_stack_max + grow_size;
-		grown = (struct yy_buffer_state**) inscanrealloc(yyg->yy_buffer_stack,num_to_alloc * sizeof( struct yy_buffer_state* ) ,yyscanner );
+		grown = YY_CAST(struct yy_buffer_state **, inscanrealloc(yyg->yy_buffer_stack,num_to_alloc * sizeof( struct yy_buffer_state* ) ,yyscanner ));
 		if ( ! grown )
 			{
 			YY_FATAL_ERROR( "out of dynamic memory in yyensure_buffer_stack()" );
@@ -3733,7 +3751,7 @@ static int inscanensure_buffer_stack (yyscan_t yyscanner)
 static void yy_delete_buffer_stack (yyscan_t yyscanner)
 {
 	size_t i;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( ! yyg->yy_buffer_stack )
 		return;
@@ -3742,7 +3760,7 @@ static void yy_delete_buffer_stack (yyscan_t yyscanner)
 		inscan_delete_buffer(yyg->yy_buffer_stack[i] ,yyscanner );
 
 	inscanfree(yyg->yy_buffer_stack ,yyscanner );
-	yyg->yy_buffer_stack = NULL;
+	yyg->yy_buffer_stack = YY_NULLPTR;
 	yyg->yy_buffer_stack_top = 0;
 	yyg->yy_buffer_stack_max = 0;
 }
@@ -3755,11 +3773,11 @@ static void yy_less (long long n , yyscan_t yyscanner)
 {
 	yy_size_t keep, len;
 	char *end;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
-	len = (yy_size_t) yyleng;
+	len = yyleng;
 
-	keep = n <= 0 ? 0 : ( (unsigned long long) n < len ? (yy_size_t) n : len );
+	keep = n <= 0 ? 0 : ( YY_CAST(unsigned long long, n) < len ? YY_CAST(yy_size_t, n) : len );
 	*yyg->yy_c_buf_p = yyg->yy_hold_char;
 
 #ifdef yytext_ptr
@@ -3769,12 +3787,12 @@ static void yy_less (long long n , yyscan_t yyscanner)
 	{
 	yy_size_t prefix = 0;
 #ifdef YY_NEED_STRLEN
-	prefix = (yy_size_t) yyg->yy_prev_more_offset;
+	prefix = YY_CAST(yy_size_t, yyg->yy_prev_more_offset);
 	if ( keep < prefix )
 		{
 		yy_size_t back = prefix - keep;
 		if ( YY_CURRENT_BUFFER &&
-		     (yy_size_t) (yyg->yytext_ptr - YY_CURRENT_BUFFER_LVALUE->yy_ch_buf) >= back )
+		     YY_CAST(yy_size_t, yyg->yytext_ptr - YY_CURRENT_BUFFER_LVALUE->yy_ch_buf) >= back )
 			{
 			yyg->yytext_ptr -= back;
 			memcpy( yyg->yytext_ptr, yytext + keep, back );
@@ -3783,9 +3801,9 @@ static void yy_less (long long n , yyscan_t yyscanner)
 		else
 			keep = prefix;
 		}
-	yyg->yy_prev_more_offset = (int) prefix;
+	yyg->yy_prev_more_offset = YY_CAST(int, prefix);
 	if ( yyg->yy_more_offset )
-		yyg->yy_more_offset = (int) keep;
+		yyg->yy_more_offset = YY_CAST(int, keep);
 #endif
 	YY_LESS_LINENO( keep );
 	end = yyg->yytext_ptr + (keep - prefix);
@@ -3796,7 +3814,7 @@ static void yy_less (long long n , yyscan_t yyscanner)
 	yyg->yy_c_buf_p = end;
 	yyg->yy_hold_char = *end;
 	*end = '\0';
-	yyleng = (yy_size_t) keep;
+	yyleng = keep;
 }
 
 /** Scan the caller's memory in place: size bytes at base, of which the last
@@ -3806,24 +3824,24 @@ static void yy_less (long long n , yyscan_t yyscanner)
 YY_BUFFER_STATE inscan_scan_buffer (char * base, yy_size_t size , yyscan_t yyscanner)
 {
 	YY_BUFFER_STATE b, replaced;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( size < 2 ||
 	     base[size-2] != YY_END_OF_BUFFER_CHAR ||
 	     base[size-1] != YY_END_OF_BUFFER_CHAR )
-		return 0;
+		return YY_NULLPTR;
 
-	b = (YY_BUFFER_STATE) inscanalloc(sizeof( struct yy_buffer_state ) ,yyscanner );
+	b = YY_CAST(YY_BUFFER_STATE, inscanalloc(sizeof( struct yy_buffer_state ) ,yyscanner ));
 	if ( ! b )
 		{
 		YY_FATAL_ERROR( "out of dynamic memory in yy_scan_buffer()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
 	b->yy_buf_size = size - 2;
 	b->yy_buf_pos = b->yy_ch_buf = base;
 	b->yy_is_our_buffer = 0;
-	b->yy_input_file = 0;
+	b->yy_input_file = YY_NULLPTR;
 	b->yy_n_chars = b->yy_buf_size;
 	b->yy_is_interactive = 0;
 	b->yy_at_bol = 1;
@@ -3859,19 +3877,19 @@ YY_BUFFER_STATE inscan_scan_bytes (yyconst char * yybytes, yy_size_t len , yysca
 
 	/* A negative length passed on as a size is refused, as is any length
 	 * no buffer can have. */
-	if ( len > ((yy_size_t) -1) / 4 )
+	if ( len > (YY_CAST(yy_size_t, -1)) / 4 )
 		{
 		YY_FATAL_ERROR( "bad length in yy_scan_bytes()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
 	/* The bytes and the two end-of-buffer characters. */
 	n = len + 2;
-	buf = (char *) inscanalloc(n ,yyscanner );
+	buf = YY_CAST(char *, inscanalloc(n ,yyscanner ));
 	if ( ! buf )
 		{
 		YY_FATAL_ERROR( "out of dynamic memory in yy_scan_bytes()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
 	for ( i = 0; i < len; ++i )
@@ -3884,7 +3902,7 @@ YY_BUFFER_STATE inscan_scan_bytes (yyconst char * yybytes, yy_size_t len , yysca
 		{
 		inscanfree(buf ,yyscanner );
 		YY_FATAL_ERROR( "bad buffer in yy_scan_bytes()" );
-		return NULL;
+		return YY_NULLPTR;
 		}
 
 	/* The copy is ours: it may grow and goes with the buffer. */
@@ -3896,19 +3914,19 @@ YY_BUFFER_STATE inscan_scan_bytes (yyconst char * yybytes, yy_size_t len , yysca
 /* Enter new_state, remembering the current start condition. */
 static void yy_push_state (int new_state , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	if ( yyg->yy_start_stack_ptr >= yyg->yy_start_stack_depth )
 		{
 		yy_size_t new_size;
 		int *new_stack;
 
-		new_size = (yy_size_t) (yyg->yy_start_stack_depth + YY_START_STACK_INCR) * sizeof( int );
+		new_size = YY_CAST(yy_size_t, yyg->yy_start_stack_depth + YY_START_STACK_INCR) * sizeof( int );
 
 		if ( ! yyg->yy_start_stack )
-			new_stack = (int *) inscanalloc(new_size ,yyscanner );
+			new_stack = YY_CAST(int *, inscanalloc(new_size ,yyscanner ));
 
 		else
-			new_stack = (int *) inscanrealloc((void *) yyg->yy_start_stack,new_size ,yyscanner );
+			new_stack = YY_CAST(int *, inscanrealloc(YY_CAST(void *, yyg->yy_start_stack),new_size ,yyscanner ));
 
 		if ( ! new_stack )
 			{
@@ -3929,7 +3947,7 @@ static void yy_push_state (int new_state , yyscan_t yyscanner)
 /* Return to the start condition saved by the last yy_push_state(). */
 static void yy_pop_state (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	if ( yyg->yy_start_stack_ptr <= 0 )
 		{
 		YY_FATAL_ERROR( "start-condition stack underflow" );
@@ -3943,7 +3961,7 @@ static void yy_pop_state (yyscan_t yyscanner)
 /* The default fatal-error handler: the message, then the end. */
 static void yy_fatal_error (yyconst char* msg , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	(void)yyg;
 	(void) fprintf( stderr, "%s\n", msg );
 	exit( YY_EXIT_FAILURE );
@@ -3956,7 +3974,7 @@ static void yy_fatal_error (yyconst char* msg , yyscan_t yyscanner)
  */
 YY_EXTRA_TYPE inscanget_extra (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	return yyextra;
 }
 
@@ -3965,7 +3983,7 @@ YY_EXTRA_TYPE inscanget_extra (yyscan_t yyscanner)
  */
 int inscanget_column (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( ! YY_CURRENT_BUFFER )
 		return 0;
@@ -3978,7 +3996,7 @@ int inscanget_column (yyscan_t yyscanner)
  */
 void inscanset_column (int column_no , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	/* The count lives in the buffer. */
 	if ( ! YY_CURRENT_BUFFER )
@@ -3996,15 +4014,15 @@ void inscanset_column (int column_no , yyscan_t yyscanner)
  */
 int inscanlex_init(yyscan_t* ptr_yy_globals )
 {
-	if ( ptr_yy_globals == NULL )
+	if ( ptr_yy_globals == YY_NULLPTR )
 		{
 		errno = EINVAL;
 		return 1;
 		}
 
-	*ptr_yy_globals = (yyscan_t) inscanalloc(sizeof( struct yyguts_t ),NULL );
+	*ptr_yy_globals = inscanalloc(sizeof( struct yyguts_t ),YY_NULLPTR );
 
-	if ( *ptr_yy_globals == NULL )
+	if ( *ptr_yy_globals == YY_NULLPTR )
 		{
 		errno = ENOMEM;
 		return 1;
@@ -4025,22 +4043,22 @@ int inscanlex_init_extra(YY_EXTRA_TYPE yy_user_defined,yyscan_t* ptr_yy_globals 
 	memset( &dummy_yyguts, 0, sizeof( struct yyguts_t ) );
 	dummy_yyguts.yyextra_r = yy_user_defined;
 
-	if ( ptr_yy_globals == NULL )
+	if ( ptr_yy_globals == YY_NULLPTR )
 		{
 		errno = EINVAL;
 		return 1;
 		}
 
-	*ptr_yy_globals = (yyscan_t) inscanalloc(sizeof( struct yyguts_t ),&dummy_yyguts );
+	*ptr_yy_globals = inscanalloc(sizeof( struct yyguts_t ),&dummy_yyguts );
 
-	if ( *ptr_yy_globals == NULL )
+	if ( *ptr_yy_globals == YY_NULLPTR )
 		{
 		errno = ENOMEM;
 		return 1;
 		}
 
 	memset( *ptr_yy_globals, 0, sizeof( struct yyguts_t ) );
-	((struct yyguts_t *) *ptr_yy_globals)->yyextra_r = yy_user_defined;
+	(YY_CAST(struct yyguts_t *, *ptr_yy_globals))->yyextra_r = yy_user_defined;
 
 	return yy_init_globals( *ptr_yy_globals );
 }
@@ -4049,20 +4067,20 @@ int inscanlex_init_extra(YY_EXTRA_TYPE yy_user_defined,yyscan_t* ptr_yy_globals 
  * calls it after freeing everything. */
 static int yy_init_globals (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
-	yyg->yy_buffer_stack = 0;
+	yyg->yy_buffer_stack = YY_NULLPTR;
 	yyg->yy_buffer_stack_top = 0;
 	yyg->yy_buffer_stack_max = 0;
-	yyg->yy_c_buf_p = (char *) 0;
+	yyg->yy_c_buf_p = YY_NULLPTR;
 	yyg->yy_init = 0;
 	yyg->yy_start = 0;
-	yyg->yy_scan_switched = NULL;
-	yyg->yy_scan_replaced = NULL;
+	yyg->yy_scan_switched = YY_NULLPTR;
+	yyg->yy_scan_replaced = YY_NULLPTR;
 
 	yyg->yy_start_stack_ptr = 0;
 	yyg->yy_start_stack_depth = 0;
-	yyg->yy_start_stack = NULL;
+	yyg->yy_start_stack = YY_NULLPTR;
 
 	/* With YY_STDINIT the streams are set at once, otherwise at the
 	 * first inscanlex(). */
@@ -4070,8 +4088,8 @@ static int yy_init_globals (yyscan_t yyscanner)
 	yyin = stdin;
 	yyout = stdout;
 #else
-	yyin = (FILE *) 0;
-	yyout = (FILE *) 0;
+	yyin = YY_NULLPTR;
+	yyout = YY_NULLPTR;
 #endif
 
 	return 0;
@@ -4083,17 +4101,17 @@ static int yy_init_globals (yyscan_t yyscanner)
  */
 int inscanlex_destroy (yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	yy_delete_buffer_stack( yyscanner );
 
 	inscanfree(yyg->yy_start_stack ,yyscanner );
-	yyg->yy_start_stack = NULL;
+	yyg->yy_start_stack = YY_NULLPTR;
 
 	yy_init_globals( yyscanner );
 
 	inscanfree(yyscanner ,yyscanner );
-	yyscanner = NULL;
+	yyscanner = YY_NULLPTR;
 	return 0;
 }
 
@@ -4102,7 +4120,7 @@ int inscanlex_destroy (yyscan_t yyscanner)
 static void yy_sorn_strncpy (char* s1, yyconst char * s2, int n , yyscan_t yyscanner)
 {
 	int i;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	(void)yyg;
 	for ( i = 0; i < n; ++i )
 		s1[i] = s2[i];
@@ -4114,7 +4132,7 @@ static void yy_sorn_strncpy (char* s1, yyconst char * s2, int n , yyscan_t yysca
 static int yy_sorn_strlen (yyconst char * s , yyscan_t yyscanner)
 {
 	int n;
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	(void)yyg;
 	for ( n = 0; s[n]; ++n )
 		;
@@ -4126,23 +4144,23 @@ static int yy_sorn_strlen (yyconst char * s , yyscan_t yyscanner)
 /* The memory functions; the user may supply any of them instead. */
 void *inscanalloc (yy_size_t size , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	(void)yyg;
-	return (void *) malloc( size );
+	return malloc( size );
 }
 
 void *inscanrealloc (void * ptr, yy_size_t size , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	(void)yyg;
-	return (void *) realloc( (char *) ptr, size );
+	return realloc( ptr, size );
 }
 
 void inscanfree (void * ptr , yyscan_t yyscanner)
 {
-	struct yyguts_t * yyg = (struct yyguts_t*)yyscanner;
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 	(void)yyg;
-	free( (char *) ptr );
+	free( ptr );
 }
 
 #define YYTABLES_NAME "yytables"

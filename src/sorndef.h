@@ -296,6 +296,8 @@ void indent_put2s(const char* fmt, const char* arg);
 // output_file is null.  do_infile: name the input file at linenum; else the
 // output-file placeholder at line 0.
 void line_directive_out(FILE* output_file, int do_infile);
+// A file name as the text between the quotes of a #line directive.
+std::string directive_file_name(const char* name);
 void top_line_directive();       // the #line of a %top block, into top_buf
 
 // Skeleton reader (misc.cpp): copies the next section, up to a stop-point.

@@ -217,6 +217,10 @@ const std::vector<Diag>& rows()
           "scan.l:4: note: rule at line 3 (\"[0-9]+\") matches everything it does"}},
         {"PatternMatchesNothing", "%%\n[^\\x00-\\xff]\n", {}, 0,
          {"scan.l:2: warning, rule cannot be matched", "scan.l:2: note: its pattern matches no input"}},
+        // A head that can only be empty before trailing context or '$'.
+        {"EmptyHeadMatchesNothing", "%%\n\"\"/b\nb\n\"\"$\n", {}, 0,
+         {"scan.l:2: warning, rule cannot be matched", "scan.l:2: note: its pattern matches no input",
+          "scan.l:4: warning, rule cannot be matched", "scan.l:4: note: its pattern matches no input"}},
         {"NotesGoWithTheirWarnings", "%%\na\na\n", {"-w"}, 0, {}, "note:"},
 
         // Errors in patterns with their line and a caret under the column.

@@ -280,7 +280,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
         {{},
          {},
          quotes + "m4_define( [[M4_YY_TABLES_VERIFY]], [[0]])m4_dnl\n"
-                  "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n"
+                  "m4_define( [[M4_YY_PREFIX]], [[[[yy]]]])m4_dnl\n"
                   "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n"
                   "m4_define( [[M4_YY_RESUME_KEYED]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
@@ -292,7 +292,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
                           "m4_define( [[M4_YY_TABLES_VERIFY]], [[0]])m4_dnl\n"
                           "m4_define( [[M4_YY_REENTRANT]], [[]])m4_dnl\n"
                           "m4_define( [[M4_YY_TEXT_IS_ARRAY]], [[]])m4_dnl\n"
-                          "m4_define( [[M4_YY_PREFIX]], [[foo]])m4_dnl\n"
+                          "m4_define( [[M4_YY_PREFIX]], [[[[foo]]]])m4_dnl\n"
                           "m4_define( [[M4_YY_USE_LINENO]], [[]])m4_dnl\n"
                           "m4_define( [[M4_YY_SC_DEFS]], [[#define INITIAL 0\n"
                           "#define A 1\n#define B 2\n]])m4_dnl\n" +
@@ -302,7 +302,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
          quotes + "m4_define( [[M4_YY_TABLES_VERIFY]], [[1]])m4_dnl\n"
                   "m4_define( [[M4_YY_BISON_LVAL]], [[]])m4_dnl\n"
                   "m4_define( [[<M4_YY_BISON_LLOC>]], [[]])m4_dnl\n"
-                  "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n"
+                  "m4_define( [[M4_YY_PREFIX]], [[[[yy]]]])m4_dnl\n"
                   "m4_define( [[M4_YY_SC_DEFS]], [[]])m4_dnl\n"
                   "m4_define( [[M4_YY_RESUME_KEYED]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
@@ -750,6 +750,7 @@ TEST(DriverRun, StatisticsOptionsLine)
         {{"-v"}, "  scanner options: -vI8 -Cem\n", false},
         {{"-v", "-f"}, "  scanner options: -vB7 -Cfr\n", true},
         {{"--verbose", "-Cfe", "-R"}, "  scanner options: ---reentrantvB8 -Cfe\n", true},
+        {{"-v", "--utf8", "-R"}, "  scanner options: ---reentrant--utf8vI8 -Cem\n", false},
     };
     for (const Case& c : cases) {
         RunResult r = run_sorn(c.args, "%%\na  ;\n");

@@ -116,7 +116,9 @@ TEST_F(FilterTest, LineDirectiveRepair)
          "line1\n#line 0 \"scan.c\"\n\n \n\t\ncode\n#line 7 \"rules.l\"\nuser\n\n\n#line 0 \"scan.c\"\n\n\nend",
          "line1\n#line 3 \"scan.c\"\n\ncode\n#line 7 \"rules.l\"\nuser\n\n\n#line 10 \"scan.c\"\n\nend"},
         {nullptr, "#line 0 \"<stdout>\"\nx\n", "#line 2 \"<stdout>\"\nx\n"},
-        {"a\"b\\c.c", "#line 0 \"a\"b\\c.c\"\n", "#line 2 \"a\\\"b\\\\c.c\"\n"},
+        // The directive names the output file as a C string does.
+        {"a\"b\\c.c", "#line 0 \"a\\\"b\\\\c.c\"\n", "#line 2 \"a\\\"b\\\\c.c\"\n"},
+        {"new\nline.c", "#line 0 \"new\\nline.c\"\n", "#line 2 \"new\\nline.c\"\n"},
         {"scan.c", std::string(1000, 'x') + "\n#line 0 \"scan.c\"\n",
          std::string(1000, 'x') + "\n#line 3 \"scan.c\"\n"},
     };

@@ -177,7 +177,7 @@ TEST_F(Emitters, FullTableWalksRowsAndStopsOnTheJam)
     settings.gentables = 0;   // tables from a tables file: a flat yy_nxt
     text = match_and_action();
     EXPECT_TRUE(contains(text, "yy_row = yy_nxt + yy_next * YY_NXT_LOLEN;\n")) << text;
-    EXPECT_TRUE(contains(text, "(yy_row - yy_nxt) / YY_NXT_LOLEN")) << text;
+    EXPECT_TRUE(contains(text, "YY_CAST(size_t, yy_row - yy_nxt) / YY_NXT_LOLEN")) << text;
 }
 
 TEST_F(Emitters, FullSpeedTableWalksTransitionRecords)
@@ -239,7 +239,7 @@ TEST_F(Emitters, RejectPushesEveryStateAndNeverBacksUp)
 
     std::string text = match_and_action();
     EXPECT_TRUE(contains(text, "yy_current_state = yy_nxt[yy_base[yy_current_state] + "
-                               "(int) yy_c];\n*YY_G(yy_state_ptr)++ = yy_current_state;\n"))
+                               "YY_CAST(int, yy_c)];\n*YY_G(yy_state_ptr)++ = yy_current_state;\n"))
         << text;
     EXPECT_TRUE(contains(text, "find_rule: /* we branch to this label when backing up */"));
     EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
@@ -288,12 +288,12 @@ TEST_F(Emitters, NulTransitionsUseTheSeparateTableWhenThereIsOne)
 {
     // Without a NUL table a NUL in the text is mapped to its class.
     std::string plain = capture_stdout([] { gen_next_state(1); });
-    EXPECT_TRUE(contains(plain, "YY_CHAR yy_c = (YY_CHAR) (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1);"))
+    EXPECT_TRUE(contains(plain, "YY_CHAR yy_c = YY_CAST(YY_CHAR, (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1));"))
         << plain;
 
     dfa.nultrans.assign(12, 0);
     std::string table = unindent(capture_stdout([] { gen_next_state(1); }));
-    EXPECT_TRUE(contains(table, "if ( *yy_cp )\n{\nYY_CHAR yy_c = (YY_CHAR) yy_ec[YY_SC_TO_UI(*yy_cp)];\n"))
+    EXPECT_TRUE(contains(table, "if ( *yy_cp )\n{\nYY_CHAR yy_c = YY_CAST(YY_CHAR, yy_ec[YY_SC_TO_UI(*yy_cp)]);\n"))
         << table;
     EXPECT_TRUE(contains(table, "}\nelse\nyy_current_state = yy_NUL_trans[yy_current_state];\n"))
         << table;

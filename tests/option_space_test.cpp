@@ -10,17 +10,27 @@
 // and run on the case's input; the output must be the expected one (under
 // -7, an input with bytes above 127 is only compiled).
 //
-// SORN_OPTION_SPACE_FULL=1 runs every combination on every case (hours of
-// CPU).  Otherwise a pairwise covering sample of the combinations runs,
-// each on a share of the cases, so that every two option values meet and
-// every case runs: a few CPU minutes.
+// Many combinations give a case the same scanner text (-8 where 8 bits are
+// the default, -B where tables are batch anyway, ...): each distinct text
+// is compiled and run once, and the combinations that share it share the
+// result.
+//
+// SORN_OPTION_SPACE_FULL=1 runs every combination on every case (about two
+// hours of CPU) and prints the counts.  Otherwise a pairwise covering sample
+// of the combinations runs, each on a share of the cases, so that every two
+// option values meet and every case runs: a few CPU minutes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "test_support.h"
 
@@ -189,37 +199,76 @@ CorpusDriver driver_for(Kind kind)
     return CorpusDriver::C;
 }
 
+// The outcome of each distinct scanner already compiled and run, by a hash
+// of what decides it: the case, the scanner text, how it is compiled, and
+// whether its output is compared.  An empty outcome: all was well.
+struct Outcomes {
+    std::mutex lock;
+    std::unordered_map<std::size_t, std::string> by_key;
+    std::atomic<std::size_t> generated{0}, compiled{0}, refused{0};
+};
+
 // One case under one combination; an empty result when all is well.
-std::string check(const std::string& case_name, const Combination& c)
+std::string check(const std::string& case_name, const Combination& c, Outcomes& outcomes)
 {
     const std::string base = std::string(SORN_TEST_DIR "/cases/") + case_name;
     std::string spec = read_file(base + ".l");
     if (skipped(corpus_skipped_modes(spec), c))
         return "";
     spec += corpus_driver(driver_for(c.kind));
-    const std::string input = read_file(base + ".in");
+    const std::string what = case_name + " under " + describe(c) + ":\n";
+
     ScannerOptions options;
     options.cplusplus = c.kind == Kind::CPlusPlus;
     if (c.kind == Kind::BisonBridge)
         options.cflags = {"-DYYSTYPE=int"};
-    ScannerRun r = build_and_run_scanner(spec, arguments(c), input, options);
-    const std::string what = case_name + " under " + describe(c) + ":\n";
-    if (r.gen.status != 0) {
+    options.dir = make_temp_dir();
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { std::error_code ignored; std::filesystem::remove_all(dir, ignored); }
+    } cleanup{options.dir};
+
+    const std::string source = options.cplusplus ? "scan.cc" : "scan.c";
+    write_file(options.dir + "/scan.l", spec);
+    std::vector<std::string> args = arguments(c);
+    args.insert(args.begin(), "-o" + source);
+    args.push_back("scan.l");
+    const RunResult gen = run_sorn(args, "", options.dir);
+    if (gen.status != 0) {
         // A combination the generator rejects is not legal; anything else
         // (a crash, say) is a fault.
-        if (r.gen.status == 1 && !r.gen.err.empty()) {
+        if (gen.status == 1 && !gen.err.empty()) {
+            ++outcomes.refused;
             return "";
         }
-        return what + r.describe();
+        return what + "sorn exited with " + std::to_string(gen.status) + ":\n" + gen.err;
     }
-    if (r.compile.status != 0)
-        return what + r.describe();
+    ++outcomes.generated;
+
+    const std::string input = read_file(base + ".in");
     const bool high_bytes = std::any_of(input.begin(), input.end(), [](char ch) { return static_cast<unsigned char>(ch) > 127; });
-    if (c.bits == 1 && high_bytes)
-        return "";
-    if (r.run.status != 0 || r.run.out != read_file(base + ".out"))
-        return what + "output differs\n" + r.describe();
-    return "";
+    const bool compare_output = !(c.bits == 1 && high_bytes);
+    const std::size_t key = std::hash<std::string>{}(case_name + '\0' + source + (compare_output ? "1" : "0") +
+                                                      read_file(options.dir + "/" + source));
+    {
+        std::lock_guard<std::mutex> hold(outcomes.lock);
+        const auto known = outcomes.by_key.find(key);
+        if (known != outcomes.by_key.end())
+            return known->second.empty() ? "" : what + known->second;
+    }
+
+    options.generated = true;
+    ++outcomes.compiled;
+    ScannerRun r = build_and_run_scanner(spec, arguments(c), input, options);
+    r.gen = gen;
+    std::string outcome;
+    if (r.compile.status != 0)
+        outcome = r.describe();
+    else if (compare_output && (r.run.status != 0 || r.run.out != read_file(base + ".out")))
+        outcome = "output differs\n" + r.describe();
+    std::lock_guard<std::mutex> hold(outcomes.lock);
+    outcomes.by_key.emplace(key, outcome);
+    return outcome.empty() ? "" : what + outcome;
 }
 
 TEST(OptionSpace, CorpusUnderEveryLegalCombination)
@@ -243,20 +292,29 @@ TEST(OptionSpace, CorpusUnderEveryLegalCombination)
             jobs.emplace_back(cases[k % cases.size()], sample[k % sample.size()]);
     }
 
-    const std::size_t workers = std::max(2u, std::thread::hardware_concurrency() / 2);
-    int failures = 0;
-    for (std::size_t first = 0; first < jobs.size() && failures < 10; first += workers) {
-        std::vector<std::future<std::string>> batch;
-        for (std::size_t i = first; i < std::min(jobs.size(), first + workers); ++i)
-            batch.push_back(std::async(std::launch::async, [&jobs, i] { return check(jobs[i].first, jobs[i].second); }));
-        for (auto& f : batch) {
-            const std::string failure = f.get();
-            if (!failure.empty()) {
-                ADD_FAILURE() << failure;   // at once: a full run is long
-                ++failures;
+    // A few workers take the jobs in turn; ten failures end the run.
+    const std::size_t workers = std::min(4u, std::max(2u, std::thread::hardware_concurrency() / 2));
+    Outcomes outcomes;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failures{0};
+    std::mutex report;
+    std::vector<std::thread> pool;
+    for (std::size_t w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < jobs.size() && failures < 10; i = next++) {
+                const std::string failure = check(jobs[i].first, jobs[i].second, outcomes);
+                if (!failure.empty()) {
+                    std::lock_guard<std::mutex> hold(report);
+                    ADD_FAILURE() << failure;   // at once: a full run is long
+                    ++failures;
+                }
             }
-        }
-    }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    if (full)
+        std::cout << jobs.size() << " case runs, " << outcomes.generated << " scanners generated, "
+                  << outcomes.refused << " refused, " << outcomes.compiled << " distinct scanners compiled and run\n";
 }
 
 }  // namespace

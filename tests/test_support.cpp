@@ -228,7 +228,8 @@ ScannerRun build_and_run_scanner(const std::string& spec, const std::vector<std:
     ScannerRun r;
     const bool cxx = options.cplusplus || has_arg(sorn_args, "-+") || has_arg(sorn_args, "--c++");
     const std::string dir = options.dir.empty() ? make_temp_dir() : options.dir;
-    write_file(dir + "/scan.l", spec);
+    if (!options.generated)
+        write_file(dir + "/scan.l", spec);
 
     std::vector<std::string> args = sorn_args;
     const bool names_output = has_arg(args, "-o") || has_arg(args, "--outfile") || has_arg(args, "-t");
@@ -236,7 +237,10 @@ ScannerRun build_and_run_scanner(const std::string& spec, const std::vector<std:
     if (!names_output)
         args.insert(args.begin(), "-o" + source);
     args.push_back("scan.l");
-    r.gen = run_sorn(args, "", dir);
+    if (options.generated)
+        r.gen.status = 0;
+    else
+        r.gen = run_sorn(args, "", dir);
     if (r.gen.status != 0)
         return r;
 

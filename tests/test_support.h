@@ -47,6 +47,7 @@ struct ScannerOptions {
     std::vector<std::string> run_args;      // arguments for the scanner program
     std::string dir;                        // working directory; empty: fresh
     bool warnings_are_errors = true;        // compile with -Wall -Wextra -Werror
+    bool generated = false;                 // the scanner source is already in dir: no sorn run
 };
 
 struct ScannerRun {

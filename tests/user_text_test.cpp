@@ -153,6 +153,74 @@ TEST(UserText, CompilerErrorsPointAtTheirLineInTheSpecification)
     }
 }
 
+// File names with bytes a C string must escape: every #line directive stays
+// one line, and the compiler reads the names back exactly, as __FILE__ in
+// each place user code can stand shows.  ISO C mode turns trigraphs on.
+TEST(UserText, FileNamesInLineDirectivesAreEscaped)
+{
+    const std::string spec =
+        "%top{\n#include <stdio.h>\nstatic const char* top_file = __FILE__;\n}\n"
+        "%{\nstatic const char* defs_file = __FILE__;\n%}\n"
+        "%option noyywrap nounput noinput\n"
+        "%%\n"
+        "a      { printf(\"%s|%s|%s|\", top_file, defs_file, __FILE__); }\n"
+        "%%\n"
+        "int main(void) { yylex(); printf(\"%s\\n\", __FILE__); return 0; }\n";
+    for (const std::string name : {"new\nline", "quote\"back\\slash", "tab\tand?\?=trigraph", "control\x01\x7f"}) {
+        const std::string dir = make_temp_dir();
+        const std::string in = name + ".l", out = name + ".c";
+        write_file(dir + "/" + in, spec);
+        RunResult gen = run_sorn({"-o", out, in}, "", dir);
+        ASSERT_EQ(gen.status, 0) << gen.err;
+        std::istringstream text(read_file(dir + "/" + out));
+        for (std::string line; std::getline(text, line);) {
+            if (line.compare(0, 6, "#line ") == 0) {
+                EXPECT_EQ(line.back(), '"') << line;
+            }
+        }
+        RunResult cc = compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "scanner", out});
+        ASSERT_EQ(cc.status, 0) << cc.err;
+        RunResult run = run_command({dir + "/scanner"}, "a", dir);
+        EXPECT_EQ(run.out, in + "|" + in + "|" + in + "|" + in + "\n");
+    }
+}
+
+// A prefix that names an m4 macro (a built-in, one of the skeleton's own,
+// or one the header defines from the prefix) stays a prefix, in the scanner
+// and in its header; a prefix that cannot begin C identifiers is refused,
+// given by -P or by %option, and nothing is written.
+TEST(UserText, PrefixesAreNeverReadByM4)
+{
+    const std::string spec = "%option noyywrap nounput noinput\n%%\na  { printf(\"[%s]\", yytext); }\n%%\n"
+                             "int main(void) { yylex(); return 0; }\n";
+    for (const std::string prefix : {"m4_dnl", "YY_G", "M4_YY_", "M4_YY_NOT_", "__gnu__", "m4___gnu__"}) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/scan.l", spec);
+        write_file(dir + "/user.c", "#include \"scan.h\"\nint " + prefix + "user(void) { return " + prefix +
+                                        "get_lineno(); }\n");
+        RunResult gen = run_sorn({"-P", prefix, "--header-file=scan.h", "-o", "scan.c", "scan.l"}, "", dir);
+        ASSERT_EQ(gen.status, 0) << prefix << ": " << gen.err;
+        RunResult cc = compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "scanner", "scan.c", "user.c"});
+        ASSERT_EQ(cc.status, 0) << prefix << ": " << cc.err;
+        EXPECT_EQ(run_command({dir + "/scanner"}, "x a", dir).out, "x [a]") << prefix;
+    }
+    for (const std::string prefix : {"bad-prefix", "9x", "a]]b", "x$1", "new\nline", "caf\xc3\xa9"}) {
+        for (bool in_spec : {false, true}) {
+            if (in_spec && prefix.find('\n') != std::string::npos)
+                continue;   // it would end the %option line
+            const std::string dir = make_temp_dir();
+            write_file(dir + "/scan.l", in_spec ? "%option prefix=\"" + prefix + "\"\n" + spec : spec);
+            std::vector<std::string> args = {"-o", "scan.c", "scan.l"};
+            if (!in_spec)
+                args.insert(args.begin(), {"-P", prefix});
+            RunResult gen = run_sorn(args, "", dir);
+            EXPECT_EQ(gen.status, 1) << prefix;
+            EXPECT_NE(gen.err.find("the prefix must begin C identifiers"), std::string::npos) << prefix << gen.err;
+            EXPECT_FALSE(file_exists(dir + "/scan.c")) << prefix;
+        }
+    }
+}
+
 // -L writes no #line directive at all, %top included.
 TEST(UserText, NoLineDirectivesWithDashL)
 {

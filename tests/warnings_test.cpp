@@ -93,29 +93,39 @@ const std::vector<std::string> strict_c_flags = {
     "-Wold-style-definition", "-Wshadow", "-Wcast-qual", "-Wwrite-strings", "-Wnested-externs",
     "-Wundef", "-Wconversion", "-Wsign-conversion", "-Wpointer-arith"};
 
-// The same for C++, where they apply, and the C++ ones.  Not yet met, so
-// not asked for: -Wold-style-cast, -Wzero-as-null-pointer-constant and
-// -Wuseless-cast (the runtime's C casts and 0 pointers are shared with C).
+// The same for C++, where they apply, and the C++ ones.
 const std::vector<std::string> strict_cxx_flags = {
     "-Wall", "-Wextra", "-Wredundant-decls", "-Wshadow", "-Wcast-qual", "-Wwrite-strings",
     "-Wundef", "-Wconversion", "-Wsign-conversion", "-Wpointer-arith", "-Wsuggest-override",
-    "-Wnon-virtual-dtor"};
+    "-Wnon-virtual-dtor", "-Wold-style-cast", "-Wzero-as-null-pointer-constant", "-Wuseless-cast"};
 
-// What -Weverything includes that no project enables for generated code:
-// layout advice, compatibility with older standards, and style groups at
-// odds with what a scanner is (macros defined for the user's actions that
-// a given scanner does not use; the POSIX feature macro, a reserved name by
-// design; statement macros such as YY_DO_BEFORE_ACTION used with a ';';
-// the return after yyterminate() in the default end-of-file action; names
-// with "__" that a prefix ending in "_" makes; the inline virtual functions
-// of the header-only SornLexer base class).  The last two, old-style casts
-// and 0 as a null pointer, are not yet met (see strict_cxx_flags).
+// What -Weverything includes that no project enables for generated code,
+// each group for a reason:
+//   padded                        layout advice on the runtime's structures;
+//   c++98-compat(-pedantic),      compatibility with standards older than
+//   declaration-after-statement   the ones a scanner is built for;
+//   unsafe-buffer-usage           C++ buffer hardening that flags every
+//                                 pointer step, and a scanner walks buffers;
+//   unknown-warning-option        the list itself, for clangs that lack a group;
+//   reserved-identifier,          _POSIX_C_SOURCE, asked for by design, and
+//   reserved-macro-identifier     the "__" names a prefix ending in '_' makes;
+//   unused-macros                 the macros defined for the user's actions
+//                                 (yyless, BEGIN, ...) that a scanner leaves
+//                                 unused;
+//   weak-vtables                  the inline virtual functions of the
+//                                 header-only SornLexer base class;
+//   used-but-marked-unused        runtime helpers marked as possibly unused,
+//                                 that a given scanner uses;
+//   unreachable-code-return       the returns after YY_FATAL_ERROR, for the
+//                                 handlers users define that do return;
+//   extra-semi-stmt               statement macros (YY_DO_BEFORE_ACTION, a
+//                                 YY_INPUT block) keep the form user code
+//                                 relies on and are used with a ';'.
 const std::vector<std::string> everything_exclusions = {
-    "-Wno-reserved-identifier", "-Wno-weak-vtables",
-    "-Wno-padded", "-Wno-c++98-compat", "-Wno-c++98-compat-pedantic", "-Wno-unused-macros",
-    "-Wno-reserved-macro-identifier", "-Wno-extra-semi-stmt", "-Wno-unreachable-code-return",
-    "-Wno-unknown-warning-option", "-Wno-unsafe-buffer-usage", "-Wno-declaration-after-statement",
-    "-Wno-used-but-marked-unused", "-Wno-old-style-cast", "-Wno-zero-as-null-pointer-constant"};
+    "-Wno-padded", "-Wno-c++98-compat", "-Wno-c++98-compat-pedantic", "-Wno-declaration-after-statement",
+    "-Wno-unsafe-buffer-usage", "-Wno-unknown-warning-option", "-Wno-reserved-identifier",
+    "-Wno-reserved-macro-identifier", "-Wno-unused-macros", "-Wno-weak-vtables", "-Wno-used-but-marked-unused",
+    "-Wno-unreachable-code-return", "-Wno-extra-semi-stmt"};
 
 const char* flags_name(Flags f)
 {
@@ -195,18 +205,43 @@ std::vector<std::string> command_line(const Compile& c, const std::string& sourc
     return cmd;
 }
 
+// Whether the warning at lines[i] is the user's after all: the compiler
+// places it in a macro that only names a variable of the scanner (in a
+// reentrant scanner yyleng is yyg->yyleng_r), expanded in the specification,
+// as when an action casts yyleng.
+bool in_user_variable(const std::vector<std::string>& lines, std::size_t i)
+{
+    static const char* const variables[] = {"yyleng", "yytext", "yylineno", "yyin", "yyout",
+                                            "yyextra", "yylval", "yylloc", "yycolumn"};
+    for (++i; i < lines.size() && lines[i].find(": warning: ") == std::string::npos &&
+              lines[i].find(": error: ") == std::string::npos;
+         ++i) {
+        if (lines[i].compare(0, 7, "scan.l:") != 0 || lines[i].find("in expansion of macro") == std::string::npos)
+            continue;
+        for (const char* v : variables)
+            if (lines[i].find(std::string("macro \u2018") + v + "\u2019") != std::string::npos ||
+                lines[i].find(std::string("macro '") + v + "'") != std::string::npos)
+                return true;
+    }
+    return false;
+}
+
 // The diagnostics of a strict or everything compile that are ours: those
 // not located in the specification (an error anywhere counts).
 std::string our_diagnostics(const std::string& err)
 {
-    std::istringstream lines(err);
+    std::istringstream stream(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
     std::string ours;
-    for (std::string line; std::getline(lines, line);) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const std::size_t w = line.find(": warning: ");
         const std::size_t e = line.find(": error: ");
         if (w == std::string::npos && e == std::string::npos)
             continue;
-        if (e == std::string::npos && line.compare(0, 7, "scan.l:") == 0)
+        if (e == std::string::npos && (line.compare(0, 7, "scan.l:") == 0 || in_user_variable(lines, i)))
             continue;
         ours += line + "\n";
     }
