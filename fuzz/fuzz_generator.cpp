@@ -130,7 +130,10 @@ void close_run_files(int status)
 // are none).
 void run_generator(const std::vector<std::string>& options)
 {
-    std::vector<std::string> args = {"sorn", "-t", "--preproc=0"};
+    // The bound keeps an input whose automaton is merely large (a few
+    // repeats of `.` can ask for hundreds of thousands of states) from
+    // passing the time limit; it ends such a run through its error path.
+    std::vector<std::string> args = {"sorn", "-t", "--preproc=0", "--max-dfa-states=20000"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-");
     std::vector<char*> argv;
