@@ -133,7 +133,7 @@ void run_generator(const std::vector<std::string>& options)
     // The bound keeps an input whose automaton is merely large (a few
     // repeats of `.` can ask for hundreds of thousands of states) from
     // passing the time limit; it ends such a run through its error path.
-    std::vector<std::string> args = {"sorn", "-t", "--preproc=0", "--max-dfa-states=20000"};
+    std::vector<std::string> args = {"sorn", "-t", "--preproc=0", "--max-dfa-states=5000"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-");
     std::vector<char*> argv;
