@@ -14,7 +14,7 @@
 
 #include "sorndef.h"
 
-CclStore ccls;
+CclStore& ccls = specification.ccls;
 
 namespace {
 

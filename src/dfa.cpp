@@ -24,7 +24,8 @@
 #include "sorndef.h"
 #include "tables.h"
 
-DfaStore dfa;
+Automata automata;
+DfaStore& dfa = automata.dfa;
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "sorndef.h"
 
-EcsStore ecs;
+EcsStore& ecs = specification.ecs;
 
 // Takes tch out of its class into a class of its own.
 void mkechar(int tch, int fwd[], int bck[])

@@ -19,8 +19,8 @@
 
 #include "sorndef.h"
 
-NfaStore nfa;
-RuleTable rules;
+NfaStore& nfa = specification.nfa;
+RuleTable& rules = specification.rules;
 
 namespace {
 

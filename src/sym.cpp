@@ -16,7 +16,7 @@
 
 hash_entry* ndtbl[NAME_TABLE_HASH_SIZE];
 hash_entry* sctbl[START_COND_HASH_SIZE];
-ScTable scs;
+ScTable& scs = specification.scs;
 
 namespace {
 

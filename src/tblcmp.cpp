@@ -29,7 +29,7 @@
 
 #include "sorndef.h"
 
-CompressedTables tbl;
+CompressedTables& tbl = automata.tbl;
 
 namespace {
 

@@ -1,0 +1,72 @@
+// common.h: constants, exit statuses and array growth shared by every area.
+#ifndef SORN_COMMON_H
+#define SORN_COMMON_H
+
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <libintl.h>
+
+#include "sornint.h"
+#include "settings.h"
+#include "tokens.h"
+
+#define _(String) gettext(String)
+
+// ---------------------------------------------------------------------------
+// Special values shared by the automaton code.
+// ---------------------------------------------------------------------------
+constexpr int EPS_SYMBOL = 257;                 // transchar of an epsilon NFA state
+constexpr int NO_TRANS = 0;                     // no state / no transition
+constexpr int KIND_NORMAL = 1;                  // state_type / rule_type values
+constexpr int KIND_TRAILING = 2;
+constexpr int JAM_MARK = -32766;                // no default in compressed tables
+constexpr int YY_TRAILING_HEAD_MASK = 0x4000;   // accepting number of a trailing-context head
+constexpr int YY_TRAILING_MASK = 0x2000;        // accepting number of a variable-trail rule
+
+// ---------------------------------------------------------------------------
+// The single way out of a run (defined in main.cpp).
+//
+// Every ending, normal or not, throws sorn_exit with the exit status;
+// sorn_main catches it.  Being an exception, it runs destructors on the way
+// out.  A forked filter child never lets it escape its own process: the
+// child ends with _exit.
+// ---------------------------------------------------------------------------
+constexpr int EXIT_STATUS_SUCCESS = 0;   // the run did what it was asked
+constexpr int EXIT_STATUS_FAILURE = 1;   // an error was reported, or a filter stage failed
+constexpr int EXIT_STATUS_JAMMED = 2;    // the input scanner found no rule (a fault of sorn)
+
+struct sorn_exit {
+    int status;   // one of the EXIT_STATUS_ values
+};
+
+// ---------------------------------------------------------------------------
+// Array allocation (misc.cpp).
+//
+// The growable arrays are std::vectors whose size is their capacity; the
+// owner raises its capacity variable by its fixed step, counts the growth in
+// num_reallocs and calls reallocate_array for each of its arrays.
+// New elements are value-initialised (zero).
+// ---------------------------------------------------------------------------
+extern int num_reallocs;   // number of growths of the automaton arrays (-v)
+
+template <typename T>
+void allocate_array(std::vector<T>& array, int size)
+{
+    array.assign(static_cast<std::size_t>(size < 0 ? 0 : size), T{});
+}
+
+template <typename T>
+void reallocate_array(std::vector<T>& array, int size)
+{
+    array.resize(static_cast<std::size_t>(size < 0 ? 0 : size), T{});
+}
+
+#endif

@@ -1,0 +1,152 @@
+// dfa.h: the DFA and the compressed-table records (dfa.cpp).
+#ifndef SORN_DFA_H
+#define SORN_DFA_H
+
+#include "nfa.h"
+#include "ecs.h"
+
+// ===========================================================================
+// SECTION DFA and compressed tables (dfa.cpp, tblcmp.cpp)
+//
+// dfa.cpp builds the DFA from the NFA by the subset construction (ntod) and
+// runs the backing-up and trailing-context checks on each state; tblcmp.cpp
+// packs the finished rows into base/def/nxt/chk.  Both own the records
+// below; the driver sizes the growable arrays in set_up_initial_allocations,
+// gen.cpp reads them to write the tables.
+// ===========================================================================
+constexpr int MAX_DFAS_INCREMENT = 1000;              // growth step of current_max_dfas
+constexpr int MAX_DFA_SIZE_INCREMENT = 750;           // growth step of current_max_dfa_size
+constexpr int MAX_XPAIRS_INCREMENT = 2000;            // growth step of current_max_xpairs
+constexpr int MAX_TEMPLATE_XPAIRS_INCREMENT = 2500;   // growth step of current_max_template_xpairs
+constexpr int SAME_AS_PROTO = -1;                     // difference-row entry equal to the prototype's
+constexpr int MSP = 50;                               // prototype slots (1..MSP-1 used)
+constexpr int PROT_SAVE_SIZE = 2000;                  // ints of saved prototype rows
+constexpr int ONE_STACK_SIZE = 500;                   // one-transition stack (entries 1..499)
+
+// Accepting information of one DFA state.  Kept as a record rather than a C
+// union so that the accepting list owns its storage; only one field is in
+// use, chosen by the setting `reject`.
+struct dfaacc_union {
+    std::vector<int> dfaacc_set;   // reject on: [1..accsiz] ascending accepting numbers; empty = null
+    int dfaacc_state = 0;          // reject off: lowest accepting rule, 0 = accepts nothing
+};
+
+// The full table (-Cf) as the subset construction makes it: row 0 all
+// zeros, then one row per DFA state 1..lastdfa: column 0 the end-of-buffer
+// state (negated in that state's own row), then the target of every class,
+// a jam written as minus the state.  16-bit entries until one needs more.
+struct FullTable {
+    int num_full_table_rows = 0;        // length of one row: column 0 plus the classes
+    std::vector<sorn_int16_t> narrow;   // rows 0..n-1, num_full_table_rows each
+    std::vector<sorn_int32_t> wide;     // the same once an entry needs 32 bits
+    bool is_wide = false;               // the entries are in `wide`
+    bool wide_entries = false;          // yy_nxt is written 32-bit (wide, or -Ca)
+
+    std::size_t size() const { return is_wide ? wide.size() : narrow.size(); }
+    int at(std::size_t i) const { return is_wide ? wide[i] : narrow[i]; }
+};
+
+struct DfaStore {
+    // Indexed by DFA state 1..lastdfa (index 0: the full-speed jam state),
+    // capacity current_max_dfas, grown by increase_max_dfas.
+    std::vector<std::vector<int>> dss;   // NFA set: [1..dfasiz] ascending NFA states (may repeat)
+    std::vector<int> dfasiz;             // size of the NFA set
+    std::vector<int> dhash;              // sum of the set's distinct NFA states
+    std::vector<dfaacc_union> dfaacc;    // accepting numbers (see dfaacc_union)
+    std::vector<int> accsiz;             // reject on: number of accepting numbers; 0 = non-accepting
+    std::vector<int> nultrans;           // transition on NUL when a NUL table is used; empty = no NUL table
+
+    int lastdfa = 0;                     // number of DFA states
+    int current_max_dfas = 0;            // capacity of the arrays above (and tbl.base/def)
+    int current_max_dfa_size = 0;        // capacity of the NFA-set work arrays and the closure stack
+    int end_of_buffer_state = 0;         // DFA state of the end of the buffer (2*lastsc+1), 0 with -CF
+    FullTable full_table;                // -Cf: the transition table, written by write_full_table
+    std::string backing_up_text;         // -b: the report's entry for every backing-up state
+
+    // Statistics (-v).
+    int totnst = 0;                      // total size of the NFA sets of created states
+    int numsnpairs = 0;                  // state/next-state pairs (out-transitions by class)
+    int numuniq = 0;                     // transitions computed by a follow set
+    int numdup = 0;                      // transitions copied from an equivalent class
+    int hshcol = 0;                      // lookups: equal hash and size, different set
+    int hshsave = 0;                     // lookups: equal hash, different size
+    int dfaeql = 0;                      // lookups that found an existing state
+    int num_backing_up = 0;              // non-accepting DFA states (gentabs adds 1)
+    int numas = 0;                       // accepting numbers of all states, +1 for end of buffer
+};
+
+struct CompressedTables {
+    // Per DFA state (and, after the DFA states, the jam state and the
+    // templates), capacity dfa.current_max_dfas, grown by increase_max_dfas.
+    std::vector<int> base;               // offset of the row in nxt/chk; JAM_MARK = no entries, no default
+    std::vector<int> def;                // default: a DFA state, -t for template t, or JAM_MARK
+
+    // Shared entry space, slots 1..tblend, capacity current_max_xpairs,
+    // grown by expand_nxt_chk.
+    std::vector<int> nxt;                // next state of the entry
+    std::vector<int> chk;                // owner state of the entry, 0 = free slot; with -CF: the
+                                         //   class of the entry, 1 at a row's base and base-1
+    int tblend = 0;                      // highest slot in use, 0 = empty
+    int firstfree = 0;                   // lowest slot that may be free; all below are taken
+    int current_max_xpairs = 0;          // capacity of nxt/chk
+    int peakpairs = 0;                   // tblend + numtemps*numecs before templates are placed
+
+    // Template rows before placement: template t's entry for class c at
+    // t*numecs + c, capacity current_max_template_xpairs, grown by mktemplate.
+    std::vector<int> tnxt;
+    int current_max_template_xpairs = 0;
+    int numtemps = 0;                    // templates made; +1 for the jam state once placed
+
+    // Prototype queue, slots 1..MSP-1, most recently used first; 0 ends it.
+    int protsave[PROT_SAVE_SIZE] = {};   // saved rows: slot s's class c at numecs*(s-1) + c
+    int prottbl[MSP] = {};               // state the prototype came from, -t for template t
+    int protcomst[MSP] = {};             // common target of the prototype, 0 = none
+    int protnext[MSP] = {};              // next (less recently used) slot
+    int protprev[MSP] = {};              // previous (more recently used) slot
+    int firstprot = 0;                   // head of the queue, 0 = empty
+    int lastprot = 1;                    // tail of the queue
+    int numprots = 0;                    // prototypes ever made
+
+    // Stack of one-transition states waiting for placement, 1..onesp.
+    int onestate[ONE_STACK_SIZE] = {};
+    int onesym[ONE_STACK_SIZE] = {};
+    int onenext[ONE_STACK_SIZE] = {};
+    int onedef[ONE_STACK_SIZE] = {};
+    int onesp = 0;                       // top of the stack, 0 = empty
+
+    int jamstate = 0;                    // the jam state, lastdfa + 1 (set by mkdeftbl)
+    int jambase = 0;                     // base of the jam state's row
+};
+
+// What building the automata makes from the specification: the DFA and its
+// packed tables.
+struct Automata {
+    DfaStore dfa;
+    CompressedTables tbl;
+};
+extern Automata automata;        // the run's automata, until every user takes the record as a parameter
+extern DfaStore& dfa;            // automata.dfa, likewise
+extern CompressedTables& tbl;    // automata.tbl, likewise
+
+// dfa.cpp
+void ntod();                                                 // the subset construction
+bool full_table_is_wide();                                   // -Cf table entries are 32-bit
+void write_full_table();                                     // -Cf: yy_nxt (and its tables-file record)
+void increase_max_dfas();                                    // grows the per-state arrays by MAX_DFAS_INCREMENT
+// epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
+// accset needs room for one number per accepting NFA state reached.
+std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
+                             int* nacc_addr, int* hv_addr);
+int snstods(int sns[], int numstates, int accset[], int nacc,
+            int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
+void sympartition(const int ds[], int numstates, int symlist[],
+                  int duplist[]);                            // groups classes with equal transitions
+int symfollowset(const int ds[], int dsize, int transsym,
+                 std::vector<int>& nset);                    // nset[1..] = NFA moves on transsym
+void check_for_backing_up(int ds, const int state[]);        // counts/reports a non-accepting state
+void check_trailing_context(const int nfa_states[], int num_states,
+                            const int accset[], int nacc);   // "dangerous trailing context"
+void dump_associated_rules(FILE* file, int ds);              // rule lines of a DFA state
+void dump_transitions(FILE* file, const int state[]);        // out- and jam-transitions of a row
+
+#endif

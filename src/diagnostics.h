@@ -1,0 +1,60 @@
+// diagnostics.h: messages, carets and internal errors (misc.cpp).
+#ifndef SORN_DIAGNOSTICS_H
+#define SORN_DIAGNOSTICS_H
+
+#include "common.h"
+
+// ===========================================================================
+// SECTION diagnostics, buffers and output primitives (misc.cpp, buf.cpp,
+// options.cpp, scanopt.cpp)
+//
+// Every message, every piece of collected text and every byte of generated
+// output goes through the functions declared here.  Message texts are
+// looked up in the catalogue (_()) by the caller; the functions format into
+// 2048-byte buffers and cut longer results.
+// ===========================================================================
+
+// Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with
+// program_name; located messages print "%s:%d: %s\n" with infilename.
+extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
+
+[[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
+[[noreturn]] void sornfatal(const char* msg);                    // report, throw EXIT_STATUS_FAILURE (no closing duties)
+[[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
+[[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror
+[[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
+[[noreturn]] void lerrsf_errno(const char* msg, const char* file, int error);   // lerrsf with "file: reason"
+void line_pinpoint(const char* str, int line);                   // "file:line: str"
+void pinpoint_message(const char* str);                          // line_pinpoint at linenum
+void format_pinpoint_message(const char* msg, const char* arg);
+void synerr(const char* str);                                    // syntaxerror = 1, pinpoint_message
+void format_synerr(const char* msg, const char* arg);
+void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
+void warn(const char* str);                                      // line_warning at linenum
+void format_warn(const char* msg, const char* arg);
+void yyerror(const char* msg);                                   // parser callback: does nothing
+
+// Carets.  A located message about a pattern can show the specification
+// line it is about with a caret under the column where the problem starts,
+// below its usual first line.  While an ErrorSpot lives, located messages
+// are about the given offset in the current input file; a syntax error
+// without one is about the token being scanned (scan_error_offset).
+// diagnostics_style (a setting) says when the caret is shown.
+
+class ErrorSpot {
+public:
+    explicit ErrorSpot(int offset);   // -1: no place
+    ~ErrorSpot();
+    ErrorSpot(const ErrorSpot&) = delete;
+    ErrorSpot& operator=(const ErrorSpot&) = delete;
+
+private:
+    int saved_;                       // the spot in force before this one
+};
+
+// The internal-error report: "prog: fatal internal error at MODULE:LINE MSG",
+// then throw EXIT_STATUS_FAILURE.  Use the macro so that the check's place is named.
+[[noreturn]] void internal_error_report(const char* file, int line, const char* msg);
+#define internal_error_at(msg) internal_error_report(__FILE__, __LINE__, (msg))
+
+#endif

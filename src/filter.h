@@ -1,0 +1,76 @@
+// filter.h: output filters and the #line repair's regular expressions (filter.cpp, regex.cpp).
+#ifndef SORN_FILTER_H
+#define SORN_FILTER_H
+
+#include <memory>
+#include <regex.h>
+
+#include "common.h"
+
+// ===========================================================================
+// SECTION output filters (filter.cpp, regex.cpp)
+//
+// Everything written to standard output after check_options passes a chain
+// of filter processes: the header tee, m4, the #line repair.  Each stage is
+// a child connected by a pipe; internal stages are forked copies of the
+// generator running a filter function, external ones are exec'd programs.
+// ===========================================================================
+struct filter {
+    int (*filter_func)(filter*); // internal stage's function, null for an external one
+    void* extra;                 // data for the function (the tee: header file name or null)
+    int argc;                    // entries in argv (0 for internal stages)
+    const char** argv;           // external: program, arguments, null; internal: null
+    filter* next;                // following stage, null at the end
+    std::vector<const char*> argv_storage;   // owns the argv array (capacity 8 + 1, grows by 8)
+};
+
+extern filter* output_chain;     // head of the generator's chain (built by check_options)
+
+// Records live in a pool for the whole run.  Both append the new record to
+// `chain` when it is not null and return the new record.
+filter* filter_create_ext(filter* chain, const char* cmd, ...);   // args end with a null pointer
+filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extra);
+int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>= 1); the length
+int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
+void filter_abandon_chain();          // a failed run: stop the stages before they see its end
+bool filter_join_stages();            // after stdout is closed: waits for the stage threads; true if one failed
+void filter_start_m4_early();         // at process start: the scanner's m4, started while the input is read
+extern thread_local bool filter_stage_thread;   // this thread runs a stage: errors end the stage, not the run
+int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
+int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
+const char* m4_program();        // $M4 when set, else the build-time path of m4
+
+extern const char check_4_gnu_m4[];   // first line of every stream fed to m4
+
+// Table bodies beside m4.  The bodies written by the data primitives
+// (mkdata, dataflush, dataend, transition_struct_out) hold nothing m4
+// would change, yet they are most of a large scanner.  When the whole chain
+// runs, the generator writes them to an unlinked side file and sends m4 only
+// a placeholder (marker, offset, length); the #line repair stage puts the
+// text back in its place.  The output is the same, byte for byte.
+struct DataBypass {
+    int fd = -1;                 // side file shared by all stages; -1: bypass off
+    long long written = 0;       // bytes in the side file (the next chunk's offset)
+    std::vector<char> pending;   // body text not yet in the side file: [0, used)
+    std::size_t used = 0;        // bytes of pending in use; flushed at pending.size()
+    std::string marker;          // "\x02" + digits unique to the run + ":"
+    bool user_text = false;      // user text goes as placeholders (see out_user)
+};
+extern DataBypass data_bypass;
+void data_bypass_flush();        // pending text to the side file, its placeholder to stdout
+// The built-in skeleton's lines that a placeholder names ("first:count\x03"
+// at spec), appended to `to`; the length of the spec, or 0 when it names none.
+std::size_t skeleton_lines_text(const char* spec, std::string& to);
+const char* renamed_name(int i);   // the i-th public function that m4 renames, null past the last
+bool is_skeleton_macro_name(std::string_view word);   // a name that can be an m4 macro in the stream
+
+// Regular expressions of the #line repair (regex.cpp).
+extern regex_t regex_linedir;     // "^#line ([[:digit:]]+) \"(.*)\"": 1 number, 2 file name
+extern regex_t regex_blank_line;  // "^[[:space:]]*$"
+int sorn_init_regex();            // compile both; called by sorninit
+void sorn_regcomp(regex_t* preg, const char* regex, int cflags);   // sornfatal on failure
+// Copy of the part of src matched by m; null when m is null or the group
+// took no part in the match.
+std::unique_ptr<char[]> regmatch_dup(regmatch_t* m, const char* src);
+
+#endif

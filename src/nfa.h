@@ -1,0 +1,66 @@
+// nfa.h: NFA states and the rule table (nfa.cpp).
+#ifndef SORN_NFA_H
+#define SORN_NFA_H
+
+#include "ccl.h"
+
+// --- NFA and rule table (nfa.cpp) ------------------------------------------
+// States are numbered 1..lastnfa in creation order; 0 (NO_TRANS) is no state
+// and the empty machine.  firstst, lastst and finalst are meaningful only at
+// a machine's start state.  The nine arrays have current_mns elements and
+// grow by 1000; reaching maximum_mns ends the run.
+struct NfaStore {
+    std::vector<int> firstst;      // [machine] lowest state of the machine
+    std::vector<int> lastst;       // [machine] highest state of the machine
+    std::vector<int> finalst;      // [machine] state to which a successor is linked
+    std::vector<int> transchar;    // [state] char 0..csize-1, -class, or EPS_SYMBOL
+    std::vector<int> trans1;       // [state] first target, NO_TRANS = none
+    std::vector<int> trans2;       // [state] second target (epsilon states only)
+    std::vector<int> accptnum;     // [state] accepting number, NO_TRANS = not accepting
+    std::vector<int> assoc_rule;   // [state] num_rules when the state was made
+    std::vector<int> state_type;   // [state] KIND_NORMAL or KIND_TRAILING
+    int lastnfa = 0;               // newest state, 0 = none
+    int current_mns = 0;           // size of the nine arrays (2000, +1000)
+    int maximum_mns = 0;           // hard limit (MAXIMUM_MNS or MAXIMUM_MNS_LONG)
+    int numeps = 0;                // epsilon states made
+    int eps2 = 0;                  // epsilon states given a second transition
+};
+extern NfaStore& nfa;   // specification.nfa, until every user takes the record as a parameter
+
+// Rules are numbered 1..num_rules; the four arrays have current_max_rules
+// elements and grow by 100 (new_rule).
+struct RuleTable {
+    std::vector<int> rule_type;      // [rule] RULE_NORMAL or RULE_VARIABLE
+    std::vector<int> rule_linenum;   // [rule] line of the rule in the input
+    std::vector<int> rule_useful;    // [rule] some DFA state accepts it
+    std::vector<int> rule_has_nl;    // [rule] the rule can match a newline
+    int num_rules = 0;               // rules so far (the default rule included at the end)
+    int default_rule = 0;            // number of the default rule
+    int num_eof_rules = 0;           // <<EOF>> rules
+    int current_max_rules = 0;       // size of the four arrays (100, +100)
+    int variable_trailing_context_rules = 0;  // some rule has variable trailing context
+    int bol_needed = 0;              // some rule is anchored with '^'
+};
+extern RuleTable& rules;   // specification.rules, until every user takes the record as a parameter
+
+int mkstate(int sym);                            // new one-state machine on sym
+void mkxtion(int statefrom, int stateto);        // add an out-transition
+int link_machines(int first, int last);          // concatenation
+int mkbranch(int first, int second);             // alternation, no common end
+int mkor(int first, int second);                 // alternation with a common end
+int mkopt(int mach);                             // mach?
+int mkposcl(int state);                          // mach+
+int mkclos(int state);                           // mach*
+int dupmachine(int mach);                        // fresh copy of a machine
+int copysingl(int singl, int num);               // epsilon then num copies
+int mkrep(int mach, int lb, int ub);             // mach{lb,ub}, ub may be REPEAT_UNBOUNDED
+bool matches_empty(int mach);                    // the empty string takes mach to its end
+int mknonempty(int mach);                        // mach without the empty string
+void add_accept(int mach, int accepting_number); // make the final state accepting
+void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
+void new_rule();                                 // start rule num_rules + 1
+void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                 bool pcont_act);                // accept state and action prologue
+void dumpnfa(int state1);                        // -T dump of every NFA state
+
+#endif

@@ -1,0 +1,64 @@
+// spec.h: what reading collects besides the automaton: the Specification record and user text (misc.cpp).
+#ifndef SORN_SPEC_H
+#define SORN_SPEC_H
+
+#include "common.h"
+#include "buf.h"
+#include "ccl.h"
+#include "ecs.h"
+#include "nfa.h"
+#include "sym.h"
+
+// User text.  Everything that comes from the specification (code blocks,
+// actions, the user-code section, names and values that become code) is
+// marked as it is collected, and written so that m4 cannot touch it (see
+// out_user).  A UserSpans lists the byte ranges of a buffer that hold it.
+class UserSpans {
+public:
+    void add(std::size_t begin, std::size_t end);   // joins a range that ends at begin
+    void clear() { ranges_.clear(); }
+    const std::vector<std::pair<std::size_t, std::size_t>>& ranges() const { return ranges_; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;   // [begin, end), ascending
+};
+// What reading collects besides the automaton and the Bufs above (the
+// record is misc.cpp's; readin resolves the flags with their overrides).
+//
+// The action buffer: three NUL-separated regions, the definitions-section
+// code from defs1_offset, the rules-section prolog from prolog_offset, the
+// rule actions from action_offset.  sorninit sizes it.
+struct Specification {
+    std::vector<char> action_array;   // the text; action_array[action_index] is always NUL
+    int action_size = 0;              // capacity in bytes (2048 at start, doubles)
+    int action_index = 0;             // length of the text in use
+    int defs1_offset = 0;             // start of the definitions code: always 0
+    int prolog_offset = 0;            // start of the rules-section prolog
+    int action_offset = 0;            // start of the rule actions
+    UserSpans action_user_spans;      // user text in action_array
+    UserSpans top_user_spans;         // user text in top_buf
+
+    // What the actions use, changed by no option but the overrides.
+    int yymore_used = 0;              // an action uses yymore (or the override says so)
+    int reject = 0;                   // REJECT in use (also turned on by variable trailing context)
+    int real_reject = 0;              // REJECT was in use before variable trailing context counted
+
+    // The automaton building blocks that reading makes: the classes, the
+    // NFA of every rule, the rule table, the equivalence classes and the
+    // start conditions.
+    CclStore ccls;
+    NfaStore nfa;
+    RuleTable rules;
+    EcsStore ecs;
+    ScTable scs;
+};
+extern Specification specification;
+
+void add_user_action(const char* text);   // add_action, marked as user text
+void add_user_top(const char* text);      // appended to top_buf, marked
+// The action-buffer region that starts at offset (up to its NUL), its user
+// text written through out_user.
+void out_action_region(int offset);
+void out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans);
+
+#endif

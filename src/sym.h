@@ -1,0 +1,46 @@
+// sym.h: symbol tables and start conditions (sym.cpp).
+#ifndef SORN_SYM_H
+#define SORN_SYM_H
+
+#include "ccl.h"
+
+// --- symbol tables and start conditions (sym.cpp) --------------------------
+// Chained hash tables keyed by name; new entries go to the head of their
+// chain.  Entries and their strings live until the program ends.
+struct hash_entry {
+    hash_entry* prev = nullptr;   // previous entry in the chain, null at its head
+    hash_entry* next = nullptr;   // next entry, null at the end
+    char* name = nullptr;         // key
+    char* str_val = nullptr;      // definition text (name table), null for conditions
+    int int_val = 0;              // condition number (condition table), 0 for definitions
+};
+using hash_table = hash_entry**;
+extern hash_entry* ndtbl[NAME_TABLE_HASH_SIZE];   // name definitions
+extern hash_entry* sctbl[START_COND_HASH_SIZE];   // start conditions
+
+// Start conditions are numbered 1..lastsc (1 = INITIAL); row 0 is unused.
+// The five arrays have current_max_scs rows and grow by 40 (scextend).
+struct ScTable {
+    std::vector<int> scset;      // [sc] epsilon state the condition's rules hang from
+    std::vector<int> scbol;      // [sc] same, for rules anchored with '^'
+    std::vector<int> scxclu;     // [sc] exclusive (%x)
+    std::vector<int> sceof;      // [sc] an <<EOF>> rule was given
+    std::vector<char*> scname;   // [sc] name (owned by the string pool of sym.cpp)
+    int lastsc = 0;              // conditions so far
+    int current_max_scs = 0;     // size of the five arrays (40, +40)
+};
+extern ScTable& scs;   // specification.scs, until every user takes the record as a parameter
+
+int hashfunct(const char* str, int hash_size);   // bucket of str
+int addsym(char* sym, char* str_def, int int_def, hash_table table,
+           int table_size);                      // 0 inserted, -1 already there
+hash_entry* findsym(const char* sym, hash_table table, int table_size);  // never null
+void ndinstal(const char* name, const unsigned char* definition);  // name definition
+unsigned char* ndlookup(const char* nd);         // definition text, null if undefined
+void scinstal(const char* str, int xcluflg);     // declare a start condition
+int sclookup(const char* str);                   // condition number, 0 if undeclared
+void scextend();                                 // grow the condition table by 40
+// copy_string, copy_unsigned_string, all_lower, all_upper and check_char are
+// declared with the string helpers above (misc.cpp).
+
+#endif
