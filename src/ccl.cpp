@@ -12,7 +12,9 @@
 // of a character, and the "[ a-c  x ]" range listing used by the dumps.
 #include <cctype>
 
-#include "sorndef.h"
+#include "ccl.h"
+#include "misc.h"
+#include "spec.h"
 
 CclStore& ccls = specification.ccls;
 
@@ -22,7 +24,7 @@ constexpr int MAX_CCLS_INCREMENT = 100;          // growth step of the per-class
 constexpr int MAX_CCL_TBL_SIZE_INCREMENT = 250;  // growth step of ccltbl
 
 // Grows the four per-class arrays by one step.
-void grow_ccls()
+void grow_ccls(CclStore& ccls)
 {
     ccls.current_maxccls += MAX_CCLS_INCREMENT;
     ++num_reallocs;
@@ -33,7 +35,7 @@ void grow_ccls()
 }
 
 // Grows the member table by one step.
-void grow_ccltbl()
+void grow_ccltbl(CclStore& ccls)
 {
     ccls.current_max_ccl_tbl_size += MAX_CCL_TBL_SIZE_INCREMENT;
     ++num_reallocs;
@@ -43,18 +45,18 @@ void grow_ccltbl()
 // Prints a set given by a membership test as ranges: "[", then " x" or
 // " x-y" followed by a blank for each maximal run of members, then "]".
 template <typename InSet>
-void print_ranges(FILE* file, InSet in_set)
+void print_ranges(FILE* file, int csize, InSet in_set)
 {
     std::fputc('[', file);
-    for (int i = 0; i < settings.csize; ++i) {
+    for (int i = 0; i < csize; ++i) {
         if (!in_set(i))
             continue;
         int start = i;
-        std::fprintf(file, " %s", readable_form(i));
-        while (++i < settings.csize && in_set(i))
+        std::fprintf(file, " %s", ReadableForm(i).c_str());
+        while (++i < csize && in_set(i))
             ;
         if (i - 1 > start)
-            std::fprintf(file, "-%s", readable_form(i - 1));
+            std::fprintf(file, "-%s", ReadableForm(i - 1).c_str());
         std::fputc(' ', file);
     }
     std::fputc(']', file);
@@ -63,10 +65,10 @@ void print_ranges(FILE* file, InSet in_set)
 }   // namespace
 
 // A new empty class directly after the newest one.
-int cclinit()
+int cclinit(CclStore& ccls)
 {
     if (++ccls.lastccl >= ccls.current_maxccls)
-        grow_ccls();
+        grow_ccls(ccls);
 
     const int c = ccls.lastccl;
     ccls.cclmap[c] = c == 1 ? 0 : ccls.cclmap[c - 1] + ccls.ccllen[c - 1];
@@ -77,7 +79,7 @@ int cclinit()
 }
 
 // Appends ch to class cclp (the newest class) unless it is already there.
-void ccladd(int cclp, int ch)
+void ccladd(CclStore& ccls, int cclp, int ch)
 {
     check_char(ch);
 
@@ -92,21 +94,21 @@ void ccladd(int cclp, int ch)
 
     const int newpos = ind + len;
     if (newpos >= ccls.current_max_ccl_tbl_size)
-        grow_ccltbl();
+        grow_ccltbl(ccls);
 
     ccls.ccllen[cclp] = len + 1;
     ccls.ccltbl[newpos] = ch;
 }
 
 // Negation leaves the members alone: the class now matches non-members.
-void cclnegate(int cclp)
+void cclnegate(CclStore& ccls, int cclp)
 {
     ccls.cclng[cclp] = 1;
     ccls.ccl_has_nl[cclp] = !ccls.ccl_has_nl[cclp];
 }
 
 // Whether class cclp matches character ch, negation honoured.
-int ccl_contains(int cclp, int ch)
+int ccl_contains(const CclStore& ccls, int cclp, int ch)
 {
     const int len = ccls.ccllen[cclp];
     const int ind = ccls.cclmap[cclp];
@@ -118,24 +120,24 @@ int ccl_contains(int cclp, int ch)
 
 // A new explicit class of every code that a matches and b does not, in
 // ascending code order.
-int ccl_set_diff(int a, int b)
+int ccl_set_diff(CclStore& ccls, int csize, int a, int b)
 {
-    const int d = cclinit();
-    for (int ch = 0; ch < settings.csize; ++ch)
-        if (ccl_contains(a, ch) && !ccl_contains(b, ch))
-            ccladd(d, ch);
+    const int d = cclinit(ccls);
+    for (int ch = 0; ch < csize; ++ch)
+        if (ccl_contains(ccls, a, ch) && !ccl_contains(ccls, b, ch))
+            ccladd(ccls, d, ch);
     return d;
 }
 
 // A new class of the stored members of a, then those of b.  Negation of the
 // operands is not consulted.
-int ccl_set_union(int a, int b)
+int ccl_set_union(CclStore& ccls, int a, int b)
 {
-    const int d = cclinit();
+    const int d = cclinit(ccls);
     for (int i = 0; i < ccls.ccllen[a]; ++i)
-        ccladd(d, ccls.ccltbl[ccls.cclmap[a] + i]);
+        ccladd(ccls, d, ccls.ccltbl[ccls.cclmap[a] + i]);
     for (int i = 0; i < ccls.ccllen[b]; ++i)
-        ccladd(d, ccls.ccltbl[ccls.cclmap[b] + i]);
+        ccladd(ccls, d, ccls.ccltbl[ccls.cclmap[b] + i]);
     return d;
 }
 
@@ -179,40 +181,44 @@ int cclcmp(const void* a, const void* b)
     return x - y;
 }
 
-// Control characters as C escapes or three octal digits, the blank quoted,
-// everything else as itself.  The buffer is reused by the next call.
-const char* readable_form(int c)
+ReadableForm::ReadableForm(int c)
 {
-    static char rform[10];
-
-    if ((0 <= c && c < ' ') || c >= 127) {
-        switch (c) {
-        case '\a': return "\\a";
-        case '\b': return "\\b";
-        case '\t': return "\\t";
-        case '\n': return "\\n";
-        case '\v': return "\\v";
-        case '\f': return "\\f";
-        case '\r': return "\\r";
-        default:
-            std::snprintf(rform, sizeof rform, "\\%.3o", static_cast<unsigned int>(c));
-            return rform;
-        }
+    const char* escape = nullptr;
+    switch (c) {
+    case '\a': escape = "\\a"; break;
+    case '\b': escape = "\\b"; break;
+    case '\t': escape = "\\t"; break;
+    case '\n': escape = "\\n"; break;
+    case '\v': escape = "\\v"; break;
+    case '\f': escape = "\\f"; break;
+    case '\r': escape = "\\r"; break;
+    case ' ': escape = "' '"; break;
+    default: break;
     }
-    if (c == ' ')
-        return "' '";
-
-    rform[0] = static_cast<char>(c);
-    rform[1] = '\0';
-    return rform;
+    if (escape)
+        std::snprintf(text_, sizeof text_, "%s", escape);
+    else if ((0 <= c && c < ' ') || c >= 127)
+        std::snprintf(text_, sizeof text_, "\\%.3o", static_cast<unsigned int>(c));
+    else
+        std::snprintf(text_, sizeof text_, "%c", c);
 }
 
-void list_character_set(FILE* file, const int cset[])
+void list_character_set(FILE* file, int csize, const int cset[])
 {
-    print_ranges(file, [cset](int i) { return cset[i] != 0; });
+    print_ranges(file, csize, [cset](int i) { return cset[i] != 0; });
 }
 
-void dump_cclp(FILE* file, int cclp)
+void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp)
 {
-    print_ranges(file, [cclp](int i) { return ccl_contains(cclp, i) != 0; });
+    print_ranges(file, csize, [&ccls, cclp](int i) { return ccl_contains(ccls, cclp, i) != 0; });
 }
+
+// --- transitional ------------------------------------------------------------
+int cclinit() { return cclinit(specification.ccls); }
+void ccladd(int cclp, int ch) { ccladd(specification.ccls, cclp, ch); }
+void cclnegate(int cclp) { cclnegate(specification.ccls, cclp); }
+int ccl_contains(int cclp, int ch) { return ccl_contains(specification.ccls, cclp, ch); }
+int ccl_set_diff(int a, int b) { return ccl_set_diff(specification.ccls, settings.csize, a, b); }
+int ccl_set_union(int a, int b) { return ccl_set_union(specification.ccls, a, b); }
+void list_character_set(FILE* file, const int cset[]) { list_character_set(file, settings.csize, cset); }
+// --- end transitional --------------------------------------------------------

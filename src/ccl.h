@@ -2,6 +2,8 @@
 #ifndef SORN_CCL_H
 #define SORN_CCL_H
 
+#include <map>
+
 #include "common.h"
 
 // ===========================================================================
@@ -44,21 +46,46 @@ struct CclStore {
     int current_maxccls = 0;          // size of the four per-class arrays (100, +100)
     int current_max_ccl_tbl_size = 0; // size of ccltbl (500, +250)
     int cclreuse = 0;                 // classes reused (never; reported by -v)
+    // UTF-8 mode: the byte classes made for byte automata, by their ranges
+    // (utf8_machine shares them; many machines need the same few).
+    std::map<std::vector<std::pair<int, int>>, int> byte_classes;
 };
 extern CclStore& ccls;   // specification.ccls, until every user takes the record as a parameter
 
-int cclinit();                                   // new empty class, its number
-void ccladd(int cclp, int ch);                   // add ch (checked) unless present
-void cclnegate(int cclp);                        // mark negated, flip ccl_has_nl
-int ccl_contains(int cclp, int ch);              // ch matched by the class (codes only)
-int ccl_set_diff(int a, int b);                  // new class: a minus b, explicit members
-int ccl_set_union(int a, int b);                 // new class: stored members of a then b
-int has_case(int c);                             // upper- or lower-case letter
-int reverse_case(int c);                         // the other case form, else c
-int range_covers_case(int c1, int c2);           // every letter's other case lies in c1..c2
-int cclcmp(const void* a, const void* b);        // qsort comparator over ccl_member, NUL last
-const char* readable_form(int c);                // printable form, static buffer
-void list_character_set(FILE* file, const int cset[]);  // "[ a-c  x ]" of cset[0..csize-1]
-void dump_cclp(FILE* file, int cclp);            // one class in the same form
+int cclinit(CclStore& ccls);                             // new empty class, its number
+void ccladd(CclStore& ccls, int cclp, int ch);           // add ch (checked) unless present
+void cclnegate(CclStore& ccls, int cclp);                // mark negated, flip ccl_has_nl
+int ccl_contains(const CclStore& ccls, int cclp, int ch);   // ch matched by the class (codes only)
+int ccl_set_diff(CclStore& ccls, int csize, int a, int b);  // new class: a minus b, explicit members
+int ccl_set_union(CclStore& ccls, int a, int b);         // new class: stored members of a then b
+int has_case(int c);                                     // upper- or lower-case letter
+int reverse_case(int c);                                 // the other case form, else c
+int range_covers_case(int c1, int c2);                   // every letter's other case lies in c1..c2
+int cclcmp(const void* a, const void* b);                // qsort comparator over ccl_member, NUL last
+// The printable form of a character, held by value: control characters as
+// C escapes or three octal digits, the blank quoted, everything else as
+// itself.  ReadableForm(c).c_str() lives to the end of the expression.
+class ReadableForm {
+public:
+    explicit ReadableForm(int c);
+    const char* c_str() const { return text_; }
+
+private:
+    char text_[16];
+};
+void list_character_set(FILE* file, int csize, const int cset[]);   // "[ a-c  x ]" of cset[0..csize-1]
+void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp);  // one class in the same form
+
+// --- transitional ------------------------------------------------------------
+// The former forms over the global specification and settings; they go
+// once their callers pass the records.
+int cclinit();
+void ccladd(int cclp, int ch);
+void cclnegate(int cclp);
+int ccl_contains(int cclp, int ch);
+int ccl_set_diff(int a, int b);
+int ccl_set_union(int a, int b);
+void list_character_set(FILE* file, const int cset[]);
+// --- end transitional --------------------------------------------------------
 
 #endif

@@ -662,7 +662,7 @@ void ntod()
     int targfreq[CSIZE_MAX + 1] = {};
 
     if (settings.trace) {
-        dumpnfa(scs.scset[1]);
+        dumpnfa(nfa, scs.scset[1]);
         std::fputs(_("\n\nDFA Dump:\n\n"), stderr);
     }
 

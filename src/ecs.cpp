@@ -13,8 +13,10 @@
 // ascending, which turns refinement by an ascending member list into a
 // single merge pass.
 #include <cstdlib>
+#include <cstring>
 
-#include "sorndef.h"
+#include "ecs.h"
+#include "spec.h"
 
 EcsStore& ecs = specification.ecs;
 
@@ -33,11 +35,15 @@ void mkechar(int tch, int fwd[], int bck[])
 // elements never share a class.  For each class that a listed element m
 // heads in the walk, the listed members of m's class move with m into a new
 // class; the rest stay behind in the old one.  cclflags marks list positions
-// already placed; it is all zero between calls.
+// already placed.
 void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],
             int llsiz, int NUL_mapping)
 {
-    static unsigned char cclflags[CSIZE_MAX];
+    // A list holds each element once (ccladd keeps classes free of
+    // repeats), so at most CSIZE_MAX of them.
+    unsigned char cclflags[CSIZE_MAX];
+    if (lenccl > 0)
+        std::memset(cclflags, 0, static_cast<std::size_t>(lenccl));
 
     // The element listed at position j, NUL read as NUL_mapping.
     auto elem = [&](int j) {
@@ -110,7 +116,7 @@ int cre8ecs(int fwd[], int bck[], int num)
 // Rewrites every character class from characters to class numbers.  Each
 // class is a union of whole equivalence classes, so keeping only the
 // representatives lists each touched class once, in ascending order.
-void ccl2ecl()
+void ccl2ecl(CclStore& ccls, const EcsStore& ecs)
 {
     for (int i = 1; i <= ccls.lastccl; ++i) {
         int newlen = 0;
@@ -124,3 +130,7 @@ void ccl2ecl()
         ccls.ccllen[i] = newlen;
     }
 }
+
+// --- transitional ------------------------------------------------------------
+void ccl2ecl() { ccl2ecl(specification.ccls, specification.ecs); }
+// --- end transitional --------------------------------------------------------

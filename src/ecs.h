@@ -25,6 +25,10 @@ void mkechar(int tch, int fwd[], int bck[]);     // move tch into a class of its
 void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],
             int llsiz, int NUL_mapping);         // split classes by an ascending list
 int cre8ecs(int fwd[], int bck[], int num);      // number the classes, their count
-void ccl2ecl();                                  // class members -> class numbers
+void ccl2ecl(CclStore& ccls, const EcsStore& ecs);   // class members -> class numbers
+
+// --- transitional ------------------------------------------------------------
+void ccl2ecl();   // over the global specification
+// --- end transitional --------------------------------------------------------
 
 #endif

@@ -189,7 +189,7 @@ void genecs()
         int numrows = settings.csize / 8;
         for (int j = 0; j < numrows; ++j) {
             for (int i = j; i < settings.csize; i += numrows) {
-                std::fprintf(stderr, "%4s = %-2d", readable_form(i), std::abs(ecs.ecgroup[i]));
+                std::fprintf(stderr, "%4s = %-2d", ReadableForm(i).c_str(), std::abs(ecs.ecgroup[i]));
                 std::putc(' ', stderr);
             }
             std::putc('\n', stderr);

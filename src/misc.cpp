@@ -1444,9 +1444,9 @@ int all_upper(const char* str)
 void check_char(int c)
 {
     if (c >= 256)
-        lerrsf(_("bad character '%s' detected in check_char()"), readable_form(c));
+        lerrsf(_("bad character '%s' detected in check_char()"), ReadableForm(c).c_str());
     if (c >= settings.csize)
-        lerrsf(_("scanner requires -8 flag to use the character %s"), readable_form(c));
+        lerrsf(_("scanner requires -8 flag to use the character %s"), ReadableForm(c).c_str());
 }
 
 namespace {

@@ -17,7 +17,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "sorndef.h"
+#include "buf.h"
+#include "diagnostics.h"
+#include "emit.h"
+#include "misc.h"
+#include "nfa.h"
+#include "reader.h"
+#include "spec.h"
 
 NfaStore& nfa = specification.nfa;
 RuleTable& rules = specification.rules;
@@ -27,14 +33,21 @@ namespace {
 constexpr int MNS_INCREMENT = 1000;         // growth step of the NFA arrays
 constexpr int MAX_RULES_INCREMENT = 100;    // growth step of the rule table
 
+}   // namespace
+
+NfaBuilder::NfaBuilder(const Settings& settings_, Specification& spec)
+    : settings(settings_), nfa(spec.nfa), rules(spec.rules), ccls(spec.ccls), ecs(spec.ecs)
+{
+}
+
 // A state is super-free when it is an epsilon state that nothing leaves.
-bool super_free(int state)
+bool NfaBuilder::super_free(int state) const
 {
     return nfa.transchar[state] == EPS_SYMBOL && nfa.trans1[state] == NO_TRANS;
 }
 
 // Free: super-free and not accepting, so it can become a shared end.
-bool free_state(int state)
+bool NfaBuilder::free_state(int state) const
 {
     return super_free(state) && nfa.accptnum[state] == NO_TRANS;
 }
@@ -43,7 +56,7 @@ bool free_state(int state)
 // limit moves to a wider one by itself (the NFA is held in ints, and the
 // tables choose their element widths from their contents); reaching the
 // limit in force ends the run.
-void grow_nfa()
+void NfaBuilder::grow_nfa()
 {
     nfa.current_mns += MNS_INCREMENT;
     if (nfa.current_mns >= nfa.maximum_mns && nfa.maximum_mns == MAXIMUM_MNS)
@@ -64,7 +77,7 @@ void grow_nfa()
 }
 
 // Grows the four rule arrays by one step.
-void grow_rules()
+void NfaBuilder::grow_rules()
 {
     rules.current_max_rules += MAX_RULES_INCREMENT;
     ++num_reallocs;
@@ -73,6 +86,8 @@ void grow_rules()
     reallocate_array(rules.rule_useful, rules.current_max_rules);
     reallocate_array(rules.rule_has_nl, rules.current_max_rules);
 }
+
+namespace {
 
 // Appends one formatted piece to the action buffer.
 template <typename... Args>
@@ -87,7 +102,7 @@ void add_action_fmt(const char* fmt, Args... args)
 
 // A one-state machine on sym.  A character used on its own is split off
 // into an equivalence class of its own (NUL stands as csize there).
-int mkstate(int sym)
+int NfaBuilder::mkstate(int sym)
 {
     if (++nfa.lastnfa >= nfa.current_mns)
         grow_nfa();
@@ -101,7 +116,7 @@ int mkstate(int sym)
     nfa.trans2[s] = NO_TRANS;
     nfa.accptnum[s] = NO_TRANS;
     nfa.assoc_rule[s] = rules.num_rules;
-    nfa.state_type[s] = current_state_type;
+    nfa.state_type[s] = state_type;
 
     if (sym < 0) {
         // A class: its members refine the equivalence classes elsewhere.
@@ -116,7 +131,7 @@ int mkstate(int sym)
 }
 
 // Adds an out-transition; only an epsilon state may have two.
-void mkxtion(int statefrom, int stateto)
+void NfaBuilder::mkxtion(int statefrom, int stateto)
 {
     if (nfa.trans1[statefrom] == NO_TRANS) {
         nfa.trans1[statefrom] = stateto;
@@ -130,7 +145,7 @@ void mkxtion(int statefrom, int stateto)
 }
 
 // first followed by last; the empty machine is the identity.
-int link_machines(int first, int last)
+int NfaBuilder::link_machines(int first, int last)
 {
     if (first == NO_TRANS)
         return last;
@@ -146,7 +161,7 @@ int link_machines(int first, int last)
 
 // Either machine, from a new epsilon start, without a common end: used to
 // hang rules off a start condition, never linked further.
-int mkbranch(int first, int second)
+int NfaBuilder::mkbranch(int first, int second)
 {
     if (first == NO_TRANS)
         return second;
@@ -161,7 +176,7 @@ int mkbranch(int first, int second)
 
 // first | second, from a new epsilon start to a common end that reuses a
 // free final state when either machine has one.
-int mkor(int first, int second)
+int NfaBuilder::mkor(int first, int second)
 {
     if (first == NO_TRANS)
         return second;
@@ -191,7 +206,7 @@ int mkor(int first, int second)
 }
 
 // mach?: a new start with an epsilon move to the (super-free) end.
-int mkopt(int mach)
+int NfaBuilder::mkopt(int mach)
 {
     if (!super_free(nfa.finalst[mach]))
         mach = link_machines(mach, mkstate(EPS_SYMBOL));
@@ -203,7 +218,7 @@ int mkopt(int mach)
 }
 
 // mach+: a move from the (super-free) end back to the start.
-int mkposcl(int state)
+int NfaBuilder::mkposcl(int state)
 {
     if (super_free(nfa.finalst[state])) {
         mkxtion(nfa.finalst[state], state);
@@ -214,14 +229,14 @@ int mkposcl(int state)
     return link_machines(state, eps);
 }
 
-int mkclos(int state)
+int NfaBuilder::mkclos(int state)
 {
     return mkopt(mkposcl(state));
 }
 
 // A copy of states firstst[mach]..lastst[mach]; transitions keep their
 // distance, so the copy is the source shifted by a fixed offset.
-int dupmachine(int mach)
+int NfaBuilder::dupmachine(int mach)
 {
     int state = 0;
     const int init = nfa.firstst[mach];
@@ -248,7 +263,7 @@ int dupmachine(int mach)
 }
 
 // An epsilon state followed by num copies of singl.
-int copysingl(int singl, int num)
+int NfaBuilder::copysingl(int singl, int num)
 {
     int copy = mkstate(EPS_SYMBOL);
     for (int i = 1; i <= num; ++i)
@@ -258,7 +273,7 @@ int copysingl(int singl, int num)
 
 // mach{lb,ub} for lb >= 1: mach, lb - 1 mandatory copies, then either a
 // closure of one more copy (ub unbounded) or ub - lb nested optional copies.
-int mkrep(int mach, int lb, int ub)
+int NfaBuilder::mkrep(int mach, int lb, int ub)
 {
     const int base_mach = copysingl(mach, lb - 1);
     int tail;
@@ -278,7 +293,7 @@ int mkrep(int mach, int lb, int ub)
 
 // Whether epsilon moves alone lead from the machine's start through its
 // end (an end on a symbol still needs that symbol).
-bool matches_empty(int mach)
+bool matches_empty(const NfaStore& nfa, int mach)
 {
     const int end = nfa.finalst[mach];
     if (nfa.transchar[end] != EPS_SYMBOL)
@@ -304,7 +319,7 @@ bool matches_empty(int mach)
 // character read yet" and a copy for "some character read": every move on
 // a symbol leads into the copy, and only the copy's end is the end.  A
 // machine that matches the empty string only is left with no way to its end.
-int mknonempty(int mach)
+int NfaBuilder::mknonempty(int mach)
 {
     if (nfa.transchar[nfa.finalst[mach]] != EPS_SYMBOL)
         mach = link_machines(mach, mkstate(EPS_SYMBOL));
@@ -320,7 +335,7 @@ int mknonempty(int mach)
 
 // Marks the machine's final state accepting, appending an epsilon state
 // when the final state moves on a symbol.
-void add_accept(int mach, int accepting_number)
+void NfaBuilder::add_accept(int mach, int accepting_number)
 {
     if (nfa.transchar[nfa.finalst[mach]] == EPS_SYMBOL) {
         nfa.accptnum[nfa.finalst[mach]] = accepting_number;
@@ -333,7 +348,7 @@ void add_accept(int mach, int accepting_number)
 
 // Turns the trailing-context stamps of the leading part of a pattern back
 // to normal, following epsilon moves from mach until normal states.
-void mark_beginning_as_normal(int mach)
+void NfaBuilder::mark_beginning_as_normal(int mach)
 {
     switch (nfa.state_type[mach]) {
     case KIND_NORMAL:
@@ -352,8 +367,8 @@ void mark_beginning_as_normal(int mach)
     }
 }
 
-// Starts rule num_rules + 1 at the current line.
-void new_rule()
+// Starts rule num_rules + 1 at line.
+void NfaBuilder::new_rule(int line)
 {
     if (++rules.num_rules >= rules.current_max_rules)
         grow_rules();
@@ -361,7 +376,7 @@ void new_rule()
     if (rules.num_rules > MAX_RULE)
         lerrif(_("too many rules (> %d)!"), MAX_RULE);
 
-    rules.rule_linenum[rules.num_rules] = linenum;
+    rules.rule_linenum[rules.num_rules] = line;
     rules.rule_useful[rules.num_rules] = false;
     rules.rule_has_nl[rules.num_rules] = false;
 }
@@ -369,8 +384,8 @@ void new_rule()
 // Completes rule num_rules: accepting state, line, and the opening of its
 // action (case label, cut-back of a fixed-length trailing context,
 // YY_RULE_SETUP unless the action continues into the next rule's).
-void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
-                 bool pcont_act)
+void NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                             bool pcont_act, int line, bool continued)
 {
     const int r = rules.num_rules;
 
@@ -378,8 +393,8 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
 
     // The rule's line is that of its action; a '|' action is on the line
     // before the one now being read.
-    rules.rule_linenum[r] = linenum;
-    if (continued_action)
+    rules.rule_linenum[r] = line;
+    if (continued)
         --rules.rule_linenum[r];
 
     // A rule sharing the previous rule's action shares its eol property.
@@ -427,14 +442,14 @@ void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
         }
     }
 
-    if (!continued_action)
+    if (!continued)
         add_action("YY_RULE_SETUP\n");
 
     line_directive_out(nullptr, 1);
 }
 
 // -T dump of every NFA state (not only those reachable from state1).
-void dumpnfa(int state1)
+void dumpnfa(const NfaStore& nfa, int state1)
 {
     std::fprintf(stderr, _("\n\n********** beginning dump of nfa with start state %d\n"),
                  state1);
@@ -449,3 +464,38 @@ void dumpnfa(int state1)
     }
     std::fprintf(stderr, "%s", _("********** end of dump\n"));
 }
+
+// --- transitional ------------------------------------------------------------
+namespace {
+
+NfaBuilder global_builder()
+{
+    NfaBuilder b(settings, specification);
+    b.state_type = current_state_type;
+    return b;
+}
+
+}   // namespace
+
+int mkstate(int sym) { return global_builder().mkstate(sym); }
+void mkxtion(int statefrom, int stateto) { global_builder().mkxtion(statefrom, stateto); }
+int link_machines(int first, int last) { return global_builder().link_machines(first, last); }
+int mkbranch(int first, int second) { return global_builder().mkbranch(first, second); }
+int mkor(int first, int second) { return global_builder().mkor(first, second); }
+int mkopt(int mach) { return global_builder().mkopt(mach); }
+int mkposcl(int state) { return global_builder().mkposcl(state); }
+int mkclos(int state) { return global_builder().mkclos(state); }
+int dupmachine(int mach) { return global_builder().dupmachine(mach); }
+int copysingl(int singl, int num) { return global_builder().copysingl(singl, num); }
+int mkrep(int mach, int lb, int ub) { return global_builder().mkrep(mach, lb, ub); }
+bool matches_empty(int mach) { return matches_empty(specification.nfa, mach); }
+int mknonempty(int mach) { return global_builder().mknonempty(mach); }
+void add_accept(int mach, int accepting_number) { global_builder().add_accept(mach, accepting_number); }
+void mark_beginning_as_normal(int mach) { global_builder().mark_beginning_as_normal(mach); }
+void new_rule() { global_builder().new_rule(linenum); }
+void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt, bool pcont_act)
+{
+    global_builder().finish_rule(mach, variable_trail_rule, headcnt, trailcnt, pcont_act,
+                                 linenum, continued_action);
+}
+// --- end transitional --------------------------------------------------------

@@ -3,6 +3,9 @@
 #define SORN_NFA_H
 
 #include "ccl.h"
+#include "ecs.h"
+
+struct Specification;
 
 // --- NFA and rule table (nfa.cpp) ------------------------------------------
 // States are numbered 1..lastnfa in creation order; 0 (NO_TRANS) is no state
@@ -43,24 +46,76 @@ struct RuleTable {
 };
 extern RuleTable& rules;   // specification.rules, until every user takes the record as a parameter
 
-int mkstate(int sym);                            // new one-state machine on sym
-void mkxtion(int statefrom, int stateto);        // add an out-transition
-int link_machines(int first, int last);          // concatenation
-int mkbranch(int first, int second);             // alternation, no common end
-int mkor(int first, int second);                 // alternation with a common end
-int mkopt(int mach);                             // mach?
-int mkposcl(int state);                          // mach+
-int mkclos(int state);                           // mach*
-int dupmachine(int mach);                        // fresh copy of a machine
-int copysingl(int singl, int num);               // epsilon then num copies
-int mkrep(int mach, int lb, int ub);             // mach{lb,ub}, ub may be REPEAT_UNBOUNDED
-bool matches_empty(int mach);                    // the empty string takes mach to its end
-int mknonempty(int mach);                        // mach without the empty string
-void add_accept(int mach, int accepting_number); // make the final state accepting
-void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
-void new_rule();                                 // start rule num_rules + 1
+// The machine constructors of the rule parser, over the NFA, the rule
+// table, the classes and the equivalence classes of one Specification.  A machine is
+// named by its start state; NO_TRANS is the empty machine.  Every state
+// made is stamped with state_type and with the rule being read.  The
+// builder holds references only: any number of them may work on one
+// Specification, one after the other.
+class NfaBuilder {
+public:
+    NfaBuilder(const Settings& settings, Specification& spec);
+
+    int state_type = KIND_NORMAL;   // KIND_NORMAL or KIND_TRAILING, stamped on new states
+
+    int mkstate(int sym);                            // new one-state machine on sym
+    void mkxtion(int statefrom, int stateto);        // add an out-transition
+    int link_machines(int first, int last);          // concatenation
+    int mkbranch(int first, int second);             // alternation, no common end
+    int mkor(int first, int second);                 // alternation with a common end
+    int mkopt(int mach);                             // mach?
+    int mkposcl(int state);                          // mach+
+    int mkclos(int state);                           // mach*
+    int dupmachine(int mach);                        // fresh copy of a machine
+    int copysingl(int singl, int num);               // epsilon then num copies
+    int mkrep(int mach, int lb, int ub);             // mach{lb,ub}, ub may be REPEAT_UNBOUNDED
+    int mknonempty(int mach);                        // mach without the empty string
+    void add_accept(int mach, int accepting_number); // make the final state accepting
+    void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
+    void new_rule(int line);                         // start rule num_rules + 1 at line
+    // Accept state and action prologue of rule num_rules, whose action is
+    // on `line` (the line before it when continued, the '|' marker).
+    void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                     bool pcont_act, int line, bool continued);
+
+    const Settings& settings;
+    NfaStore& nfa;
+    RuleTable& rules;
+    CclStore& ccls;
+    EcsStore& ecs;
+
+private:
+    bool super_free(int state) const;
+    bool free_state(int state) const;
+    void grow_nfa();
+    void grow_rules();
+};
+
+bool matches_empty(const NfaStore& nfa, int mach);     // the empty string takes mach to its end
+void dumpnfa(const NfaStore& nfa, int state1);         // -T dump of every NFA state
+
+// --- transitional ------------------------------------------------------------
+// The former forms over the global specification and settings, with the
+// parser's current_state_type, linenum and continued_action.  They go once
+// the parser calls the NfaBuilder.
+int mkstate(int sym);
+void mkxtion(int statefrom, int stateto);
+int link_machines(int first, int last);
+int mkbranch(int first, int second);
+int mkor(int first, int second);
+int mkopt(int mach);
+int mkposcl(int state);
+int mkclos(int state);
+int dupmachine(int mach);
+int copysingl(int singl, int num);
+int mkrep(int mach, int lb, int ub);
+bool matches_empty(int mach);
+int mknonempty(int mach);
+void add_accept(int mach, int accepting_number);
+void mark_beginning_as_normal(int mach);
+void new_rule();
 void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
-                 bool pcont_act);                // accept state and action prologue
-void dumpnfa(int state1);                        // -T dump of every NFA state
+                 bool pcont_act);
+// --- end transitional --------------------------------------------------------
 
 #endif

@@ -7,7 +7,9 @@
 #include <tuple>
 #include <utility>
 
-#include "sorndef.h"
+#include "ecs.h"
+#include "reader.h"
+#include "spec.h"
 
 namespace {
 
@@ -164,37 +166,37 @@ std::vector<Transition> transitions(const Edges& edges)
     return out;
 }
 
-// The byte classes made in this run, by their members: many nodes of many
-// machines share the same few continuation ranges.
-std::map<std::vector<std::pair<int, int>>, int> byte_classes;
-
-int byte_class(const std::vector<ByteRange>& ranges)
+// The byte class of the ranges, made once per specification: many nodes
+// of many machines share the same few continuation ranges.
+int byte_class(NfaBuilder& build, const std::vector<ByteRange>& ranges)
 {
+    CclStore& ccls = build.ccls;
+    std::map<std::vector<std::pair<int, int>>, int>& byte_classes = ccls.byte_classes;
     std::vector<std::pair<int, int>> key;
     for (const ByteRange& r : ranges)
         key.emplace_back(r.lo, r.hi);
     auto found = byte_classes.find(key);
     if (found != byte_classes.end())
         return found->second;
-    const int cclp = cclinit();
+    const int cclp = cclinit(ccls);
     // Ascending with NUL last, the order the equivalence classes expect.
     for (const ByteRange& r : ranges)
         for (int c = std::max(1, int(r.lo)); c <= r.hi; ++c)
-            ccladd(cclp, c);
+            ccladd(ccls, cclp, c);
     if (ranges.front().lo == 0)
-        ccladd(cclp, 0);
-    if (settings.useecs)
-        mkeccl(ccls.ccltbl.data() + ccls.cclmap[cclp], ccls.ccllen[cclp], ecs.nextecm, ecs.ecgroup,
-               settings.csize, settings.csize);
+        ccladd(ccls, cclp, 0);
+    if (build.settings.useecs)
+        mkeccl(ccls.ccltbl.data() + ccls.cclmap[cclp], ccls.ccllen[cclp], build.ecs.nextecm,
+               build.ecs.ecgroup, build.settings.csize, build.settings.csize);
     byte_classes.emplace(std::move(key), cclp);
     return cclp;
 }
 
-int transition_symbol(const std::vector<ByteRange>& bytes)
+int transition_symbol(NfaBuilder& build, const std::vector<ByteRange>& bytes)
 {
     if (bytes.size() == 1 && bytes[0].lo == bytes[0].hi)
         return bytes[0].lo;
-    return -byte_class(bytes);
+    return -byte_class(build, bytes);
 }
 
 }   // namespace
@@ -305,12 +307,12 @@ bool utf8_fixed_length(const Utf8Dag& dag, int& length)
     return s.first == s.second;
 }
 
-int utf8_machine(const Utf8Dag& dag)
+int utf8_machine(NfaBuilder& build, const Utf8Dag& dag)
 {
     if (dag.root < 0) {
         // Matches nothing: one state on an empty class.
-        const int empty = cclinit();
-        return mkstate(-empty);
+        const int empty = cclinit(build.ccls);
+        return build.mkstate(-empty);
     }
 
     // The nodes reachable from the root, root first.
@@ -327,6 +329,7 @@ int utf8_machine(const Utf8Dag& dag)
     // All states first, in one contiguous block: per node, the epsilon
     // states that fan out to its transitions, then one state per
     // transition; the common end last.
+    NfaStore& nfa = build.nfa;
     const int first = nfa.lastnfa + 1;
     std::vector<std::vector<Transition>> moves(dag.nodes.size());
     std::vector<std::vector<int>> fan(dag.nodes.size()), edge_state(dag.nodes.size());
@@ -334,11 +337,11 @@ int utf8_machine(const Utf8Dag& dag)
         const auto i = static_cast<std::size_t>(n);
         moves[i] = transitions(dag.nodes[i]);
         for (std::size_t k = 0; k + 1 < moves[i].size(); ++k)
-            fan[i].push_back(mkstate(EPS_SYMBOL));
+            fan[i].push_back(build.mkstate(EPS_SYMBOL));
         for (const Transition& t : moves[i])
-            edge_state[i].push_back(mkstate(transition_symbol(t.bytes)));
+            edge_state[i].push_back(build.mkstate(transition_symbol(build, t.bytes)));
     }
-    const int end = mkstate(EPS_SYMBOL);
+    const int end = build.mkstate(EPS_SYMBOL);
 
     auto entry = [&](int n) {
         if (n == 0)
@@ -351,12 +354,12 @@ int utf8_machine(const Utf8Dag& dag)
         const auto& f = fan[static_cast<std::size_t>(n)];
         const auto& es = edge_state[static_cast<std::size_t>(n)];
         for (std::size_t i = 0; i < f.size(); ++i) {
-            mkxtion(f[i], es[i]);
-            mkxtion(f[i], i + 1 < f.size() ? f[i + 1] : es[i + 1]);
+            build.mkxtion(f[i], es[i]);
+            build.mkxtion(f[i], i + 1 < f.size() ? f[i + 1] : es[i + 1]);
         }
         const auto& ts = moves[static_cast<std::size_t>(n)];
         for (std::size_t i = 0; i < ts.size(); ++i)
-            mkxtion(es[i], entry(ts[i].to));
+            build.mkxtion(es[i], entry(ts[i].to));
     }
 
     const int start = entry(dag.root);
@@ -366,7 +369,16 @@ int utf8_machine(const Utf8Dag& dag)
     return start;
 }
 
+// --- transitional ------------------------------------------------------------
+int utf8_machine(const Utf8Dag& dag)
+{
+    NfaBuilder build(settings, specification);
+    build.state_type = current_state_type;
+    return utf8_machine(build, dag);
+}
+
 void utf8_reset()
 {
-    byte_classes.clear();
+    specification.ccls.byte_classes.clear();
 }
+// --- end transitional --------------------------------------------------------

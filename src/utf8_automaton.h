@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "codepoint_set.h"
+#include "nfa.h"
 
 struct ByteRange {
     unsigned char lo;
@@ -70,12 +71,16 @@ Utf8Dag utf8_dag(const CodePointSet& set, const std::bitset<256>& raw = {});
 
 // Writes dag into the NFA and returns the machine; a DAG that matches
 // nothing becomes one state on an empty class.  The byte classes it needs
-// are made once per run and shared (their equivalence classes are split
-// as for any class).  utf8_reset forgets them between runs.
-int utf8_machine(const Utf8Dag& dag);
-void utf8_reset();
+// are made once per specification and shared (ccls.byte_classes; their
+// equivalence classes are split as for any class).
+int utf8_machine(NfaBuilder& build, const Utf8Dag& dag);
 
 // Whether every string the DAG accepts has the same length; stores it.
 bool utf8_fixed_length(const Utf8Dag& dag, int& length);
+
+// --- transitional ------------------------------------------------------------
+int utf8_machine(const Utf8Dag& dag);   // over the global specification and settings
+void utf8_reset();                      // forgets the global specification's byte classes
+// --- end transitional --------------------------------------------------------
 
 #endif

@@ -99,7 +99,7 @@ std::string printed(void (*print)(FILE*, const int[]), const int* arg)
 std::string dumped(int cl)
 {
     testing::internal::CaptureStdout();
-    dump_cclp(stdout, cl);
+    dump_cclp(stdout, ccls, settings.csize, cl);
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -179,7 +179,7 @@ TEST_F(CclTest, ReadableForm)
     for (const Case& c : {Case{10, "\\n"}, Case{7, "\\a"}, Case{13, "\\r"}, Case{32, "' '"},
                           Case{65, "A"}, Case{127, "\\177"}, Case{0, "\\000"},
                           Case{255, "\\377"}, Case{1, "\\001"}, Case{126, "~"}})
-        EXPECT_STREQ(readable_form(c.c), c.text) << c.c;
+        EXPECT_STREQ(ReadableForm(c.c).c_str(), c.text) << c.c;
 }
 
 TEST_F(CclTest, ListCharacterSet)

@@ -417,7 +417,7 @@ TEST_F(NfaTest, DumpListsEveryState)
     const int m = or_of("a", "b");
     add_accept(m, 1);
     testing::internal::CaptureStderr();
-    dumpnfa(m);
+    dumpnfa(nfa, m);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\n\n********** beginning dump of nfa with start state 3\n"
               "state #    1\t 97:     4,    0\n"
