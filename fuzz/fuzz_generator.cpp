@@ -11,7 +11,7 @@
 // differences: the output filters are switched off (--preproc=0, so no m4
 // and no child processes) and the scanner goes to standard output (-t),
 // which the target points at /dev/null once.  State that outlives a run
-// (the symbol tables, the input scanner, the skeleton position, the
+// (the symbol tables, the input scanner, the
 // parser's '.' classes) is reset here before each run; sorninit resets the
 // rest.  The specification is read from memory as standard input ("-"),
 // so a run costs no file of its own.  The runs happen in a private
@@ -92,7 +92,6 @@ bool option_line_names_a_directory(const std::uint8_t* data, std::size_t size)
 // What survives from one run to the next outside sorninit's reach.
 void reset_persistent_state()
 {
-    skel_ind = 0;
     scan_reset();
     std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);
     std::fill(std::begin(sctbl), std::end(sctbl), nullptr);
@@ -106,9 +105,9 @@ void reset_persistent_state()
 // tables file itself; a successful one leaves it to the process exit.
 void close_run_files(int status)
 {
-    if (tableswr.out && status == EXIT_STATUS_SUCCESS)
-        std::fclose(tableswr.out);
-    tableswr.out = nullptr;
+    if (output.tables_file && status == EXIT_STATUS_SUCCESS)
+        std::fclose(output.tables_file);
+    output.tables_file = nullptr;
     if (output.backing_up_file) {
         std::fclose(output.backing_up_file);
         output.backing_up_file = nullptr;
@@ -147,8 +146,9 @@ void run_generator(const std::vector<std::string>& options)
         sorninit(static_cast<int>(args.size()), argv.data());
         readin();
         ntod();
-        begin_output();
-        make_tables();
+        Generator generator(settings, specification, automata, output);
+        begin_output(settings, specification, automata, generator);
+        generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
         status = e.status;

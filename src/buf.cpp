@@ -1,5 +1,5 @@
 // buf.cpp: Buf, the growable arrays that hold collected text (definitions,
-// %top code, m4 definitions, table map lines) until its place in the
+// %top code, m4 definitions) until its place in the
 // output comes.
 //
 // A Buf's storage always ends on a 512-byte boundary when the element size
@@ -13,7 +13,6 @@
 
 Buf userdef_buf;
 Buf defs_buf;
-Buf yydmap_buf;
 Buf top_buf;
 Buf m4defs_buf;
 

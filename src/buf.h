@@ -31,7 +31,6 @@ struct Buf {
 
 extern Buf userdef_buf;          // chars: #define lines from -D, --main/--nomain, YY_INT_ALIGNED
 extern Buf defs_buf;             // strings: name definitions kept for later use
-extern Buf yydmap_buf;           // chars: one map line per serialized table (%tables-yydmap)
 extern Buf top_buf;              // chars: the %top blocks, each after a #line
 extern Buf m4defs_buf;           // strings: m4 (un)definitions for the skeleton, in order
 

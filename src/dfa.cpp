@@ -172,53 +172,7 @@ void full_table_row(FullTable& ft, int ds, const int state[])
         full_table_put(ft, state[i] ? state[i] : -ds);
 }
 
-// Hands the full table to the tables-file writer as a record of td_hilen
-// rows of num_full_table_rows elements.
-void write_full_table_record(const FullTable& ft)
-{
-    yytbl_data_ptr td(yytbl_data_create(YYTD_ID_NXT));
-    td->td_lolen = static_cast<sorn_uint32_t>(ft.num_full_table_rows);
-    td->td_hilen = static_cast<sorn_uint32_t>(ft.size() / static_cast<std::size_t>(ft.num_full_table_rows));
-    const int n = static_cast<int>(ft.size());
-    yytbl_data_alloc(td.get(), n);
-    for (int i = 0; i < n; ++i)
-        yytbl_data_seti(td.get(), i, ft.at(static_cast<std::size_t>(i)));
-    yytbl_data_compress(td.get());
-    if (yytbl_data_fwrite(&tableswr, td.get()) < 0)
-        sornerror(_("Could not write yynxt_tbl[][]"));
-}
-
 }   // namespace
-
-// Writes yy_nxt into the scanner, 32-bit when asked for or when an entry
-// needs it, and, for a tables file, as one two-dimensional record.
-void write_full_table()
-{
-    const FullTable& ft = dfa.full_table;
-    const char* type = ft.wide_entries ? "sorn_int32_t" : "sorn_int16_t";
-    buf_prints(&yydmap_buf, "\t{YYTD_ID_NXT, (void**)&yy_nxt, sizeof(%s)},\n", type);
-    // The table belongs to the scanner, not to its header: kept out of the
-    // header copy like the skeleton's private parts.
-    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    if (settings.gentables) {
-        out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
-        const std::size_t cols = static_cast<std::size_t>(ft.num_full_table_rows);
-        for (std::size_t row = 0; row < ft.size(); row += cols) {
-            out("    {");
-            for (std::size_t i = row; i < row + cols; ++i)
-                mk2data(ft.at(i));
-            dataflush();
-            out("    },\n");
-        }
-    } else {
-        out_dec("#undef YY_NXT_LOLEN\n#define YY_NXT_LOLEN (%d)\n", ft.num_full_table_rows);
-        out_str("static yyconst %s *yy_nxt =0;\n", type);
-    }
-    dataend();
-    out_m4("]])");
-    if (settings.tablesext)
-        write_full_table_record(ft);
-}
 
 // Whether the full table's entries are 32-bit.
 bool full_table_is_wide() { return dfa.full_table.wide_entries; }

@@ -16,9 +16,11 @@
 //
 // Emitters write whole statements with indent_puts at indent_level: a
 // controlling line at the current level, then the braces and the body one
-// level deeper.  Table emission changes the DFA and compression arrays in
-// place (sentinels replaced, class numbers made positive), so the tables can
-// be written only once.
+// level deeper.  The generator (gen.h) reads the settings, the
+// specification and the automata and changes none of them: where the
+// scanner's tables differ from the packed rows (sentinels replaced, class
+// numbers made positive, the full-speed table's end-of-buffer records), the
+// writers work on copies, so the tables can be written any number of times.
 //
 // Generated declarations carry no `register` storage class: it is
 // ill-formed in C++17 and later, and every scanner must also compile as C++.
@@ -28,62 +30,17 @@
 #include <utility>
 
 #include "sorndef.h"
+#include "gen.h"
+#include "run.h"
 #include "tables.h"
-
-int nummt;
-int tmpuses;
 
 namespace {
 
 // Table sizes at or above this need 32-bit elements.
 constexpr int INT16_LIMIT = 32767;
 
-// Action number of the end-of-buffer pseudo-rule (YY_END_OF_BUFFER).
-int end_of_buffer_action() { return rules.num_rules + 1; }
-
-// Element type names and declaration formats for a 16-or-32-bit table.
+// Element type names of a 16-or-32-bit table.
 const char* int_type_name(bool wide) { return wide ? "sorn_int32_t" : "sorn_int16_t"; }
-const char* int_decl(bool wide) { return wide ? get_int32_decl() : get_int16_decl(); }
-
-// Element type of both fields of struct yy_trans_info (full-speed tables).
-bool trans_offset_is_wide()
-{
-    int total_table_size = tbl.tblend + ecs.numecs + 1;
-    return total_table_size >= INT16_LIMIT || settings.long_align;
-}
-const char* trans_offset_type() { return int_type_name(trans_offset_is_wide()); }
-
-// Number of states of the compressed tables: DFA states, the jam state and
-// the templates.
-int total_states() { return dfa.lastdfa + tbl.numtemps; }
-
-bool nul_table_exists() { return !dfa.nultrans.empty(); }
-
-// A 7-bit scanner's tables have 128 columns.  A byte above 127 matches no
-// pattern: the match loops stop before it, and a token that would start
-// with it is taken, alone, by the default rule.
-bool seven_bit() { return settings.csize < 256; }
-
-// Whether a jam can leave the scanner in a state that does not accept, so
-// that it must back up to the last accepting position.  A 7-bit scanner
-// can jam on a byte above 127 in any state.
-bool backing_up_needed() { return !specification.reject && (dfa.num_backing_up > 0 || seven_bit()); }
-
-
-// Without REJECT the match loops do not record accepting positions as they
-// go: on the rare jam in a state that does not accept, the token is scanned
-// again by yy_get_previous_state, which records them.
-
-// The call that rescans the current token up to yy_c_buf_p.
-const char* previous_state_call()
-{
-    return settings.reentrant && !settings.C_plus_plus ? "yy_get_previous_state( yyscanner )"
-                                     : "yy_get_previous_state( )";
-}
-
-// Character expressions of the match loop: with equivalence classes the
-// class of the character (with a trailing space), else the character.
-const char* char_map() { return settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
 
 // A new record for the tables file: `num_ints` zeroed 32-bit elements.
 yytbl_data_ptr new_record(yytbl_id id, int lolen, int num_ints, int extra_flags = 0)
@@ -96,9 +53,86 @@ yytbl_data_ptr new_record(yytbl_id id, int lolen, int num_ints, int extra_flags 
     return td;
 }
 
+// While alive, mkdata and the declaration formats behave as if the tables
+// were compiled in.  Used for the one table the scanner needs even when its
+// tables come from a tables file (the rule line numbers of debug mode).
+class ForceGentables {
+public:
+    explicit ForceGentables(Emitter& emitter) : emitter_(emitter) { ++emitter_.forced_gentables; }
+    ~ForceGentables() { --emitter_.forced_gentables; }
+    ForceGentables(const ForceGentables&) = delete;
+    ForceGentables& operator=(const ForceGentables&) = delete;
+private:
+    Emitter& emitter_;
+};
+
+}   // namespace
+
+Generator::Generator(const Settings& settings, const Specification& spec, const Automata& automata, Output& output)
+    : Emitter(settings, output), specification(spec), rules(spec.rules), ecs(spec.ecs), scs(spec.scs),
+      dfa(automata.dfa), tbl(automata.tbl)
+{
+}
+
+// Action number of the end-of-buffer pseudo-rule (YY_END_OF_BUFFER).
+int Generator::end_of_buffer_action() { return rules.num_rules + 1; }
+
+// Declaration formats for a 16-or-32-bit table.
+const char* Generator::int_decl(bool wide) { return wide ? get_int32_decl() : get_int16_decl(); }
+
+// Element type of both fields of struct yy_trans_info (full-speed tables).
+bool Generator::trans_offset_is_wide()
+{
+    int total_table_size = tbl.tblend + ecs.numecs + 1;
+    return total_table_size >= INT16_LIMIT || settings.long_align;
+}
+const char* Generator::trans_offset_type() { return int_type_name(trans_offset_is_wide()); }
+
+// Number of states of the compressed tables: DFA states, the jam state and
+// the templates.
+int Generator::total_states() { return dfa.lastdfa + tbl.numtemps; }
+
+bool Generator::nul_table_exists() { return !dfa.nultrans.empty(); }
+
+// A 7-bit scanner's tables have 128 columns.  A byte above 127 matches no
+// pattern: the match loops stop before it, and a token that would start
+// with it is taken, alone, by the default rule.
+bool Generator::seven_bit() { return settings.csize < 256; }
+
+// Whether a jam can leave the scanner in a state that does not accept, so
+// that it must back up to the last accepting position.  A 7-bit scanner
+// can jam on a byte above 127 in any state.
+bool Generator::backing_up_needed()
+{
+    return !specification.reject && (dfa.num_backing_up > 0 || output.compressed_backs_up || seven_bit());
+}
+
+// The rule a state accepts (0 = none) as the full and compressed tables
+// hold it: the end-of-buffer state accepts the end-of-buffer action.
+int Generator::accepting_rule(int state)
+{
+    return state == dfa.end_of_buffer_state ? end_of_buffer_action() : dfa.dfaacc[state].dfaacc_state;
+}
+
+
+// Without REJECT the match loops do not record accepting positions as they
+// go: on the rare jam in a state that does not accept, the token is scanned
+// again by yy_get_previous_state, which records them.
+
+// The call that rescans the current token up to yy_c_buf_p.
+const char* Generator::previous_state_call()
+{
+    return settings.reentrant && !settings.C_plus_plus ? "yy_get_previous_state( yyscanner )"
+                                     : "yy_get_previous_state( )";
+}
+
+// Character expressions of the match loop: with equivalence classes the
+// class of the character (with a trailing space), else the character.
+const char* Generator::char_map() { return settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
+
 // Narrows a record, appends it to the tables file and frees it; a failed
 // write ends the run with `failure`.
-void write_record(yytbl_data_ptr td, const char* failure)
+void Generator::write_record(yytbl_data_ptr td, const char* failure)
 {
     yytbl_data_compress(td.get());
     int written = yytbl_data_fwrite(&tableswr, td.get());
@@ -107,64 +141,52 @@ void write_record(yytbl_data_ptr td, const char* failure)
         sornerror(failure);
 }
 
-void write_record(yytbl_data* td, const char* failure)
+void Generator::write_record(yytbl_data* td, const char* failure)
 {
     write_record(yytbl_data_ptr(td), failure);
 }
 
 // Adds the loader's map line for one serialized table.
-void add_map_line(const char* id, const char* array, const char* type)
+void Generator::add_map_line(const char* id, const char* array, const char* type)
 {
     std::string line = std::string("\t{") + id + ", (void**)&" + array + ", sizeof(%s)},\n";
-    buf_prints(&yydmap_buf, line.c_str(), type);
+    yydmap += line.replace(line.find("%s"), 2, type);
 }
 
-// While alive, mkdata and the declaration formats behave as if the tables
-// were compiled in.  Used for the one table the scanner needs even when its
-// tables come from a tables file (the rule line numbers of debug mode).
-class ForceGentables {
-public:
-    ForceGentables() : saved_(settings.gentables) { settings.gentables = 1; }
-    ~ForceGentables() { settings.gentables = saved_; }
-    ForceGentables(const ForceGentables&) = delete;
-    ForceGentables& operator=(const ForceGentables&) = delete;
-private:
-    int saved_;
-};
+void Generator::set_indent(int level) { indent_level = level; }
 
-void set_indent(int level) { indent_level = level; }
-
-}   // namespace
 
 // Whether the runtime keeps yy_high_bytes, the flag that the current
 // buffer's data may hold a byte above 127: the 7-bit full tables' match
 // loops (in C, with built-in tables) then test the range per token instead
 // of per byte, in the loop without the test while the flag is clear.
-bool high_bytes_flagged()
+bool high_bytes_flagged(const Settings& settings, const Specification& spec)
 {
-    return seven_bit() && (settings.fulltbl || settings.fullspd) && settings.gentables &&
-           !settings.C_plus_plus && !specification.reject;
+    return settings.csize < 256 && (settings.fulltbl || settings.fullspd) && settings.gentables &&
+           !settings.C_plus_plus && !spec.reject;
 }
+
+bool Generator::high_bytes_flagged() { return ::high_bytes_flagged(settings, specification); }
 
 // ---------------------------------------------------------------------------
 // Declaration formats.
 // ---------------------------------------------------------------------------
 
-const char* get_int16_decl()
+const char* Generator::get_int16_decl()
 {
-    return settings.gentables ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
+    return gentables() ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
                      : "static yyconst sorn_int16_t * %s = YY_NULLPTR;\n";
 }
 
-const char* get_int32_decl()
+const char* Generator::get_int32_decl()
 {
-    return settings.gentables ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
+    return gentables() ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
                      : "static yyconst sorn_int32_t * %s = YY_NULLPTR;\n";
 }
 
-const char* get_state_decl()
+const char* Generator::get_state_decl()
 {
-    return settings.gentables ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
+    return gentables() ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
                      : "static yyconst yy_state_type * %s = YY_NULLPTR;\n";
 }
 
@@ -172,16 +194,62 @@ const char* get_state_decl()
 // Table emission.
 // ---------------------------------------------------------------------------
 
+// Hands the full table to the tables-file writer as a record of td_hilen
+// rows of num_full_table_rows elements.
+void Generator::write_full_table_record()
+{
+    const FullTable& ft = dfa.full_table;
+    yytbl_data_ptr td(yytbl_data_create(YYTD_ID_NXT));
+    td->td_lolen = static_cast<sorn_uint32_t>(ft.num_full_table_rows);
+    td->td_hilen = static_cast<sorn_uint32_t>(ft.size() / static_cast<std::size_t>(ft.num_full_table_rows));
+    const int n = static_cast<int>(ft.size());
+    yytbl_data_alloc(td.get(), n);
+    for (int i = 0; i < n; ++i)
+        yytbl_data_seti(td.get(), i, ft.at(static_cast<std::size_t>(i)));
+    yytbl_data_compress(td.get());
+    if (yytbl_data_fwrite(&tableswr, td.get()) < 0)
+        sornerror(_("Could not write yynxt_tbl[][]"));
+}
+
+// Writes yy_nxt, the full table the subset construction made, into the
+// scanner, 32-bit when asked for or when an entry needs it, and, for a
+// tables file, as one two-dimensional record.
+void Generator::write_full_table()
+{
+    const FullTable& ft = dfa.full_table;
+    const char* type = ft.wide_entries ? "sorn_int32_t" : "sorn_int16_t";
+    add_map_line("YYTD_ID_NXT", "yy_nxt", type);
+    // The table belongs to the scanner, not to its header: kept out of the
+    // header copy like the skeleton's private parts.
+    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    if (gentables()) {
+        out_str_dec("static yyconst %s yy_nxt[][%d] =\n    {\n", type, ft.num_full_table_rows);
+        const std::size_t cols = static_cast<std::size_t>(ft.num_full_table_rows);
+        for (std::size_t row = 0; row < ft.size(); row += cols) {
+            out("    {");
+            for (std::size_t i = row; i < row + cols; ++i)
+                mk2data(ft.at(i));
+            dataflush();
+            out("    },\n");
+        }
+    } else {
+        out_dec("#undef YY_NXT_LOLEN\n#define YY_NXT_LOLEN (%d)\n", ft.num_full_table_rows);
+        out_str("static yyconst %s *yy_nxt =0;\n", type);
+    }
+    dataend();
+    out_m4("]])");
+    if (settings.tablesext)
+        write_full_table_record();
+}
+
 // yy_ec: the equivalence class of each character 1..csize-1.  A negative
 // ecgroup entry marks a class representative; the table holds the class
-// number itself, so the entries are made positive in place.
-void genecs()
+// number itself.
+void Generator::genecs()
 {
     out_str_dec(get_int32_decl(), "yy_ec", settings.csize);
-    for (int i = 1; i < settings.csize; ++i) {
-        ecs.ecgroup[i] = std::abs(ecs.ecgroup[i]);
-        mkdata(ecs.ecgroup[i]);
-    }
+    for (int i = 1; i < settings.csize; ++i)
+        mkdata(std::abs(ecs.ecgroup[i]));
     dataend();
 
     if (settings.trace) {
@@ -197,26 +265,22 @@ void genecs()
     }
 }
 
-yytbl_data* mkecstbl()
+yytbl_data* Generator::mkecstbl()
 {
     yytbl_data_ptr td = new_record(YYTD_ID_EC, settings.csize, settings.csize);
-    for (int i = 1; i < settings.csize; ++i) {
-        ecs.ecgroup[i] = std::abs(ecs.ecgroup[i]);
-        yytbl_data_seti(td.get(), i, ecs.ecgroup[i]);
-    }
+    for (int i = 1; i < settings.csize; ++i)
+        yytbl_data_seti(td.get(), i, std::abs(ecs.ecgroup[i]));
     add_map_line("YYTD_ID_EC", "yy_ec", "sorn_int32_t");
     return td.release();
 }
 
 // Full tables: yy_accept holds each state's accepting rule (0 = none); the
 // end-of-buffer state accepts the end-of-buffer action.
-void genftbl()
+void Generator::genftbl()
 {
-    dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
-
     out_str_dec(int_decl(settings.long_align), "yy_accept", dfa.lastdfa + 1);
     for (int i = 1; i <= dfa.lastdfa; ++i) {
-        int anum = dfa.dfaacc[i].dfaacc_state;
+        int anum = accepting_rule(i);
         mkdata(anum);
         if (settings.trace && anum)
             std::fprintf(stderr, _("state # %d accepts: [%d]\n"), i, anum);
@@ -227,109 +291,109 @@ void genftbl()
         genecs();
 }
 
-yytbl_data* mkftbl()
+yytbl_data* Generator::mkftbl()
 {
     yytbl_data_ptr td = new_record(YYTD_ID_ACCEPT, dfa.lastdfa + 1, dfa.lastdfa + 1);
-    dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
     for (int i = 1; i <= dfa.lastdfa; ++i)
-        yytbl_data_seti(td.get(), i, dfa.dfaacc[i].dfaacc_state);
+        yytbl_data_seti(td.get(), i, accepting_rule(i));
     add_map_line("YYTD_ID_ACCEPT", "yy_accept", int_type_name(settings.long_align));
     return td.release();
 }
 
-namespace {
 
 // Number of transition records of the full-speed table.  The final
 // end-of-buffer state has its base at slot tblend + 2, and the match loop
 // reads the record of any class 0..numecs from there (the character after a
 // NUL), so the array runs to tblend + 2 + numecs; the records past slot
 // tblend + 2 are empty and jam.
-int transition_table_size()
+int Generator::transition_table_size()
 {
     return tbl.tblend + 2 + ecs.numecs + 1;
 }
 
-// Steps shared by genctbl and mkctbl: make room, add the final end-of-buffer
-// state after the last row, and mark each state's end-of-buffer slot (-1 in
-// chk, at its base) and action slot (-2, just before its base, holding the
-// accepting number).  Repeating them is harmless.
-void prepare_transition_table()
+// The full-speed table as genctbl and mkctbl write it, from a copy of the
+// packed rows: the final end-of-buffer state added after the last row, and
+// each state's end-of-buffer slot (-1 in chk, at its base) and action slot
+// (-2, just before its base, holding the accepting number) marked.
+Generator::TransitionTable Generator::prepare_transition_table()
 {
-    while (tbl.tblend + 2 >= tbl.current_max_xpairs)
-        expand_nxt_chk();
-    while (dfa.lastdfa + 1 >= dfa.current_max_dfas)
-        increase_max_dfas();
-
-    int lastdfa = dfa.lastdfa;
-    int tblend = tbl.tblend;
-    tbl.base[lastdfa + 1] = tblend + 2;
-    tbl.nxt[tblend + 1] = end_of_buffer_action();
-    tbl.chk[tblend + 1] = ecs.numecs + 1;
-    tbl.chk[tblend + 2] = 1;
-    tbl.nxt[tblend + 2] = 0;
+    const int lastdfa = dfa.lastdfa;
+    const int tblend = tbl.tblend;
+    TransitionTable tt;
+    tt.base.assign(tbl.base.begin(), tbl.base.begin() + lastdfa + 1);
+    tt.base.push_back(tblend + 2);
+    const std::size_t slots = static_cast<std::size_t>(tblend) + 3;
+    tt.nxt.assign(tbl.nxt.begin(), tbl.nxt.begin() + static_cast<std::ptrdiff_t>(std::min(slots, tbl.nxt.size())));
+    tt.chk.assign(tbl.chk.begin(), tbl.chk.begin() + static_cast<std::ptrdiff_t>(std::min(slots, tbl.chk.size())));
+    tt.nxt.resize(slots, 0);
+    tt.chk.resize(slots, 0);
+    tt.nxt[tblend + 1] = end_of_buffer_action();
+    tt.chk[tblend + 1] = ecs.numecs + 1;
+    tt.chk[tblend + 2] = 1;
+    tt.nxt[tblend + 2] = 0;
 
     for (int i = 0; i <= lastdfa; ++i) {
-        int offset = tbl.base[i];
-        tbl.chk[offset] = -1;
-        tbl.chk[offset - 1] = -2;
-        tbl.nxt[offset - 1] = dfa.dfaacc[i].dfaacc_state;
+        int offset = tt.base[i];
+        tt.chk[offset] = -1;
+        tt.chk[offset - 1] = -2;
+        tt.nxt[offset - 1] = dfa.dfaacc[i].dfaacc_state;
     }
+    return tt;
 }
 
 // The (verify, next) record of slot i: next is the distance from the
 // current state's base to the target state's base.
-void transition_record(int i, int* verify, int* next)
+void Generator::transition_record(const TransitionTable& tt, int i, int* verify, int* next)
 {
-    int c = tbl.chk[i];
+    int c = tt.chk[i];
     if (c == -1) {
         *verify = 0;
-        *next = tbl.base[dfa.lastdfa + 1] - i;   // to the end-of-buffer state
+        *next = tt.base[dfa.lastdfa + 1] - i;    // to the end-of-buffer state
     } else if (c == -2) {
         *verify = 0;
-        *next = tbl.nxt[i];                       // the action number
+        *next = tt.nxt[i];                        // the action number
     } else if (c > ecs.numecs || c == 0) {
         *verify = 0;
         *next = 0;                                // empty slot
     } else {
         *verify = c;
-        *next = tbl.base[tbl.nxt[i]] - (i - c);
+        *next = tt.base[tt.nxt[i]] - (i - c);
     }
 }
 
-}   // namespace
 
 // Full-speed tables: yy_transition (per slot a class to verify and the
 // offset to the next state's base) and yy_start_state_list (a pointer to
 // each start state's base), then yy_ec.
-void genctbl()
+void Generator::genctbl()
 {
-    if (settings.gentables)
+    if (gentables())
         out_dec("static yyconst struct yy_trans_info yy_transition[%d] =\n    {\n",
                 transition_table_size());
     else
         outn("static yyconst struct yy_trans_info *yy_transition = 0;");
 
-    prepare_transition_table();
+    const TransitionTable tt = prepare_transition_table();
 
     int tblend = tbl.tblend;
     for (int i = 0; i <= tblend; ++i) {
         int verify, next;
-        transition_record(i, &verify, &next);
+        transition_record(tt, i, &verify, &next);
         transition_struct_out(verify, next);
     }
-    transition_struct_out(tbl.chk[tblend + 1], tbl.nxt[tblend + 1]);
-    transition_struct_out(tbl.chk[tblend + 2], tbl.nxt[tblend + 2]);
-    if (settings.gentables)
+    transition_struct_out(tt.chk[tblend + 1], tt.nxt[tblend + 1]);
+    transition_struct_out(tt.chk[tblend + 2], tt.nxt[tblend + 2]);
+    if (gentables())
         out("    };\n");
     datapos = 0;
     dataline = 0;
 
-    if (settings.gentables) {
+    if (gentables()) {
         out_dec("static yyconst struct yy_trans_info *yy_start_state_list[%d] =\n",
                 scs.lastsc * 2 + 1);
         outn("    {");
         for (int i = 0; i <= scs.lastsc * 2; ++i)
-            out_dec("    &yy_transition[%d],\n", tbl.base[i]);
+            out_dec("    &yy_transition[%d],\n", tt.base[i]);
         dataend();
     } else {
         outn("static yyconst struct yy_trans_info **yy_start_state_list =0;");
@@ -339,30 +403,30 @@ void genctbl()
         genecs();
 }
 
-yytbl_data* mkctbl()
+yytbl_data* Generator::mkctbl()
 {
     int size = transition_table_size();
     yytbl_data_ptr td = new_record(YYTD_ID_TRANSITION, size, 2 * size, YYTD_STRUCT);
 
-    prepare_transition_table();
+    const TransitionTable tt = prepare_transition_table();
 
     int tblend = tbl.tblend;
     int curr = 0;
     for (int i = 0; i <= tblend; ++i) {
         int verify, next;
-        transition_record(i, &verify, &next);
+        transition_record(tt, i, &verify, &next);
         yytbl_data_seti(td.get(), curr++, verify);
         yytbl_data_seti(td.get(), curr++, next);
     }
     for (int i = tblend + 1; i <= tblend + 2; ++i) {
-        yytbl_data_seti(td.get(), curr++, tbl.chk[i]);
-        yytbl_data_seti(td.get(), curr++, tbl.nxt[i]);
+        yytbl_data_seti(td.get(), curr++, tt.chk[i]);
+        yytbl_data_seti(td.get(), curr++, tt.nxt[i]);
     }
     add_map_line("YYTD_ID_TRANSITION", "yy_transition", trans_offset_type());
     return td.release();
 }
 
-yytbl_data* mkssltbl()
+yytbl_data* Generator::mkssltbl()
 {
     int n = scs.lastsc * 2 + 1;
     yytbl_data_ptr td = new_record(YYTD_ID_START_STATE_LIST, n, n, YYTD_PTRANS);
@@ -372,17 +436,16 @@ yytbl_data* mkssltbl()
     return td.release();
 }
 
-namespace {
 
 // gentabs, with REJECT: yy_acclist, every state's accepting numbers one
 // after another; acc_array[i] is where state i's list starts, and
 // acc_array[lastdfa + 1] bounds the last list.  Variable trailing-context
 // rules get YY_TRAILING_MASK so that the scanner looks for the head.
-void gen_acclist(std::vector<int>& acc_array)
+void Generator::gen_acclist(std::vector<int>& acc_array)
 {
     const int lastdfa = dfa.lastdfa;
-    dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_set = {0, end_of_buffer_action()};
-    dfa.accsiz[dfa.end_of_buffer_state] = 1;
+    // The end-of-buffer state accepts the end-of-buffer action alone.
+    const std::vector<int> end_of_buffer_set = {0, end_of_buffer_action()};
 
     int size = std::max(dfa.numas, 1) + 1;
     out_str_dec(int_decl(settings.long_align), "yy_acclist", size);
@@ -391,10 +454,11 @@ void gen_acclist(std::vector<int>& acc_array)
     int j = 1;
     for (int i = 1; i <= lastdfa; ++i) {
         acc_array[i] = j;
-        int nacc = dfa.accsiz[i];
+        const bool eob = i == dfa.end_of_buffer_state;
+        int nacc = eob ? 1 : dfa.accsiz[i];
         if (nacc == 0)
             continue;
-        const std::vector<int>& accset = dfa.dfaacc[i].dfaacc_set;
+        const std::vector<int>& accset = eob ? end_of_buffer_set : dfa.dfaacc[i].dfaacc_set;
         if (settings.trace)
             std::fprintf(stderr, _("state # %d accepts: "), i);
         for (int k = 1; k <= nacc; ++k) {
@@ -425,7 +489,7 @@ void gen_acclist(std::vector<int>& acc_array)
 // gentabs: yy_accept.  Without REJECT an entry is the state's
 // accepting rule; with it, where the state's list starts in yy_acclist, and
 // one more entry repeats the last so the final list is bounded.
-void gen_accept(const std::vector<int>& acc_array)
+void Generator::gen_accept(const std::vector<int>& acc_array)
 {
     const int lastdfa = dfa.lastdfa;
     int k = lastdfa + 2 + (specification.reject ? 1 : 0);
@@ -456,7 +520,7 @@ void gen_accept(const std::vector<int>& acc_array)
 }
 
 // gentabs: yy_meta, the meta-equivalence class of each class.
-void gen_meta()
+void Generator::gen_meta()
 {
     if (settings.trace)
         std::fputs(_("\n\nMeta-Equivalence Classes:\n"), stderr);
@@ -480,7 +544,7 @@ void gen_meta()
 
 // One table of the compressed representation written from values[1..n],
 // with its record and map line when a tables file is written.
-void gen_int_table(yytbl_id id, const char* id_name, const char* name, bool wide,
+void Generator::gen_int_table(yytbl_id id, const char* id_name, const char* name, bool wide,
                    const std::vector<int>& values, int n, const char* failure)
 {
     out_str_dec(int_decl(wide), name, n + 1);
@@ -497,20 +561,20 @@ void gen_int_table(yytbl_id id, const char* id_name, const char* name, bool wide
     }
 }
 
-}   // namespace
 
 // Compressed tables: yy_acclist (REJECT), yy_accept, yy_ec, yy_meta,
 // yy_base, yy_def, yy_nxt and yy_chk, with the jam state and templates
 // numbered after the DFA states.  The sentinels of the packing are replaced
-// in place: no base becomes jambase, no default becomes jamstate, template
+// in the copies written: no base becomes jambase, no default becomes jamstate, template
 // t (-t) becomes row lastdfa + t + 1, an empty entry leads to the jam state.
-void gentabs()
+void Generator::gentabs()
 {
     const int lastdfa = dfa.lastdfa;
 
     // A compressed scanner always backs up.
-    ++dfa.num_backing_up;
-    nummt = 0;
+    output.compressed_backs_up = true;
+    output.nummt = 0;
+    output.tmpuses = 0;
 
     std::vector<int> acc_array;
     allocate_array(acc_array, dfa.current_max_dfas);
@@ -520,9 +584,8 @@ void gentabs()
     if (specification.reject) {
         gen_acclist(acc_array);
     } else {
-        dfa.dfaacc[dfa.end_of_buffer_state].dfaacc_state = end_of_buffer_action();
         for (int i = 1; i <= lastdfa; ++i)
-            acc_array[i] = dfa.dfaacc[i].dfaacc_state;
+            acc_array[i] = accepting_rule(i);
         acc_array[lastdfa + 1] = 0;   // the jam state accepts nothing
     }
 
@@ -537,9 +600,12 @@ void gentabs()
     if (settings.usemecs)
         gen_meta();
 
+    // The tables as the scanner holds them, from copies of the packed rows.
     const int total = total_states();
-    std::vector<int>& base = tbl.base;
-    std::vector<int>& def = tbl.def;
+    std::vector<int> base(tbl.base.begin(), tbl.base.begin() + std::min<std::ptrdiff_t>(total + 1, static_cast<std::ptrdiff_t>(tbl.base.size())));
+    std::vector<int> def(tbl.def.begin(), tbl.def.begin() + std::min<std::ptrdiff_t>(total + 1, static_cast<std::ptrdiff_t>(tbl.def.size())));
+    base.resize(static_cast<std::size_t>(total) + 1, 0);
+    def.resize(static_cast<std::size_t>(total) + 1, 0);
 
     // yy_base, normalising yy_def on the way.
     for (int i = 1; i <= lastdfa; ++i) {
@@ -549,7 +615,7 @@ void gentabs()
         if (d == JAM_MARK) {
             def[i] = tbl.jamstate;
         } else if (d < 0) {
-            ++tmpuses;
+            ++output.tmpuses;
             def[i] = lastdfa - d + 1;
         }
     }
@@ -563,27 +629,28 @@ void gentabs()
     gen_int_table(YYTD_ID_DEF, "YYTD_ID_DEF", "yy_def", wide_states, def, total,
                   _("Could not write yydef_tbl"));
 
+    std::vector<int> nxt(tbl.nxt.begin(), tbl.nxt.begin() + tbl.tblend + 1);
     for (int i = 1; i <= tbl.tblend; ++i)
-        if (tbl.chk[i] == 0 || tbl.nxt[i] == 0)
-            tbl.nxt[i] = tbl.jamstate;
-    gen_int_table(YYTD_ID_NXT, "YYTD_ID_NXT", "yy_nxt", wide_states, tbl.nxt, tbl.tblend,
+        if (tbl.chk[i] == 0 || nxt[i] == 0)
+            nxt[i] = tbl.jamstate;
+    gen_int_table(YYTD_ID_NXT, "YYTD_ID_NXT", "yy_nxt", wide_states, nxt, tbl.tblend,
                   _("Could not write yynxt_tbl"));
 
     for (int i = 1; i <= tbl.tblend; ++i)
         if (tbl.chk[i] == 0)
-            ++nummt;
+            ++output.nummt;
     gen_int_table(YYTD_ID_CHK, "YYTD_ID_CHK", "yy_chk", wide_states, tbl.chk, tbl.tblend,
                   _("Could not write yychk_tbl"));
 }
 
 // yy_rule_can_match_eol: per rule 1 when it can match a newline.  Written
 // with its own layout, twenty values to a line.
-void geneoltbl()
+void Generator::geneoltbl()
 {
     out_m4("m4_ifdef( [[M4_YY_USE_LINENO]],[[");
     outn("/* Table of booleans, true if rule could match eol. */");
     out_str_dec(get_int32_decl(), "yy_rule_can_match_eol", rules.num_rules + 1);
-    if (settings.gentables) {
+    if (gentables()) {
         for (int i = 1; i <= rules.num_rules; ++i) {
             out_dec("%d, ", rules.rule_has_nl[i] ? 1 : 0);
             if (i % 20 == 19)
@@ -594,7 +661,7 @@ void geneoltbl()
     out_m4("]])");
 }
 
-yytbl_data* mkeoltbl()
+yytbl_data* Generator::mkeoltbl()
 {
     int n = rules.num_rules + 1;
     yytbl_data_ptr td(yytbl_data_create(YYTD_ID_RULE_CAN_MATCH_EOL));
@@ -615,7 +682,7 @@ yytbl_data* mkeoltbl()
 // Records the last accepting position before the scanner moves on, so that
 // it can back up to it after a jam.  Not needed with REJECT (which keeps
 // every state) or when no state needs backing up.
-void gen_backing_up()
+void Generator::gen_backing_up()
 {
     if (!backing_up_needed())
         return;
@@ -636,7 +703,7 @@ void gen_backing_up()
 // Action 0, "must back up": return to the last accepting position and find
 // its action.  The full representations record the position after moving,
 // one character further on than the compressed tables do.
-void gen_bu_action()
+void Generator::gen_bu_action()
 {
     if (!backing_up_needed())
         return;
@@ -669,7 +736,7 @@ void gen_bu_action()
 // The start state of the current start condition; each condition has two,
 // adjacent, the second for the beginning of a line.  With REJECT the state
 // buffer is restarted with it.
-void gen_start_state()
+void Generator::gen_start_state()
 {
     if (settings.fullspd) {
         if (rules.bol_needed)
@@ -693,7 +760,7 @@ void gen_start_state()
 // One transition in the compressed tables: follow the default chain until
 // the check entry names the state (switching to meta classes at the
 // templates), then take the next entry.
-void gen_next_compressed_state(const char* char_map)
+void Generator::gen_next_compressed_state(const char* char_map)
 {
     indent_puts((std::string("YY_CHAR yy_c = YY_CAST(YY_CHAR, ") + char_map + ");").c_str());
 
@@ -722,7 +789,7 @@ void gen_next_compressed_state(const char* char_map)
 // in the text is the NUL character rather than the end of the buffer:
 // either through its class in the character expression, or, when a
 // separate NUL table exists, through that table.
-void gen_next_state(int worry_about_NULs)
+void Generator::gen_next_state(int worry_about_NULs)
 {
     char char_map[256];
     const bool nul_table = nul_table_exists();
@@ -751,7 +818,7 @@ void gen_next_state(int worry_about_NULs)
     }
 
     if (settings.fulltbl) {
-        if (settings.gentables)
+        if (gentables())
             indent_put2s("yy_current_state = yy_nxt[yy_current_state][%s];", char_map);
         else
             indent_put2s("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %s];",
@@ -779,20 +846,19 @@ void gen_next_state(int worry_about_NULs)
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
 }
 
-namespace {
 
 // The class of the character in yy_c (with a trailing space, so that no
 // two closing brackets meet).
-std::string class_of_c() { return settings.useecs ? "yy_ec[yy_c] " : "yy_c"; }
+std::string Generator::class_of_c() { return settings.useecs ? "yy_ec[yy_c] " : "yy_c"; }
 
-void indent_line(const std::string& line) { indent_puts(line.c_str()); }
+void Generator::indent_line(const std::string& line) { indent_puts(line.c_str()); }
 
 // In a 7-bit scanner's match loop, with the character in yy_c: a byte
 // above 127 matches no pattern, so the loop stops before it; at the very
 // start of the token the default rule takes that byte alone.  (Every byte
 // below 128 leaves a start state, through the default rule if nothing
 // else.)
-void gen_high_byte_exit()
+void Generator::gen_high_byte_exit()
 {
     if (!seven_bit())
         return;
@@ -817,7 +883,7 @@ void gen_high_byte_exit()
 // keeps yy_high_bytes, the loop without the range test while the current
 // buffer holds no byte above 127 and the checked one otherwise.
 template <typename Walk>
-void gen_flagged_walks(const Walk& walk, bool checked)
+void Generator::gen_flagged_walks(const Walk& walk, bool checked)
 {
     if (!checked || !high_bytes_flagged()) {
         walk(checked);
@@ -836,7 +902,7 @@ void gen_flagged_walks(const Walk& walk, bool checked)
 // After the match loop of compressed tables: yy_current_state is the state
 // at yy_cp.  If no rule ends there, scan the token again to find the last
 // position where one did (yy_get_previous_state records it).
-void gen_compressed_back_up()
+void Generator::gen_compressed_back_up()
 {
     indent_puts("if ( ! yy_accept[yy_current_state] )");
     indent_up();
@@ -855,7 +921,7 @@ void gen_compressed_back_up()
 // yy_current_state is already in yy_b (the match loop loads it once per
 // character, after the move) and the default chain is followed with its
 // bases in yy_nb.
-void gen_compressed_step(bool carried_base)
+void Generator::gen_compressed_step(bool carried_base)
 {
     const char* base = carried_base ? "yy_nb" : "yy_base[yy_next]";
     indent_puts("yy_next = yy_current_state;");
@@ -881,7 +947,7 @@ void gen_compressed_step(bool carried_base)
 
 // Reads the character at yy_cp into `int yy_c` as its class; a 7-bit
 // scanner leaves the loop on a byte above 127 first.
-void gen_read_class()
+void Generator::gen_read_class()
 {
     indent_puts("yy_c = YY_CAST(int, YY_SC_TO_UI(*yy_cp));");
     gen_high_byte_exit();
@@ -892,7 +958,7 @@ void gen_read_class()
 // The match loop of REJECT scanners (compressed tables): every state is
 // pushed, and a 7-bit scanner jams on a byte above 127 as on a character
 // without a transition.
-void gen_reject_match()
+void Generator::gen_reject_match()
 {
     indent_puts("do");
     indent_up();
@@ -930,21 +996,20 @@ void gen_reject_match()
         out_dec("while ( yy_current_state != %d );\n", tbl.jamstate);
 }
 
-}   // namespace
 
 // The loop that advances yy_cp over the longest match.  It ends with
 // yy_current_state the state at yy_cp, the first character not taken (the
 // compressed tables' REJECT loop ends one past it, on the jam state).
-void gen_next_match()
+void Generator::gen_next_match()
 {
     if (settings.fulltbl) {
         // Full table: a positive entry is the next state, a non-positive
         // one a jam.  The loop walks a pointer to the current state's row.
-        const std::string row0 = settings.gentables ? "yy_nxt[0]" : "yy_nxt";
+        const std::string row0 = gentables() ? "yy_nxt[0]" : "yy_nxt";
         const std::string lolen =
-            settings.gentables ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
+            gentables() ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
         auto row = [&](const char* state) {
-            return settings.gentables ? std::string("yy_nxt[") + state + "]"
+            return gentables() ? std::string("yy_nxt[") + state + "]"
                              : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
@@ -1069,13 +1134,12 @@ void gen_next_match()
     }
 }
 
-namespace {
 
 // The REJECT search of gen_find_action: walk back through the saved states,
 // trying each state's accepting list (yy_accept[s] up to yy_accept[s + 1]).
 // A variable trailing-context rule is accepted only once the head of its
 // pattern is found further back, so the token ends where the head ends.
-void gen_find_rule()
+void Generator::gen_find_rule()
 {
     indent_puts("yy_current_state = *--YY_G(yy_state_ptr);");
     indent_puts("YY_G(yy_lp) = yy_accept[yy_current_state];");
@@ -1174,10 +1238,9 @@ void gen_find_rule()
     indent_down();
 }
 
-}   // namespace
 
 // Computes yy_act, the action of the match.
-void gen_find_action()
+void Generator::gen_find_action()
 {
     if (settings.fullspd) {
         // The record before a state's base holds its action number.
@@ -1209,7 +1272,7 @@ void gen_find_action()
 
 // The body of yy_try_NUL_trans: the transition on NUL from
 // yy_current_state, and whether it jams.
-void gen_NUL_trans()
+void Generator::gen_NUL_trans()
 {
     const bool need_backing_up = backing_up_needed();
     const bool nul_table = nul_table_exists();
@@ -1232,7 +1295,7 @@ void gen_NUL_trans()
         indent_puts("yy_is_jam = (yy_current_state == 0);");
     } else if (settings.fulltbl) {
         do_indent();
-        if (settings.gentables)
+        if (gentables())
             out_dec("yy_current_state = yy_nxt[yy_current_state][%d];\n", ecs.NUL_ec);
         else
             out_dec("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %d];\n",
@@ -1281,34 +1344,33 @@ void gen_NUL_trans()
 // Scanner file assembly.
 // ---------------------------------------------------------------------------
 
-namespace {
 
 // yyleng of a C scanner is an int in the POSIX modes, a yy_size_t otherwise.
-bool int_yyleng()
+bool Generator::int_yyleng()
 {
     return (settings.lex_compat || settings.posix_compat) && !settings.C_plus_plus;
 }
 
 // An int offset in yyleng's type: no cast where yyleng is an int itself.
-std::string to_yyleng_type(const std::string& offset)
+std::string Generator::to_yyleng_type(const std::string& offset)
 {
     return int_yyleng() ? offset : "YY_CAST(yy_size_t, " + offset + ")";
 }
 
 // yyleng as an int, and as a yy_size_t: a cast only where its type differs.
-std::string yyleng_as_int()
+std::string Generator::yyleng_as_int()
 {
     return int_yyleng() ? "yyleng" : "YY_CAST(int, yyleng)";
 }
 
-std::string yyleng_as_size()
+std::string Generator::yyleng_as_size()
 {
     return int_yyleng() ? "YY_CAST(yy_size_t, yyleng)" : "yyleng";
 }
 
 // Stop-point 2, inside YY_DO_BEFORE_ACTION: yyleng, and with yymore and a
 // pointer yytext the start of yytext moved back over the kept text.
-void gen_yyleng_setup()
+void Generator::gen_yyleng_setup()
 {
     set_indent(1);
     const bool from_text = specification.yymore_used && !settings.yytext_is_array;
@@ -1330,7 +1392,7 @@ void gen_yyleng_setup()
 }
 
 // Stop-point 3, same macro: with %array, the token is copied into yytext.
-void gen_yytext_copy()
+void Generator::gen_yytext_copy()
 {
     if (settings.yytext_is_array) {
         if (specification.yymore_used)
@@ -1367,7 +1429,7 @@ void gen_yytext_copy()
 
 // Stop-point 4: struct yy_trans_info, used by the full-speed
 // tables and declared in every scanner.
-void gen_trans_info_struct()
+void Generator::gen_trans_info_struct()
 {
     if (settings.fullspd) {
         const char* type = trans_offset_type();
@@ -1392,7 +1454,7 @@ void gen_trans_info_struct()
 }
 
 // Stop-point 4: the tables of the chosen representation.
-void gen_tables()
+void Generator::gen_tables()
 {
     if (settings.fullspd) {
         genctbl();
@@ -1421,7 +1483,7 @@ void gen_tables()
 }
 
 // Stop-point 4: the separate table of NUL transitions.
-void gen_nul_trans_table()
+void Generator::gen_nul_trans_table()
 {
     const int lastdfa = dfa.lastdfa;
     out_str_dec(get_state_decl(), "yy_NUL_trans", lastdfa + 1);
@@ -1441,9 +1503,9 @@ void gen_nul_trans_table()
 // Stop-point 4: the line of each rule for the debug trace.  The
 // trace reads it even when the other tables come from a tables file, so it
 // is always compiled in.
-void gen_rule_linenum_table()
+void Generator::gen_rule_linenum_table()
 {
-    ForceGentables compiled_in;
+    ForceGentables compiled_in(*this);
     out_str_dec(int_decl(settings.long_align), "yy_rule_linenum", rules.num_rules);
     for (int i = 1; i < rules.num_rules; ++i)
         mkdata(rules.rule_linenum[i]);
@@ -1452,7 +1514,7 @@ void gen_rule_linenum_table()
 
 // The index in yytext of the first character whose newlines the match
 // counted: those before it were counted with the text kept by yymore.
-const char* lineno_count_start()
+const char* Generator::lineno_count_start()
 {
     if (!specification.yymore_used)
         return "0";
@@ -1461,7 +1523,7 @@ const char* lineno_count_start()
 
 // Stop-point 4: REJECT's state and macro, or a macro that makes an
 // undetected use of REJECT fail to compile.
-void gen_reject_macros()
+void Generator::gen_reject_macros()
 {
     const bool file_scope_state = !settings.C_plus_plus && !settings.reentrant;
     if (!specification.reject) {
@@ -1508,7 +1570,7 @@ void gen_reject_macros()
 }
 
 // Stop-point 4: yymore and the adjustments it needs.
-void gen_yymore_macros()
+void Generator::gen_yymore_macros()
 {
     if (!specification.yymore_used) {
         indent_puts("#define yymore() yymore_used_but_not_detected");
@@ -1547,7 +1609,7 @@ void gen_yymore_macros()
 }
 
 // Stop-point 4: yytext of a C scanner.
-void gen_yytext_decl()
+void Generator::gen_yytext_decl()
 {
     if (settings.C_plus_plus)
         return;
@@ -1567,7 +1629,7 @@ void gen_yytext_decl()
 
 // Stop-point 4: the tables, the scanner's file-scope state and macros, and
 // the definitions-section code.
-void gen_section4()
+void Generator::gen_section4()
 {
     out_dec("#define YY_NUM_RULES %d\n", rules.num_rules);
     out_dec("#define YY_END_OF_BUFFER %d\n", rules.num_rules + 1);
@@ -1599,8 +1661,8 @@ void gen_section4()
     gen_yymore_macros();
     gen_yytext_decl();
 
-    out_action_region(specification.defs1_offset);
-    line_directive_out(stdout, 0);
+    out_action_region(specification, specification.defs1_offset);
+    line_directive(0);
 }
 
 // Stop-point 5: the body of YY_INPUT for C scanners, with read() or stdio.
@@ -1608,7 +1670,7 @@ void gen_section4()
 // that the scanner never waits for input beyond the current line.  A read
 // interrupted by a signal is retried; a read error gives -1 with errno set,
 // which the scanner reports.
-void gen_yy_input()
+void Generator::gen_yy_input()
 {
     if (settings.C_plus_plus)
         return;
@@ -1662,7 +1724,7 @@ void gen_yy_input()
 
 // Stop-point 6: YY_RULE_SETUP, run before every action: the
 // beginning-of-line state (only when a rule needs it) and YY_USER_ACTION.
-void gen_rule_setup()
+void Generator::gen_rule_setup()
 {
     set_indent(0);
     indent_puts("#define YY_RULE_SETUP \\");
@@ -1679,7 +1741,7 @@ void gen_rule_setup()
 }
 
 // Stop-point 8, top of the scanning loop: how much of yytext yymore keeps.
-void gen_yymore_len()
+void Generator::gen_yymore_len()
 {
     set_indent(2);
     if (specification.yymore_used && !settings.yytext_is_array) {
@@ -1696,7 +1758,7 @@ void gen_yymore_len()
 
 // Stop-point 11: counts the newlines of the newly matched text (after any
 // part kept by yymore) when yylineno is on.
-void gen_yylineno_update()
+void Generator::gen_yylineno_update()
 {
     const char* start = lineno_count_start();
 
@@ -1721,7 +1783,7 @@ void gen_yylineno_update()
 }
 
 // Stop-point 12: under -d, one trace line per matched action.
-void gen_debug_trace()
+void Generator::gen_debug_trace()
 {
     if (!settings.ddebug)
         return;
@@ -1781,12 +1843,12 @@ void gen_debug_trace()
 // Stop-point 13, inside the action switch: backing up, the rule actions,
 // and one shared yyterminate() for every start condition without an
 // end-of-file rule.
-void gen_actions()
+void Generator::gen_actions()
 {
     ++indent_level;
     gen_bu_action();
-    out_action_region(specification.action_offset);
-    line_directive_out(stdout, 0);
+    out_action_region(specification, specification.action_offset);
+    line_directive(0);
 
     bool did_eof_rule = false;
     for (int i = 1; i <= scs.lastsc; ++i) {
@@ -1806,7 +1868,7 @@ void gen_actions()
 }
 
 // Stop-point 14: where scanning resumes when a NUL in the text jammed.
-void gen_nul_jam_position()
+void Generator::gen_nul_jam_position()
 {
     set_indent(4);
     if (settings.fullspd || settings.fulltbl) {
@@ -1823,7 +1885,7 @@ void gen_nul_jam_position()
 
 // Stop-point 19, end of input(): the beginning-of-line state and the line
 // count after the character it returns.
-void gen_input_bol_update()
+void Generator::gen_input_bol_update()
 {
     if (rules.bol_needed) {
         indent_puts("YY_CURRENT_BUFFER_LVALUE->yy_at_bol = (c == '\\n');");
@@ -1841,12 +1903,11 @@ void gen_input_bol_update()
     }
 }
 
-}   // namespace
 
 // Writes skeleton sections 1..19 with the code of each stop-point, then the
 // user-code section.  Section k is written by the skelout call that ends
 // step k.
-void make_tables()
+void Generator::make_tables()
 {
     if (settings.fulltbl)
         write_full_table();           // ahead of section 1, after the declarations
@@ -1867,8 +1928,8 @@ void make_tables()
     gen_rule_setup();                 // 6
     skelout();
 
-    out_action_region(specification.prolog_offset);   // 7
-    line_directive_out(stdout, 0);
+    out_action_region(specification, specification.prolog_offset);   // 7
+    line_directive(0);
     skelout();
 
     gen_yymore_len();                 // 8
@@ -1915,7 +1976,7 @@ void make_tables()
     // gets neither.
     if (sectnum == 3) {
         out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-        line_directive_out(stdout, 1);   // the rest of the "%%" line comes first
+        line_directive(1);   // the rest of the "%%" line comes first
         (void) sornscan();
         out_m4("]])");
     }
@@ -1925,7 +1986,7 @@ void make_tables()
 // id and dimensions of every record written, and the constants the
 // matching code was compiled with.  yytables_fload holds each file to them
 // before the code reads a table.
-void gen_tables_shape()
+void Generator::gen_tables_shape()
 {
     static const char* const id_names[] = {
         "0", "YYTD_ID_ACCEPT", "YYTD_ID_BASE", "YYTD_ID_CHK", "YYTD_ID_DEF", "YYTD_ID_EC",

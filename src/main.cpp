@@ -50,7 +50,6 @@ Output output;
 
 
 FILE* yyout = nullptr;
-yytbl_writer tableswr;           // the tables-file writer (one per run)
 
 namespace {
 
@@ -263,7 +262,6 @@ void init_buffers()
     };
     buf_init(&userdef_buf, sizeof(char));
     buf_init(&defs_buf, sizeof(char*));
-    buf_init(&yydmap_buf, sizeof(char));
     buf_init(&top_buf, sizeof(char));
     buf_init(&m4defs_buf, sizeof(char*));
     for (const char* s : m4defs_init_str) {
@@ -289,9 +287,7 @@ void reset_counters()
 
     madeany = false;   // the '.' classes live in ccls, just emptied
     ccldot = cclany = 0;
-    tmpuses = nummt = 0;
     num_reallocs = 0;
-    dataline = datapos = 0;
     eofseen = 0;
     syntaxerror = 0;
     sectnum = linenum = 1;
@@ -427,13 +423,20 @@ void write_performance_notes()
         std::fprintf(stderr, "%s", _("Variable trailing context rules entail a large performance penalty\n"));
 }
 
+// The backing-up states the reports count: a compressed scanner always
+// backs up, which counts as one more.
+int num_backing_up()
+{
+    return dfa.num_backing_up + (output.compressed_backs_up ? 1 : 0);
+}
+
 // -b: the closing line of the backing-up report.
 void write_backing_up_summary(FILE* file)
 {
-    if (dfa.num_backing_up == 0)
+    if (num_backing_up() == 0)
         std::fprintf(file, "%s", _("No backing up.\n"));
     else if (settings.fullspd || settings.fulltbl)
-        std::fprintf(file, _("%d backing up (non-accepting) states.\n"), dfa.num_backing_up);
+        std::fprintf(file, _("%d backing up (non-accepting) states.\n"), num_backing_up());
     else
         std::fprintf(file, "%s", _("Compressed tables always back up.\n"));
 }
@@ -500,10 +503,10 @@ void write_statistics(FILE* file)
                  dfa.totnst);
     std::fprintf(file, _("  %d rules\n"), rules.num_rules + rules.num_eof_rules - 1);
 
-    if (dfa.num_backing_up == 0)
+    if (num_backing_up() == 0)
         std::fprintf(file, "%s", _("  No backing up\n"));
     else if (settings.fullspd || settings.fulltbl)
-        std::fprintf(file, _("  %d backing-up (non-accepting) states\n"), dfa.num_backing_up);
+        std::fprintf(file, _("  %d backing-up (non-accepting) states\n"), num_backing_up());
     else
         std::fprintf(file, "%s", _("  Compressed tables always back-up\n"));
 
@@ -538,9 +541,9 @@ void write_statistics(FILE* file)
         std::fprintf(file, _("  %d/%d (peak %d) template nxt-chk entries created\n"),
                      tbl.numtemps * ecs.nummecs, tbl.current_max_template_xpairs,
                      tbl.numtemps * ecs.numecs);
-        std::fprintf(file, _("  %d empty table entries\n"), nummt);
+        std::fprintf(file, _("  %d empty table entries\n"), output.nummt);
         std::fprintf(file, _("  %d protos created\n"), tbl.numprots);
-        std::fprintf(file, _("  %d templates created, %d uses\n"), tbl.numtemps, tmpuses);
+        std::fprintf(file, _("  %d templates created, %d uses\n"), tbl.numtemps, output.tmpuses);
     }
 
     if (settings.useecs) {
@@ -565,96 +568,96 @@ void write_statistics(FILE* file)
 // The section-1 declarations that depend on the resolved settings: yywrap
 // stubs, YY_CHAR, yyin/yyout, yy_state_type, yylineno, and yytext or the
 // C++ class pieces.
-void write_section1_declarations()
+void write_section1_declarations(const Settings& settings, Emitter& em)
 {
     if (!settings.do_yywrap) {
         if (!settings.C_plus_plus)
-            outn(settings.reentrant ? "\n#define yywrap(yyscanner) 1" : "\n#define yywrap() 1");
-        outn("#define YY_SKIP_YYWRAP");
+            em.outn(settings.reentrant ? "\n#define yywrap(yyscanner) 1" : "\n#define yywrap() 1");
+        em.outn("#define YY_SKIP_YYWRAP");
     }
 
     if (settings.ddebug)
-        outn("\n#define SORN_DEBUG");
+        em.outn("\n#define SORN_DEBUG");
 
-    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-    outn(settings.csize == 256 ? "typedef unsigned char YY_CHAR;" : "typedef char YY_CHAR;");
-    out_m4("]])");
+    em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    em.outn(settings.csize == 256 ? "typedef unsigned char YY_CHAR;" : "typedef char YY_CHAR;");
+    em.out_m4("]])");
 
     if (settings.C_plus_plus) {
-        outn("#define yytext_ptr yytext");
+        em.outn("#define yytext_ptr yytext");
         if (settings.interactive)
-            outn("#define YY_INTERACTIVE");
+            em.outn("#define YY_INTERACTIVE");
     } else {
-        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
         if (settings.do_stdinit) {
             if (settings.reentrant) {
-                outn("#ifdef VMS");
-                outn("#ifdef __VMS_POSIX");
-                outn("#define YY_STDINIT");
-                outn("#endif");
-                outn("#else");
-                outn("#define YY_STDINIT");
-                outn("#endif");
+                em.outn("#ifdef VMS");
+                em.outn("#ifdef __VMS_POSIX");
+                em.outn("#define YY_STDINIT");
+                em.outn("#endif");
+                em.outn("#else");
+                em.outn("#define YY_STDINIT");
+                em.outn("#endif");
             }
-            outn("#ifdef VMS");
-            outn("#ifndef __VMS_POSIX");
-            outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
-            outn("#else");
-            outn("FILE *yyin = stdin, *yyout = stdout;");
-            outn("#endif");
-            outn("#else");
-            outn("FILE *yyin = stdin, *yyout = stdout;");
-            outn("#endif");
+            em.outn("#ifdef VMS");
+            em.outn("#ifndef __VMS_POSIX");
+            em.outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
+            em.outn("#else");
+            em.outn("FILE *yyin = stdin, *yyout = stdout;");
+            em.outn("#endif");
+            em.outn("#else");
+            em.outn("FILE *yyin = stdin, *yyout = stdout;");
+            em.outn("#endif");
         } else if (!settings.reentrant) {
-            outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
+            em.outn("FILE *yyin = YY_NULLPTR, *yyout = YY_NULLPTR;");
         }
-        out_m4("]])");
+        em.out_m4("]])");
     }
 
-    out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+    em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
     if (settings.fullspd)
-        outn("typedef yyconst struct yy_trans_info *yy_state_type;");
+        em.outn("typedef yyconst struct yy_trans_info *yy_state_type;");
     else if (!settings.C_plus_plus)
-        outn("typedef int yy_state_type;");
-    out_m4("]])");
+        em.outn("typedef int yy_state_type;");
+    em.out_m4("]])");
 
     if (settings.lex_compat)
-        outn("#define YY_SORN_LEX_COMPAT");
+        em.outn("#define YY_SORN_LEX_COMPAT");
 
     if (!settings.C_plus_plus && !settings.reentrant) {
-        outn("extern int yylineno;");
-        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-        outn("int yylineno = 1;");
-        out_m4("]])");
+        em.outn("extern int yylineno;");
+        em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        em.outn("int yylineno = 1;");
+        em.out_m4("]])");
     }
 
     if (settings.C_plus_plus) {
-        outn("\n#include <SornLexer.h>");
+        em.outn("\n#include <SornLexer.h>");
         if (!settings.do_yywrap)
-            outn("\nint yySornLexer::yywrap() { return 1; }");
+            em.outn("\nint yySornLexer::yywrap() { return 1; }");
         if (settings.yyclass) {
-            outn("int yySornLexer::yylex()");
-            outn("\t{");
-            outn("\tLexerError( \"yySornLexer::yylex invoked but %option yyclass used\" );");
-            outn("\treturn 0;");
-            outn("\t}");
-            out("\n#define YY_DECL int ");
-            out_user(settings.yyclass);
-            out("::yylex()\n");
+            em.outn("int yySornLexer::yylex()");
+            em.outn("\t{");
+            em.outn("\tLexerError( \"yySornLexer::yylex invoked but %option yyclass used\" );");
+            em.outn("\treturn 0;");
+            em.outn("\t}");
+            em.out("\n#define YY_DECL int ");
+            em.out_user(settings.yyclass);
+            em.out("::yylex()\n");
         }
     } else {
         if (settings.yytext_is_array) {
             if (!settings.reentrant)
-                outn("extern char yytext[];\n");
+                em.outn("extern char yytext[];\n");
         } else if (settings.reentrant) {
-            out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");   // private: headers must coexist
-            outn("#define yytext_ptr yytext_r");
-            out_m4("]])");
+            em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");   // private: headers must coexist
+            em.outn("#define yytext_ptr yytext_r");
+            em.out_m4("]])");
         } else {
-            outn("extern char *yytext;");
-            out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-            outn("#define yytext_ptr yytext");
-            out_m4("]])");
+            em.outn("extern char *yytext;");
+            em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+            em.outn("#define yytext_ptr yytext");
+            em.out_m4("]])");
         }
     }
 }
@@ -838,7 +841,7 @@ void open_output()
 }
 
 // --tables-file: opens the tables file and writes its header.
-void open_tables_file()
+void open_tables_file(Settings& settings, yytbl_writer& tableswr)
 {
     buf_m4_define(&m4defs_buf, "M4_YY_TABLES_EXTERNAL", nullptr);
 
@@ -871,7 +874,7 @@ void open_tables_file()
 }
 
 // "#define NAME N" for every start condition, N counting from 0.
-std::string start_condition_defines()
+std::string start_condition_defines(const ScTable& scs)
 {
     std::string defs;
     try {
@@ -953,7 +956,7 @@ const char* renamed_name(int i)
 
 namespace {
 
-bool renamed_here(const RenamedName& n)
+bool renamed_here(const Settings& settings, const RenamedName& n)
 {
     switch (n.in) {
     case RenamedIn::c: return !settings.C_plus_plus;
@@ -974,46 +977,46 @@ bool renamed_here(const RenamedName& n)
 // skeleton's text, an m4 macro per name (an argument list that follows
 // the name directly is passed through).  The C macros come first: m4 would
 // rename their left-hand sides.
-void write_prefix_renaming()
+void write_prefix_renaming(const Settings& settings, Emitter& em)
 {
     if (std::strcmp(settings.prefix, "yy") != 0) {
-        out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
-        out_m4("/* The user's code may call the functions by their default names. */");
+        em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
+        em.out_m4("/* The user's code may call the functions by their default names. */");
         for (const RenamedName& n : renamed_names)
-            if (renamed_here(n))
-                out_user("#define " + std::string(n.name) + " " + settings.prefix + n.rest + "\n");
-        out_m4("]])");
+            if (renamed_here(settings, n))
+                em.out_user("#define " + std::string(n.name) + " " + settings.prefix + n.rest + "\n");
+        em.out_m4("]])");
     }
     for (const RenamedName& n : renamed_names)
-        if (renamed_here(n))
+        if (renamed_here(settings, n))
             std::printf("m4_define( [[%s]], [[M4_YY_PREFIX[[%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n",
                         n.name, n.rest);
 }
 
 // The head of the generated text: %top, the m4 definitions, the output
 // file's line directive, the user's #defines and skeleton section 0.
-void write_output_head()
+void write_output_head(const Settings& settings, const Specification& spec, Emitter& em)
 {
     if (top_buf.nelts > 0) {
-        out_marked(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), specification.top_user_spans);
-        outc('\n');
+        em.out_marked(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), spec.top_user_spans);
+        em.outc('\n');
     }
 
     buf_print_strings(&m4defs_buf, stdout);
     m4defs_buf.nelts = 0;
 
     if (settings.gen_line_dirs)
-        outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
+        em.outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
 
     // The -D definitions are the user's text.
     if (userdef_buf.nelts > 0) {
-        out_user(userdef_buf.text());
-        outc('\n');
+        em.out_user(userdef_buf.text());
+        em.outc('\n');
     }
 
-    write_prefix_renaming();
+    write_prefix_renaming(settings, em);
 
-    skelout();
+    em.skelout();
 }
 
 }   // namespace
@@ -1043,7 +1046,7 @@ void check_options()
 // The start of emission, after the whole specification has been read and
 // the automaton built: opens the outputs, starts the filter chain and
 // writes the head of the scanner and the backing-up report.
-void begin_output()
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& em)
 {
     open_output();
 
@@ -1058,7 +1061,7 @@ void begin_output()
         settings.gentables = 1;
 
     if (settings.tablesext)
-        open_tables_file();
+        open_tables_file(settings, em.tableswr);
 
     if (settings.reentrant) {
         buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
@@ -1073,7 +1076,7 @@ void begin_output()
     buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", ("[[" + std::string(settings.prefix) + "]]").c_str());
 
     if (settings.did_outfilename)
-        line_directive_out(stdout, 0);
+        em.line_directive(0);
 
     if (settings.do_yylineno)
         buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
@@ -1083,7 +1086,7 @@ void begin_output()
         buf_m4_define(&m4defs_buf, "M4_YY_STATE_IS_POINTER", nullptr);
     buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", settings.long_align ? "long int" : "short int");
 
-    std::string sc_defs = start_condition_defines();
+    std::string sc_defs = start_condition_defines(spec.scs);
     buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
     // The C scanners key the resume record by the token's start instead of
     // clearing it for every token (not the reentrant compressed ones, which
@@ -1091,33 +1094,33 @@ void begin_output()
     if (!settings.C_plus_plus && (!settings.reentrant || settings.fulltbl || settings.fullspd))
         buf_m4_define(&m4defs_buf, "M4_YY_RESUME_KEYED", nullptr);
     // Full tables cannot be used with REJECT, which is not known yet.
-    if (high_bytes_flagged())
+    if (high_bytes_flagged(settings, spec))
         buf_m4_define(&m4defs_buf, "M4_YY_HIGH_BYTES_FLAG", nullptr);
 
-    write_output_head();
+    write_output_head(settings, spec, em);
 
     // The marker of the user-code section stands right after the head.
     if (sectnum == 3)
-        outn("/* Begin user sect3 */");
+        em.outn("/* Begin user sect3 */");
 
     if (settings.backing_up_report) {
         output.backing_up_file = std::fopen(settings.backing_name, "w");
         if (!output.backing_up_file)
             lerrsf_errno(_("could not create backing-up info file %s"), settings.backing_name, errno);
-        std::fputs(dfa.backing_up_text.c_str(), output.backing_up_file);
+        std::fputs(automata.dfa.backing_up_text.c_str(), output.backing_up_file);
     } else {
         output.backing_up_file = nullptr;
     }
 
-    if (specification.reject)
-        out_m4_define("M4_YY_USES_REJECT", nullptr);
+    if (spec.reject)
+        em.out_m4_define("M4_YY_USES_REJECT", nullptr);
     // The yymore offsets of a non-reentrant %array scanner are statics
     // that yylex_destroy must put back to 0, or a yymore pending at the end
     // of one scan would prefix the next scan's first token.
-    if (specification.yymore_used && settings.yytext_is_array && !settings.reentrant)
-        out_m4_define("M4_YY_MORE_OFFSET_STATICS", nullptr);
+    if (spec.yymore_used && settings.yytext_is_array && !settings.reentrant)
+        em.out_m4_define("M4_YY_MORE_OFFSET_STATICS", nullptr);
 
-    write_section1_declarations();
+    write_section1_declarations(settings, em);
 }
 
 // ===========================================================================
@@ -1294,9 +1297,10 @@ int sorn_main(int argc, char* argv[])
         readin();
         ntod();
         warn_unmatchable_rules();
-        begin_output();
+        Generator generator(settings, specification, automata, output);
+        begin_output(settings, specification, automata, generator);
         graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name());
-        make_tables();
+        generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
         status = e.status;

@@ -19,17 +19,13 @@
 #include <unistd.h>
 
 #include "sorndef.h"
+#include "emit.h"
+#include "run.h"
 
 int num_reallocs = 0;
 int syntaxerror = 0;
 
 Specification specification;
-
-
-int datapos = 0;
-int dataline = 0;
-int indent_level = 0;
-int skel_ind = 0;
 
 namespace {
 
@@ -300,6 +296,13 @@ void mark_prolog()
 // Output primitives
 // ---------------------------------------------------------------------------
 
+Emitter::Emitter(const Settings& settings, Output& output)
+    : settings(settings), output(output), skeleton_reading(std::make_unique<SkeletonReading>())
+{
+}
+
+Emitter::~Emitter() = default;
+
 namespace {
 
 // Table text of the data primitives goes to the pending chunk of the bypass
@@ -347,10 +350,12 @@ bool m4_inert(const char* str)
     return true;
 }
 
+}  // namespace
+
 // Before any other text: a short inert piece joins a pending chunk (a full
 // table's "    {" and "    },"), anything else first flushes it.  True when
 // the text was taken.
-bool took_as_data(const char* str)
+bool Emitter::took_as_data(const char* str)
 {
     if (data_bypass.used == 0)
         return false;
@@ -362,11 +367,13 @@ bool took_as_data(const char* str)
     return false;
 }
 
-void end_data()
+void Emitter::end_data()
 {
     if (data_bypass.used != 0)
         data_bypass_flush();
 }
+
+namespace {
 
 // printf("%*d", width, value) for the data primitives, into `out`; returns
 // the length.  Digits are written from the right into a field of blanks.
@@ -388,13 +395,11 @@ int format_dec(char* out, int width, int value)
     return pad + n;
 }
 
-// The last character the generated-text primitives wrote, so that two
-// brackets never meet across calls either; 0 after any other text.
-char last_generated = '\0';
+}  // namespace
 
 // Writes generated text with a blank between any two equal square brackets:
 // m4's quotes are "[[" and "]]", and C reads "a[b[i] ]" as "a[b[i]]".
-void put_generated(const char* str, std::size_t len)
+void Emitter::put_generated(const char* str, std::size_t len)
 {
     if (len == 0)
         return;
@@ -413,14 +418,14 @@ void put_generated(const char* str, std::size_t len)
     last_generated = end[-1];
 }
 
-void put_generated(const char* str)
+void Emitter::put_generated(const char* str)
 {
     put_generated(str, std::strlen(str));
 }
 
 // printf into a string, for put_generated.
 template <typename... Args>
-void put_formatted(const char* fmt, Args... args)
+void Emitter::put_formatted(const char* fmt, Args... args)
 {
     char small[256];
     int n = std::snprintf(small, sizeof small, fmt, args...);
@@ -434,6 +439,8 @@ void put_formatted(const char* fmt, Args... args)
     std::snprintf(big.data(), big.size(), fmt, args...);
     put_generated(big.data(), static_cast<std::size_t>(n));
 }
+
+namespace {
 
 // The placeholder of user text: the marker, "=", then each byte as two
 // characters '0' + nibble (0x30 to 0x3f: no letters, quotes, commas or
@@ -452,13 +459,13 @@ void append_placeholder(std::string& to, const char* text, std::size_t len)
 
 }  // namespace
 
-void out(const char* str)
+void Emitter::out(const char* str)
 {
     if (!took_as_data(str))
         put_generated(str);
 }
 
-void outc(int c)
+void Emitter::outc(int c)
 {
     const char str[2] = {static_cast<char>(c), '\0'};
     if (c == '\0') {
@@ -469,45 +476,45 @@ void outc(int c)
     }
 }
 
-void outn(const char* str)
+void Emitter::outn(const char* str)
 {
     end_data();
     put_generated(str);
     put_generated("\n", 1);
 }
 
-void out_dec(const char* fmt, int n)
+void Emitter::out_dec(const char* fmt, int n)
 {
     end_data();
     put_formatted(fmt, n);
 }
 
-void out_hex(const char* fmt, unsigned int x)
+void Emitter::out_hex(const char* fmt, unsigned int x)
 {
     end_data();
     put_formatted(fmt, x);
 }
 
-void out_str(const char* fmt, const char* str)
+void Emitter::out_str(const char* fmt, const char* str)
 {
     end_data();
     put_formatted(fmt, str);
 }
 
-void out_str_dec(const char* fmt, const char* str, int n)
+void Emitter::out_str_dec(const char* fmt, const char* str, int n)
 {
     end_data();
     put_formatted(fmt, str, n);
 }
 
-void out_m4_define(const char* def, const char* val)
+void Emitter::out_m4_define(const char* def, const char* val)
 {
     end_data();
     std::printf("m4_define( [[%s]], [[%s]])m4_dnl\n", def, val ? val : "");
     last_generated = '\0';
 }
 
-void out_m4(const char* str)
+void Emitter::out_m4(const char* str)
 {
     end_data();
     std::fputs(str, stdout);
@@ -544,14 +551,20 @@ void out_user(const char* text, std::size_t len, FILE* stream)
 {
     if (len == 0)
         return;
-    if (stream == stdout)
-        end_data();
     std::string written;
     if (data_bypass.user_text)
         append_placeholder(written, text, len);
     else
         written = m4_escaped(std::string(text, len));
     std::fwrite(written.data(), 1, written.size(), stream);
+}
+
+void Emitter::out_user(const char* text, std::size_t len)
+{
+    if (len == 0)
+        return;
+    end_data();
+    ::out_user(text, len, stdout);
     last_generated = '\0';
 }
 
@@ -586,7 +599,7 @@ void add_user_top(const char* text)
 
 // Writes text[from, to), the parts that `spans` marks as user text through
 // out_user, the rest as generated text.
-void out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans)
+void Emitter::out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans)
 {
     const auto& ranges = spans.ranges();
     auto r = std::lower_bound(ranges.begin(), ranges.end(), from,
@@ -612,20 +625,20 @@ void out_marked(const char* text, std::size_t from, std::size_t to, const UserSp
     }
 }
 
-void out_action_region(int offset)
+void Emitter::out_action_region(const Specification& spec, int offset)
 {
-    const char* text = specification.action_array.data();
+    const char* text = spec.action_array.data();
     const std::size_t from = static_cast<std::size_t>(offset);
-    out_marked(text, from, from + std::strlen(text + from), specification.action_user_spans);
+    out_marked(text, from, from + std::strlen(text + from), spec.action_user_spans);
 }
 
 // One value of a numeric array body: ten values to a line, each in five
 // columns, comma-separated; every line but the last ends with a comma.
 // The text of one call (with a line end that dataflush would write) is
 // built in one piece: it is the bulk of a large scanner.
-void mkdata(int value)
+void Emitter::mkdata(int value)
 {
-    if (!settings.gentables)
+    if (!gentables())
         return;
     char text[40];   // at most 17 bytes used; piece_room readable
     char* p = text;
@@ -660,15 +673,15 @@ void mkdata(int value)
     data_piece(text, static_cast<std::size_t>(p - text));
 }
 
-void mk2data(int value)
+void Emitter::mk2data(int value)
 {
     mkdata(value);
 }
 
 // Ends a body line; a blank line separates every ten lines.
-void dataflush()
+void Emitter::dataflush()
 {
-    if (!settings.gentables)
+    if (!gentables())
         return;
     if (++dataline >= 10) {
         data_text("\n\n", 2);
@@ -679,9 +692,9 @@ void dataflush()
     datapos = 0;
 }
 
-void dataend()
+void Emitter::dataend()
 {
-    if (settings.gentables) {
+    if (gentables()) {
         if (datapos > 0)
             dataflush();
         data_text("    } ;\n", 8);
@@ -693,9 +706,9 @@ void dataend()
 
 // One element of a transition-structure body: 14 columns each, five to a
 // line; a blank line after every tenth line (dataline is not reset here).
-void transition_struct_out(int element_v, int element_n)
+void Emitter::transition_struct_out(int element_v, int element_n)
 {
-    if (!settings.gentables)
+    if (!gentables())
         return;
     char text[48];
     int len = 0;
@@ -717,7 +730,7 @@ void transition_struct_out(int element_v, int element_n)
 }
 
 // One tab per level: eight columns a level, a tab for each full eight.
-void do_indent()
+void Emitter::do_indent()
 {
     int i = indent_level * 8;
     while (i >= 8) {
@@ -726,23 +739,23 @@ void do_indent()
     }
 }
 
-void indent_up()
+void Emitter::indent_up()
 {
     ++indent_level;
 }
 
-void indent_down()
+void Emitter::indent_down()
 {
     --indent_level;
 }
 
-void indent_puts(const char* str)
+void Emitter::indent_puts(const char* str)
 {
     do_indent();
     outn(str);
 }
 
-void indent_put2s(const char* fmt, const char* arg)
+void Emitter::indent_put2s(const char* fmt, const char* arg)
 {
     do_indent();
     out_str(fmt, arg);
@@ -774,6 +787,20 @@ std::string directive_file_name(const char* name)
     return text;
 }
 
+namespace {
+
+// The file name of a directive as a 2048-byte buffer would hold the
+// directive: cut at 2047.
+std::string directive_name_cut(const std::string& head, const std::string& filename)
+{
+    std::string name = filename.substr(0, MAXLINE - 2);
+    if (head.size() + name.size() + 2 > MAXLINE - 1)
+        name.resize(head.size() < MAXLINE - 3 ? MAXLINE - 3 - head.size() : 0);
+    return name;
+}
+
+}  // namespace
+
 // A #line directive for the input file at linenum (do_infile) or for the
 // output file at 0, the placeholder the #line repair stage fixes later.
 void line_directive_out(FILE* output_file, int do_infile)
@@ -784,11 +811,8 @@ void line_directive_out(FILE* output_file, int do_infile)
     const std::string filename =
         directive_file_name(do_infile ? (infilename.empty() ? "<stdin>" : infilename.c_str()) : "M4_YY_OUTFILE_NAME");
 
-    // The directive as a 2048-byte buffer would hold it: cut at 2047.
     const std::string head = "#line " + std::to_string(do_infile ? linenum : 0) + " \"";
-    std::string name = filename.substr(0, MAXLINE - 2);
-    if (head.size() + name.size() + 2 > MAXLINE - 1)
-        name.resize(head.size() < MAXLINE - 3 ? MAXLINE - 3 - head.size() : 0);
+    const std::string name = directive_name_cut(head, filename);
 
     // The input file's name is the user's text; the output file's is the
     // macro that each output stream defines as its own name.
@@ -799,17 +823,26 @@ void line_directive_out(FILE* output_file, int do_infile)
         else
             add_action(name.c_str());
         add_action("\"\n");
-    } else if (output_file == stdout) {
-        end_data();
-        out(head.c_str());
-        if (do_infile)
-            out_user(name);
-        else
-            out(name.c_str());
-        out("\"\n");
     } else {
         std::fprintf(output_file, "%s%s\"\n", head.c_str(), name.c_str());
     }
+}
+
+void Emitter::line_directive(int do_infile)
+{
+    if (!settings.gen_line_dirs)
+        return;
+    const std::string filename =
+        directive_file_name(do_infile ? (infilename.empty() ? "<stdin>" : infilename.c_str()) : "M4_YY_OUTFILE_NAME");
+    const std::string head = "#line " + std::to_string(do_infile ? linenum : 0) + " \"";
+    const std::string name = directive_name_cut(head, filename);
+    end_data();
+    out(head.c_str());
+    if (do_infile)
+        out_user(name);
+    else
+        out(name.c_str());
+    out("\"\n");
 }
 
 // The #line directive of a %top block, in top_buf: the body starts at linenum.
@@ -827,16 +860,16 @@ void top_line_directive()
 // The skeleton reader
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// One saved copy state of the directive stack.
-struct sko_state {
-    int dc;   // the copy state to restore
+// The control lines of the skeleton, by the prefix that names them.
+enum class SkeletonDirective {
+    push, pop, if_reentrant, if_not_reentrant, if_bison_bridge, if_not_bison_bridge, endif,
+    if_tables, tables_yydmap, define_yytables, if_cxx_only, if_c_only,
+    if_c_or_cxx, not_for_header, ok_for_header, comment, stop_point, unknown
 };
 
-std::vector<sko_state> sko_stack;   // [0..sko_len-1]; created with capacity 1, doubles
-int sko_len = 0;                    // elements in use
-int sko_sz = 0;                     // capacity
+namespace {
+
+using Directive = SkeletonDirective;
 
 bool starts_with(const char* line, const char* prefix_text)
 {
@@ -848,22 +881,6 @@ bool ends_with_backslash(const char* line)
     std::size_t n = std::strlen(line);
     return n > 0 && line[n - 1] == '\\';
 }
-
-// "%push"/"%pop" leave a placeholder line (a lone backslash inside a
-// multi-line macro), under -d with the new copy state.
-void write_push_pop_placeholder(const char* line, int do_copy)
-{
-    if (settings.ddebug)
-        out_str("/*(state = (%s) */", do_copy ? "true" : "false");
-    out_str("%s\n", ends_with_backslash(line) ? "\\" : "");
-}
-
-// The control lines of the skeleton, by the prefix that names them.
-enum class Directive {
-    push, pop, if_reentrant, if_not_reentrant, if_bison_bridge, if_not_bison_bridge, endif,
-    if_tables, tables_yydmap, define_yytables, if_cxx_only, if_c_only,
-    if_c_or_cxx, not_for_header, ok_for_header, comment, stop_point, unknown
-};
 
 Directive classify_directive(const char* line)
 {
@@ -895,12 +912,34 @@ Directive classify_directive(const char* line)
     return Directive::unknown;
 }
 
+// The directive of every line of the built-in skeleton, classified once
+// per process: a generator run in a loop (the fuzz target) would otherwise
+// match every control line against every prefix on every run.
+const std::vector<Directive>& built_in_directives()
+{
+    static const std::vector<Directive> built_in = [] {
+        std::vector<Directive> d;
+        for (int i = 0; skel[i]; ++i)
+            d.push_back(skel[i][0] == '%' ? classify_directive(skel[i]) : Directive::unknown);
+        return d;
+    }();
+    return built_in;
+}
+
+}  // namespace
+
+// "%push"/"%pop" leave a placeholder line (a lone backslash inside a
+// multi-line macro), under -d with the new copy state.
+void Emitter::write_push_pop_placeholder(const char* line, int do_copy)
+{
+    if (settings.ddebug)
+        out_str("/*(state = (%s) */", do_copy ? "true" : "false");
+    out_str("%s\n", ends_with_backslash(line) ? "\\" : "");
+}
+
 // Reads the next skeleton line into `line` and names its directive (for a
-// line that does not start with '%', unknown); false at the end.  The
-// built-in skeleton's lines are classified once per process: a generator
-// run in a loop (the fuzz target) would otherwise match every control
-// line against every prefix on every run.
-bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Directive& directive)
+// line that does not start with '%', unknown); false at the end.
+bool Emitter::next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Directive& directive)
 {
     if (output.skelfile) {
         if (!std::fgets(buf, sizeof buf, output.skelfile))
@@ -910,17 +949,14 @@ bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Directive& dire
         directive = line[0] == '%' ? classify_directive(line) : Directive::unknown;
         return true;
     }
-    static std::vector<Directive> built_in;
     if (!skel[skel_ind])
         return false;
-    if (built_in.empty()) {
-        for (int i = 0; skel[i]; ++i)
-            built_in.push_back(skel[i][0] == '%' ? classify_directive(skel[i]) : Directive::unknown);
-    }
-    directive = built_in[static_cast<std::size_t>(skel_ind)];
+    directive = built_in_directives()[static_cast<std::size_t>(skel_ind)];
     line = skel[skel_ind++];
     return true;
 }
+
+namespace {
 
 // A run of text lines of the built-in skeleton starting at `line`, joined
 // with their newlines, and how many lines it has; null when `line` is not
@@ -928,12 +964,15 @@ bool next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Directive& dire
 // the skeleton's text in a few hundred writes.
 const std::pair<std::string, int>* built_in_text_run(int line)
 {
-    static std::vector<std::pair<std::string, int>> runs;
-    static std::vector<int> run_at;   // per line: its run, or -1
-    if (run_at.empty()) {
+    struct Runs {
+        std::vector<std::pair<std::string, int>> runs;
+        std::vector<int> run_at;   // per line: its run, or -1
+    };
+    static const Runs built_in = [] {
+        Runs r;
         for (int i = 0; skel[i];) {
             if (skel[i][0] == '%') {
-                run_at.push_back(-1);
+                r.run_at.push_back(-1);
                 ++i;
                 continue;
             }
@@ -941,15 +980,16 @@ const std::pair<std::string, int>* built_in_text_run(int line)
             int n = 0;
             for (; skel[i + n] && skel[i + n][0] != '%'; ++n)
                 text.append(skel[i + n]).push_back('\n');
-            run_at.push_back(static_cast<int>(runs.size()));
-            run_at.insert(run_at.end(), static_cast<std::size_t>(n - 1), -1);
-            runs.emplace_back(std::move(text), n);
+            r.run_at.push_back(static_cast<int>(r.runs.size()));
+            r.run_at.insert(r.run_at.end(), static_cast<std::size_t>(n - 1), -1);
+            r.runs.emplace_back(std::move(text), n);
             i += n;
         }
-        run_at.push_back(-1);   // the end
-    }
-    const int run = run_at[static_cast<std::size_t>(line)];
-    return run < 0 ? nullptr : &runs[static_cast<std::size_t>(run)];
+        r.run_at.push_back(-1);   // the end
+        return r;
+    }();
+    const int run = built_in.run_at[static_cast<std::size_t>(line)];
+    return run < 0 ? nullptr : &built_in.runs[static_cast<std::size_t>(run)];
 }
 
 // What %not-for-header and %ok-for-header write around text the header
@@ -957,9 +997,11 @@ const std::pair<std::string, int>* built_in_text_run(int line)
 const char not_for_header_open[] = "m4_ifdef( [[M4_YY_IN_HEADER]],,[[";
 const char ok_for_header_close[] = "]])";
 
+}  // namespace
+
 // Applies one control line (not a stop-point); false when it matches no
 // directive and is not a "%#" comment.
-bool do_directive(Directive directive, const char* line, int& do_copy)
+bool Emitter::do_directive(Directive directive, const char* line, int& do_copy)
 {
     switch (directive) {
     case Directive::push:
@@ -994,8 +1036,8 @@ bool do_directive(Directive directive, const char* line, int& do_copy)
         do_copy = do_copy && settings.tablesext;
         break;
     case Directive::tables_yydmap:
-        if (settings.tablesext && yydmap_buf.elts)
-            outn(yydmap_buf.text());
+        if (settings.tablesext && !yydmap.empty())
+            outn(yydmap.c_str());
         break;
     case Directive::define_yytables:
         out("#define YYTABLES_NAME \"");
@@ -1031,40 +1073,18 @@ bool do_directive(Directive directive, const char* line, int& do_copy)
     return true;
 }
 
-}  // namespace
-
-void sko_push(int dc)
+void Emitter::sko_push(int dc)
 {
-    if (sko_stack.empty()) {
-        sko_sz = 1;
-        try {
-            allocate_array(sko_stack, sko_sz);
-        } catch (const std::bad_alloc&) {
-            sornfatal(_("allocation of sko_stack failed"));
-        }
-        sko_len = 0;
-    }
-    if (sko_len >= sko_sz) {
-        sko_sz *= 2;
-        reallocate_array(sko_stack, sko_sz);
-    }
-    sko_stack[static_cast<std::size_t>(sko_len++)].dc = dc;
+    sko_stack.push_back(dc);
 }
 
-void sko_peek(int* dc)
+void Emitter::sko_pop(int* dc)
 {
-    if (sko_len <= 0)
-        internal_error_at("peek attempt when sko stack is empty");
-    if (dc)
-        *dc = sko_stack[static_cast<std::size_t>(sko_len - 1)].dc;
-}
-
-void sko_pop(int* dc)
-{
-    if (sko_len <= 0)
+    if (sko_stack.empty())
         internal_error_at("popped too many times in skeleton.");
-    sko_peek(dc);
-    --sko_len;
+    if (dc)
+        *dc = sko_stack.back();
+    sko_stack.pop_back();
 }
 
 // ---------------------------------------------------------------------------
@@ -1142,8 +1162,7 @@ bool is_skeleton_macro_name(std::string_view w)
     return !w.empty() && names.first[static_cast<unsigned char>(w[0])] && names.all.count(w) != 0;
 }
 
-namespace {
-
+// How m4 reads the skeleton text written so far (see above).
 class SkeletonReading {
 public:
     void reset()
@@ -1268,14 +1287,12 @@ private:
     bool lost_ = false;
 };
 
-SkeletonReading skeleton_reading;
-
 // Writes the lines [first, first + count) of the built-in skeleton, each
 // with its newline: the stretches that m4 copies unchanged as placeholders,
 // the rest as text.  m4 reads a placeholder at the cost of the same length
 // of text, so a stretch goes as one only when it is longer.  `fresh`
 // when nothing is known of the text before the first line.
-void write_skeleton_lines(int first, int count, bool fresh)
+void Emitter::write_skeleton_lines(int first, int count, bool fresh)
 {
     std::string text, placeholder;
     int stretch = -1;               // first line of the pending stretch
@@ -1295,10 +1312,10 @@ void write_skeleton_lines(int first, int count, bool fresh)
     };
     for (int i = first; i < first + count; ++i) {
         const char* line = skel[i];
-        const bool unchanged = !(fresh && i == first) && skeleton_reading.copied_unchanged(line);
+        const bool unchanged = !(fresh && i == first) && skeleton_reading->copied_unchanged(line);
         if (!unchanged) {
             end_stretch(i);
-            skeleton_reading.read(line);
+            skeleton_reading->read(line);
         } else if (stretch < 0) {
             stretch = i;
             stretch_at = text.size();
@@ -1309,8 +1326,6 @@ void write_skeleton_lines(int first, int count, bool fresh)
     end_stretch(first + count);
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
-
-}  // namespace
 
 std::size_t skeleton_lines_text(const char* spec, std::string& to)
 {
@@ -1341,19 +1356,19 @@ std::size_t skeleton_lines_text(const char* spec, std::string& to)
 // to the output and returns at its stop-point line ("%%...") or at the end.
 // Invariant: the directive stack is empty at a section's start, holds the
 // section's own entry at the bottom, and conditions never span stop-points.
-void skelout()
+void Emitter::skelout()
 {
     char buf[MAXLINE];
     const char* line = nullptr;
     int do_copy = 1;
 
     Directive directive = Directive::unknown;
-    sko_len = 0;
+    sko_stack.clear();
     sko_push(do_copy);
     // The skeleton's lines beside m4 only when the repair stage puts them back.
     const bool beside_m4 = !output.skelfile && data_bypass.user_text;
     if (skel_ind == 0)
-        skeleton_reading.reset();
+        skeleton_reading->reset();
     bool fresh = true;   // the text before is the generator's
     for (;;) {
         if (!output.skelfile) {
@@ -1386,9 +1401,9 @@ void skelout()
         if (!do_directive(directive, line, do_copy))
             sornfatal(_("bad line in skeleton file"));
         if (directive == Directive::not_for_header)
-            skeleton_reading.read(not_for_header_open);
+            skeleton_reading->read(not_for_header_open);
         else if (directive == Directive::ok_for_header)
-            skeleton_reading.read(ok_for_header_close);
+            skeleton_reading->read(ok_for_header_close);
         else if (directive == Directive::tables_yydmap || directive == Directive::define_yytables)
             fresh = true;
     }

@@ -26,11 +26,20 @@ struct Output {
     bool remove_header_after_reaping = false;   // a failed run's header goes once the tee has ended
     int sornend_called_before = -1;     // -1 until sornend's first call, which alone does the closing
     char outfile_path[2048] = {};       // holds the default output file name
+
+    // What the compressed tables' writer counted, for the reports (-v, -b).
+    int nummt = 0;                      // empty (zero-check) slots of yy_chk
+    int tmpuses = 0;                    // yy_def entries that refer to a template
+    bool compressed_backs_up = false;   // compressed tables were written: the scanner always backs up
 };
 extern Output output;
 
 extern FILE* yyout;              // the generator's output stream: standard output once
                                  //   begin_output has set up the output
+
+class Emitter;
+struct Automata;
+struct Specification;
 
 // The run: main calls sorn_main, which calls these in order.  Every way out
 // is a thrown sorn_exit that sorn_main catches.
@@ -39,7 +48,9 @@ void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, cou
 void readin();                           // parse, then everything before DFA construction
 void set_up_initial_allocations();       // initial capacities of every growable array
 void check_options();                    // called by the parser at the end of section 1
-void begin_output();                     // opens the outputs, writes the head (after ntod)
+// The start of emission (after ntod): opens the outputs, starts the filter
+// chain and writes the head through `emitter`.
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& emitter);
 [[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
 char* basename2(char* path, int strip_ext);   // the part after the last '/'
 

@@ -33,7 +33,7 @@
 // SECTION tables file writer (tables.cpp; records in tables.h)
 // ===========================================================================
 // The records (yytbl_hdr, yytbl_data), ids and flags are in tables_shared.h,
-// the writer (yytbl_writer, tableswr, yytbl_*) in tables.h: include
+// the writer (yytbl_writer, yytbl_*) in tables.h: include
 // "tables.h" where tables are serialized.
 
 #endif

@@ -1,8 +1,8 @@
 // tables.h: the tables-file writer.
 //
-// check_options opens the file, initialises the one writer `tableswr` and
-// writes the set header; each table builder then makes a record
-// (yytbl_data_create or yytbl_data_init, yytbl_data_alloc, yytbl_data_seti),
+// begin_output opens the file, initialises the emitter's writer
+// (Emitter::tableswr) and writes the set header; each table builder then
+// makes a record (yytbl_data_create or yytbl_data_init, yytbl_data_alloc, yytbl_data_seti),
 // narrows it with yytbl_data_compress, appends it with yytbl_data_fwrite and
 // frees it with yytbl_data_destroy.  After every record the header's
 // th_ssize is rewritten, so the file is always a complete set.
@@ -33,7 +33,6 @@ struct yytbl_writer {
     };
     std::vector<record_dims> records;
 };
-extern yytbl_writer tableswr;         // the writer of this run (main.cpp)
 
 int yytbl_writer_init(yytbl_writer* wr, FILE* out);
 int yytbl_hdr_init(yytbl_hdr* th, const char* version_str, const char* name);

@@ -57,8 +57,6 @@ void reset_all()
     allocate_array(specification.action_array, specification.action_size);
     specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
     specification.action_array[0] = '\0';
-    buf_init(&yydmap_buf, 1);
-    datapos = dataline = 0;
 
     // Every character its own class; NUL is class csize.
     for (int i = 1; i <= settings.csize; ++i)
@@ -445,11 +443,12 @@ TEST_F(DfaTest, FullTableRowsAndJamEncoding)
     ::testing::internal::CaptureStdout();
     ntod();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    Generator generator(settings, specification, automata, output);
     ::testing::internal::CaptureStdout();
-    write_full_table();
+    generator.write_full_table();
     const std::string out = ::testing::internal::GetCapturedStdout();
     ::testing::internal::CaptureStdout();
-    write_full_table();
+    generator.write_full_table();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), out);
 
     ASSERT_TRUE(dfa.nultrans.empty());

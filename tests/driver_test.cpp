@@ -319,7 +319,8 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
             for (const auto& sc : c.conditions)
                 scinstal(sc.first, sc.second);
             check_options();
-            begin_output();
+            Generator generator(settings, specification, automata, output);
+            begin_output(settings, specification, automata, generator);
         });
         std::fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
@@ -413,8 +414,8 @@ TEST(DriverReports, StatisticsSummary)
         tbl.tblend = 30;
         tbl.peakpairs = 40;
         tbl.numprots = 2;
-        nummt = 6;
-        tmpuses = 4;
+        output.nummt = 6;
+        output.tmpuses = 4;
 
         testing::internal::CaptureStderr();
         int status = run_status([] { sornend(0); });

@@ -68,6 +68,7 @@ class Emitters : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        output = Output{};
         settings.fulltbl = 0;
         settings.fullspd = 0;
         settings.useecs = 1;
@@ -86,21 +87,23 @@ protected:
         tbl.jamstate = 11;
         tbl.jambase = 50;
         ecs.NUL_ec = 1;
-        indent_level = 2;
-        datapos = 0;
-        dataline = 0;
+        gen.indent_level = 2;
+        gen.datapos = 0;
+        gen.dataline = 0;
     }
 
     // The scanning step as the scanner function holds it: match loop, then
     // the computation of the action.
-    static std::string match_and_action()
+    std::string match_and_action()
     {
-        return unindent(capture_stdout([] {
-            gen_next_match();
-            indent_level = 2;
-            gen_find_action();
+        return unindent(capture_stdout([&] {
+            gen.gen_next_match();
+            gen.indent_level = 2;
+            gen.gen_find_action();
         }));
     }
+
+    Generator gen{settings, specification, automata, output};
 };
 
 const char* const kRecordAccepting =
@@ -228,7 +231,7 @@ TEST_F(Emitters, RejectPushesEveryStateAndNeverBacksUp)
 {
     specification.reject = 1;
     specification.real_reject = 1;
-    std::string start = capture_stdout([] { gen_start_state(); });
+    std::string start = capture_stdout([&] { gen.gen_start_state(); });
     EXPECT_EQ(unindent(start),
               "yy_current_state = YY_G(yy_start);\n"
               "m4_ifdef( [[M4_YY_USES_REJECT]],\n"
@@ -243,7 +246,7 @@ TEST_F(Emitters, RejectPushesEveryStateAndNeverBacksUp)
         << text;
     EXPECT_TRUE(contains(text, "find_rule: /* we branch to this label when backing up */"));
     EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
-    EXPECT_EQ(capture_stdout([] { gen_bu_action(); }), "");
+    EXPECT_EQ(capture_stdout([&] { gen.gen_bu_action(); }), "");
 }
 
 TEST_F(Emitters, BeginningOfLineStateOnlyWithAnchoredRules)
@@ -262,7 +265,7 @@ TEST_F(Emitters, BeginningOfLineStateOnlyWithAnchoredRules)
     for (const Row& row : rows) {
         settings.fullspd = row.fast;
         rules.bol_needed = row.bol;
-        EXPECT_EQ(unindent(capture_stdout([] { gen_start_state(); })), row.expected)
+        EXPECT_EQ(unindent(capture_stdout([&] { gen.gen_start_state(); })), row.expected)
             << "fullspd " << row.fast << " bol " << row.bol;
     }
 }
@@ -271,15 +274,15 @@ TEST_F(Emitters, FullTableWithoutBackingUpWritesNoBackUpCase)
 {
     settings.fulltbl = 1;
     dfa.num_backing_up = 0;
-    EXPECT_EQ(capture_stdout([] { gen_bu_action(); }), "");
-    std::string nul = capture_stdout([] { gen_NUL_trans(); });
+    EXPECT_EQ(capture_stdout([&] { gen.gen_bu_action(); }), "");
+    std::string nul = capture_stdout([&] { gen.gen_NUL_trans(); });
     EXPECT_FALSE(contains(nul, "yy_is_jam )")) << nul;
     EXPECT_FALSE(contains(nul, "char *yy_cp")) << nul;
 
     dfa.num_backing_up = 1;
-    EXPECT_TRUE(contains(capture_stdout([] { gen_bu_action(); }),
+    EXPECT_TRUE(contains(capture_stdout([&] { gen.gen_bu_action(); }),
                          "case 0: /* must back up */"));
-    nul = unindent(capture_stdout([] { gen_NUL_trans(); }));
+    nul = unindent(capture_stdout([&] { gen.gen_NUL_trans(); }));
     EXPECT_TRUE(contains(nul, "char *yy_cp = YY_G(yy_c_buf_p);\n")) << nul;
     EXPECT_TRUE(contains(nul, "if ( ! yy_is_jam )\n{\n")) << nul;
 }
@@ -287,12 +290,12 @@ TEST_F(Emitters, FullTableWithoutBackingUpWritesNoBackUpCase)
 TEST_F(Emitters, NulTransitionsUseTheSeparateTableWhenThereIsOne)
 {
     // Without a NUL table a NUL in the text is mapped to its class.
-    std::string plain = capture_stdout([] { gen_next_state(1); });
+    std::string plain = capture_stdout([&] { gen.gen_next_state(1); });
     EXPECT_TRUE(contains(plain, "YY_CHAR yy_c = YY_CAST(YY_CHAR, (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1));"))
         << plain;
 
     dfa.nultrans.assign(12, 0);
-    std::string table = unindent(capture_stdout([] { gen_next_state(1); }));
+    std::string table = unindent(capture_stdout([&] { gen.gen_next_state(1); }));
     EXPECT_TRUE(contains(table, "if ( *yy_cp )\n{\nYY_CHAR yy_c = YY_CAST(YY_CHAR, yy_ec[YY_SC_TO_UI(*yy_cp)]);\n"))
         << table;
     EXPECT_TRUE(contains(table, "}\nelse\nyy_current_state = yy_NUL_trans[yy_current_state];\n"))
@@ -301,8 +304,8 @@ TEST_F(Emitters, NulTransitionsUseTheSeparateTableWhenThereIsOne)
 
 TEST_F(Emitters, NestedBlocksAreIndentedOneTabPerLevel)
 {
-    indent_level = 1;
-    std::string text = capture_stdout([] { gen_backing_up(); });
+    gen.indent_level = 1;
+    std::string text = capture_stdout([&] { gen.gen_backing_up(); });
     EXPECT_EQ(text,
               "\tif ( yy_accept[yy_current_state] )\n"
               "\t\t{\n"
@@ -319,7 +322,7 @@ TEST_F(Emitters, EndOfLineTableBreaksAfterRule19And39)
     rules.rule_has_nl.assign(46, 0);
     rules.rule_has_nl[3] = 1;
     rules.rule_has_nl[45] = 1;
-    std::string text = capture_stdout([] { geneoltbl(); });
+    std::string text = capture_stdout([&] { gen.geneoltbl(); });
 
     auto zeros = [](int from, int to) {
         std::string values;
@@ -339,7 +342,7 @@ TEST_F(Emitters, EndOfLineTableBreaksAfterRule19And39)
 
 // gentabs on minimal compressed tables: one DFA state (the end of buffer)
 // and the jam state, with `slots` slots of nxt/chk in use.
-std::string compressed_tables_with(int slots)
+std::string compressed_tables_with(Generator& gen, int slots)
 {
     specification.reject = 0;
     rules.num_rules = 1;
@@ -362,15 +365,15 @@ std::string compressed_tables_with(int slots)
     settings.useecs = 0;
     settings.usemecs = 0;
     settings.tablesext = 0;
-    return capture_stdout([] { gentabs(); });
+    return capture_stdout([&] { gen.gentabs(); });
 }
 
 TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
 {
-    std::string narrow = compressed_tables_with(32766);
+    std::string narrow = compressed_tables_with(gen, 32766);
     EXPECT_TRUE(contains(narrow, "static yyconst sorn_int16_t yy_base[3] =")) << narrow.substr(0, 400);
 
-    std::string wide = compressed_tables_with(32767);
+    std::string wide = compressed_tables_with(gen, 32767);
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int32_t yy_base[3] ="));
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int16_t yy_def[3] ="));
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int16_t yy_accept[3] =\n"
@@ -380,7 +383,7 @@ TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
         << wide.substr(0, 400);
 
     settings.long_align = 1;
-    EXPECT_TRUE(contains(compressed_tables_with(10), "static yyconst sorn_int32_t yy_def[3] ="));
+    EXPECT_TRUE(contains(compressed_tables_with(gen, 10), "static yyconst sorn_int32_t yy_def[3] ="));
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "sorndef.h"
+#include "gen.h"
+#include "run.h"
 #include "test_support.h"
 
 namespace {
@@ -53,8 +55,6 @@ protected:
     {
         settings.gentables = 1;
         settings.gen_line_dirs = 1;
-        datapos = dataline = 0;
-        indent_level = 0;
         infilename = "rules.l";
         linenum = 1;
         settings.program_name = "sorn";
@@ -63,14 +63,16 @@ protected:
         specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
         specification.action_array[0] = '\0';
     }
+
+    Emitter em{settings, output};
 };
 
-std::string values(int n)
+std::string values(Emitter& em, int n)
 {
-    return capture_stdout([n] {
+    return capture_stdout([&] {
         for (int i = 1; i <= n; ++i)
-            mkdata(i);
-        dataend();
+            em.mkdata(i);
+        em.dataend();
     });
 }
 
@@ -90,41 +92,41 @@ TEST_F(OutputTest, ArrayBodyLayout)
          "    } ;\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(values(c.count), c.expected) << c.count << " values";
+        EXPECT_EQ(values(em, c.count), c.expected) << c.count << " values";
 }
 
 TEST_F(OutputTest, BlankLineAfterEveryTenBodyLines)
 {
-    std::string text = values(201);
+    std::string text = values(em, 201);
     EXPECT_NE(text.find("  100,\n\n      101,"), std::string::npos) << text;
     EXPECT_NE(text.find("  200,\n\n      201\n    } ;\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("\n\n\n"), std::string::npos);
-    EXPECT_EQ(datapos, 0);
-    EXPECT_EQ(dataline, 0);
+    EXPECT_EQ(em.datapos, 0);
+    EXPECT_EQ(em.dataline, 0);
 }
 
 TEST_F(OutputTest, GentablesOffWritesNothingButResets)
 {
     settings.gentables = 0;
-    datapos = 7;
-    dataline = 3;
-    std::string text = capture_stdout([] {
-        mkdata(1);
-        mk2data(2);
-        dataflush();
-        transition_struct_out(1, 2);
-        dataend();
+    em.datapos = 7;
+    em.dataline = 3;
+    std::string text = capture_stdout([&] {
+        em.mkdata(1);
+        em.mk2data(2);
+        em.dataflush();
+        em.transition_struct_out(1, 2);
+        em.dataend();
     });
     EXPECT_EQ(text, "");
-    EXPECT_EQ(datapos, 0);
-    EXPECT_EQ(dataline, 0);
+    EXPECT_EQ(em.datapos, 0);
+    EXPECT_EQ(em.dataline, 0);
 }
 
 TEST_F(OutputTest, TransitionStructsFiveToALineBlankAfterTen)
 {
-    std::string text = capture_stdout([] {
+    std::string text = capture_stdout([&] {
         for (int i = 1; i <= 51; ++i)
-            transition_struct_out(i, -i);
+            em.transition_struct_out(i, -i);
     });
     EXPECT_EQ(text.substr(0, 71), " {   1,  -1 }, {   2,  -2 }, {   3,  -3 }, {   4,  -4 }, {   5,  -5 },\n");
     EXPECT_NE(text.find("{  50, -50 },\n\n {  51, -51 },"), std::string::npos) << text;
@@ -147,7 +149,7 @@ TEST_F(OutputTest, LineDirectives)
     for (const Case& c : cases) {
         infilename = c.infile;
         linenum = c.line;
-        EXPECT_EQ(capture_stdout([&] { line_directive_out(stdout, c.do_infile); }), c.expected);
+        EXPECT_EQ(capture_stdout([&] { em.line_directive(c.do_infile); }), c.expected);
     }
 
     // Without a stream the directive goes into the action buffer.
@@ -157,24 +159,24 @@ TEST_F(OutputTest, LineDirectives)
     EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 
     settings.gen_line_dirs = 0;
-    EXPECT_EQ(capture_stdout([] { line_directive_out(stdout, 1); }), "");
+    EXPECT_EQ(capture_stdout([&] { em.line_directive(1); }), "");
     line_directive_out(nullptr, 1);
     EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 }
 
 TEST_F(OutputTest, SmallPrimitives)
 {
-    EXPECT_EQ(capture_stdout([] { out_m4_define("M4_YY_NAME", nullptr); }),
+    EXPECT_EQ(capture_stdout([&] { em.out_m4_define("M4_YY_NAME", nullptr); }),
               "m4_define( [[M4_YY_NAME]], [[]])m4_dnl\n");
-    EXPECT_EQ(capture_stdout([] { out_m4_define("M4_YY_PREFIX", "yy"); }),
+    EXPECT_EQ(capture_stdout([&] { em.out_m4_define("M4_YY_PREFIX", "yy"); }),
               "m4_define( [[M4_YY_PREFIX]], [[yy]])m4_dnl\n");
-    EXPECT_EQ(capture_stdout([] {
-                  indent_level = 3;
-                  indent_puts("x;");
-                  indent_down();
-                  indent_put2s("f(%s);", "a");
-                  indent_level = -1;
-                  indent_puts("y;");
+    EXPECT_EQ(capture_stdout([&] {
+                  em.indent_level = 3;
+                  em.indent_puts("x;");
+                  em.indent_down();
+                  em.indent_put2s("f(%s);", "a");
+                  em.indent_level = -1;
+                  em.indent_puts("y;");
               }),
               "\t\t\tx;\n\t\tf(a);\ny;\n");
 }
@@ -294,9 +296,13 @@ protected:
         output.skelfile = std::fopen(path.c_str(), "r");
         return capture_stdout([&] {
             for (int i = 0; i < sections; ++i)
-                skelout();
+                gen.skelout();
         });
     }
+
+    // The skeleton reader of a generator, which writes the tables-file
+    // shape at %define-yytables.
+    Generator gen{settings, specification, automata, output};
 };
 
 const char* const kSkeleton =
@@ -358,8 +364,7 @@ TEST_F(SkeletonTest, LanguageDirectivesIgnoreTheEnclosingCondition)
 
 TEST_F(SkeletonTest, TablesDirectives)
 {
-    buf_init(&yydmap_buf, 1);
-    buf_strappend(&yydmap_buf, "{YYTD_ID_EC, (void**)&yy_ec, sizeof(YY_CHAR)},");
+    gen.yydmap = "{YYTD_ID_EC, (void**)&yy_ec, sizeof(YY_CHAR)},";
     std::string skel = "%if-tables-serialization\nser\n%endif\n%tables-yydmap\n%define-yytables\n";
     EXPECT_EQ(run(skel), "#define YYTABLES_NAME \"yytables\"\n");
     TearDown();
@@ -370,7 +375,6 @@ TEST_F(SkeletonTest, TablesDirectives)
     EXPECT_EQ(run(skel).substr(0, 85),
               "ser\n{YYTD_ID_EC, (void**)&yy_ec, sizeof(YY_CHAR)},\n#define YYTABLES_NAME \"footables\"\n");
     EXPECT_NE(run(skel).find("static yyconst struct yytbl_shape yytbl_shape = {"), std::string::npos);
-    buf_init(&yydmap_buf, 1);
 }
 
 TEST_F(SkeletonTest, DebugModeEchoesControlLines)
