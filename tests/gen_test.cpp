@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "sorndef.h"
+#include "gen.h"
+#include "run.h"
 #include "tables.h"
 #include "test_support.h"
 
@@ -384,6 +387,112 @@ TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
 
     settings.long_align = 1;
     EXPECT_TRUE(contains(compressed_tables_with(gen, 10), "static yyconst sorn_int32_t yy_def[3] ="));
+}
+
+// ---------------------------------------------------------------------------
+// Emission reads the automata without changing them.
+// ---------------------------------------------------------------------------
+
+// A specification read and its automata built in this process, as the
+// driver does before emission.  The reading state that outlives a run is
+// reset first (as the generator's fuzz target does).
+class BuiltAutomata : public ::testing::Test {
+protected:
+    void build(const std::string& source, std::vector<std::string> args)
+    {
+        scan_reset();
+        std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);
+        std::fill(std::begin(sctbl), std::end(sctbl), nullptr);
+        madeany = ccldot = cclany = 0;
+        scon_stk.clear();
+        scon_stk_ptr = 0;
+
+        const std::string path = make_temp_dir() + "/spec.l";
+        write_file(path, source);
+        args_ = {"sorn", "-t", "--preproc=0"};
+        args_.insert(args_.end(), args.begin(), args.end());
+        args_.push_back(path);
+        argv_.clear();
+        for (std::string& a : args_)
+            argv_.push_back(&a[0]);
+        argv_.push_back(nullptr);
+        const std::string written = capture_stdout([&] {
+            sorninit(static_cast<int>(args_.size()), argv_.data());
+            readin();
+            ntod();
+        });
+        ASSERT_EQ(written, "");   // building the automata writes nothing
+    }
+
+    std::vector<std::string> args_;   // the settings point into them
+    std::vector<char*> argv_;
+};
+
+// What the table writers read, compared whole.
+struct Snapshot {
+    std::vector<int> base, def, nxt, chk, ecgroup, accepting, accsiz;
+    std::vector<std::vector<int>> accepting_sets;
+    int num_backing_up;
+
+    Snapshot()
+        : base(tbl.base), def(tbl.def), nxt(tbl.nxt), chk(tbl.chk), ecgroup(std::begin(ecs.ecgroup), std::end(ecs.ecgroup)),
+          accsiz(dfa.accsiz), num_backing_up(dfa.num_backing_up)
+    {
+        for (const dfaacc_union& a : dfa.dfaacc) {
+            accepting.push_back(a.dfaacc_state);
+            accepting_sets.push_back(a.dfaacc_set);
+        }
+    }
+    bool operator==(const Snapshot& o) const
+    {
+        return base == o.base && def == o.def && nxt == o.nxt && chk == o.chk && ecgroup == o.ecgroup &&
+               accepting == o.accepting && accsiz == o.accsiz && accepting_sets == o.accepting_sets &&
+               num_backing_up == o.num_backing_up;
+    }
+};
+
+// Every representation's tables written twice from the same automata: the
+// same text both times, and the automata as they were.
+TEST_F(BuiltAutomata, TablesWrittenTwiceAreTheSameAndLeaveTheAutomataAlone)
+{
+    const std::string source = "%s COMMENT\n%%\n^\"#\".*  ;\n[a-z]+/\"(\"  ;\n[a-z]+  ;\n"
+                               "[0-9]+  ;\n<COMMENT>\"*/\"  ;\n\\0  ;\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string extra_rules;
+    };
+    const Case cases[] = {
+        {"compressed", {}, ""},
+        {"compressed with meta classes off", {"-Ce"}, ""},
+        {"compressed without classes", {"-C"}, ""},
+        {"compressed with REJECT", {}, "ab/c*d  REJECT;\nx+/y+  ;\n"},
+        {"full", {"-Cf"}, ""},
+        {"full with classes", {"-Cfe"}, ""},
+        {"fast full", {"-CF"}, ""},
+        {"fast full with classes", {"-CFe"}, ""},
+    };
+    for (const Case& c : cases) {
+        build(source + c.extra_rules, c.args);
+        Generator gen(settings, specification, automata, output);
+        const Snapshot before;
+        auto tables = [&] {
+            return capture_stdout([&] {
+                if (settings.fulltbl) {
+                    gen.write_full_table();
+                    gen.genftbl();
+                } else if (settings.fullspd) {
+                    gen.genctbl();
+                } else {
+                    gen.gentabs();
+                }
+            });
+        };
+        const std::string first = tables();
+        EXPECT_TRUE(contains(first, settings.fullspd ? "yy_transition[" : "yy_accept[")) << c.name;
+        EXPECT_EQ(tables(), first) << c.name;
+        EXPECT_TRUE(Snapshot() == before) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------
