@@ -58,79 +58,6 @@ constexpr const char* outfile_template = "lex.%s.%s";         // prefix, "c" or 
 constexpr const char* tablesfile_template = "lex.%s.tables";  // prefix
 
 
-// The usage text after its first line; the four %s are the backing-up file
-// name, the program name, the output file name in effect and the program
-// name again.
-constexpr const char* usage_text =
-    "Generates programs that perform pattern-matching on text.\n"
-    "\n"
-    "Table Compression:\n"
-    "  -Ca, --align      trade off larger tables for better memory alignment\n"
-    "  -Ce, --ecs        construct equivalence classes\n"
-    "  -Cf               do not compress tables; use -f representation\n"
-    "  -CF               do not compress tables; use -F representation\n"
-    "  -Cm, --meta-ecs   construct meta-equivalence classes\n"
-    "  -Cr, --read       use read() instead of stdio for scanner input\n"
-    "  -f, --full        generate fast, large scanner. Same as -Cfr\n"
-    "  -F, --fast        use alternate table representation. Same as -CFr\n"
-    "  -Cem              default compression (same as --ecs --meta-ecs)\n"
-    "\n"
-    "Debugging:\n"
-    "  -d, --debug             enable debug mode in scanner\n"
-    "  -b, --backup            write backing-up information to %s\n"
-    "  -p, --perf-report       write performance report to stderr\n"
-    "  -s, --nodefault         suppress default rule to ECHO unmatched text\n"
-    "  -T, --trace             %s should run in trace mode\n"
-    "  -w, --nowarn            do not generate warnings\n"
-    "  -v, --verbose           write summary of scanner statistics to stdout\n"
-    "      --graph[=FILE]      draw the DFA as a Graphviz file (default: output name, .dot)\n"
-    "      --graph-depth=N     draw only the states within N steps of a start condition\n"
-    "      --graph-rule=N      draw only the states where rule N is being matched\n"
-    "      --diagnostics=STYLE caret: show pattern errors with a caret; plain; auto (tty)\n"
-    "\n"
-    "Files:\n"
-    "  -o, --outfile=FILE      specify output filename\n"
-    "  -S, --skel=FILE         specify skeleton file\n"
-    "  -t, --stdout            write scanner on stdout instead of %s\n"
-    "      --yyclass=NAME      name of C++ class\n"
-    "      --header-file=FILE   create a C header file in addition to the scanner\n"
-    "      --tables-file[=FILE] write tables to FILE\n"
-    "\n"
-    "Limits:\n"
-    "      --max-dfa-states=N  fail when the DFA needs more than N states\n"
-    "\n"
-    "Scanner behavior:\n"
-    "  -7, --7bit              generate 7-bit scanner\n"
-    "  -8, --8bit              generate 8-bit scanner\n"
-    "  -B, --batch             generate batch scanner (opposite of -I)\n"
-    "  -i, --case-insensitive  ignore case in patterns\n"
-    "  -l, --lex-compat        maximal compatibility with original lex\n"
-    "  -X, --posix-compat      maximal compatibility with POSIX lex\n"
-    "  -I, --interactive       generate interactive scanner (opposite of -B)\n"
-    "      --utf8              read patterns as UTF-8: a character is a code point\n"
-    "      --yylineno          track line count in yylineno\n"
-    "\n"
-    "Generated code:\n"
-    "  -+,  --c++               generate C++ scanner class\n"
-    "  -Dmacro[=defn]           #define macro defn  (default defn is '1')\n"
-    "  -L,  --noline            suppress #line directives in scanner\n"
-    "  -P,  --prefix=STRING     use STRING as prefix instead of \"yy\"\n"
-    "  -R,  --reentrant         generate a reentrant C scanner\n"
-    "       --bison-bridge      scanner for bison pure parser.\n"
-    "       --bison-locations   include yylloc support.\n"
-    "       --stdinit           initialize yyin/yyout to stdin/stdout\n"
-    "       --noansi-definitions old-style function definitions\n"
-    "       --noansi-prototypes  empty parameter list in prototypes\n"
-    "       --nounistd          do not include <unistd.h>\n"
-    "       --noFUNCTION        do not generate a particular FUNCTION\n"
-    "\n"
-    "Miscellaneous:\n"
-    "  -c                      do-nothing POSIX option\n"
-    "  -n                      do-nothing POSIX option\n"
-    "  -?\n"
-    "  -h, --help              produce this help message\n"
-    "  -V, --version           report %s version\n";
-
 // ===========================================================================
 // Settings
 // ===========================================================================
@@ -190,7 +117,9 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
     if (!settings.did_outfilename)
         settings.outfilename = default_outfile_name();
     std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), settings.program_name);
-    std::printf(_(usage_text), settings.backing_name, settings.program_name, settings.outfilename, settings.program_name);
+    const std::string usage = usage_text();
+    std::printf(_(usage.c_str()), settings.backing_name, settings.program_name, settings.outfilename,
+                settings.program_name);
     throw sorn_exit{EXIT_STATUS_SUCCESS};
 }
 

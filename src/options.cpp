@@ -4,10 +4,12 @@
 // which the %option keywords come too.
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,7 +149,7 @@ const optspec_t sornopts[] = {
 // The effects of the options.
 //
 // One row per option: the command-line identifiers that turn it on and off,
-// its %option keywords, and what it does.  The command line applies a row's
+// its %option keywords, what it does and its line in the usage text.  The command line applies a row's
 // effect with `on` true for the first identifier and false for the second;
 // an %option keyword applies it with the line's sense (false after "no").
 // Where the two sources are meant to differ, the row has a second effect
@@ -156,6 +158,22 @@ const optspec_t sornopts[] = {
 namespace {
 
 using Effect = void (*)(Settings& s, bool on, const char* arg);
+
+// The sections of the usage text, in their order.
+enum class Section { none, compression, debugging, files, limits, behavior, code, misc };
+
+// An option's line in the usage text: its section and its place there, the
+// spellings as shown (with their indent) and what it does.  The text starts
+// at the section's column, or one blank after a longer spelling, or at
+// `column` where a line has its own.  A description may hold a %s, filled
+// in by show_usage.
+struct Help {
+    Section section = Section::none;   // none: not listed
+    int order = 0;
+    const char* spellings = nullptr;
+    const char* text = nullptr;
+    int column = 0;
+};
 
 struct OptionRow {
     int on_id;               // command-line identifier applied with on = true, 0 = none
@@ -166,6 +184,7 @@ struct OptionRow {
     Effect cli_effect;       // the command line's effect where it differs, else null
     const char* no_macro;    // function keyword: skeleton macro defined while it is off
     int value_token;         // value keyword: the token that announces "= value", else 0
+    Help help;               // its line in the usage text
 };
 
 void m4_define_if(bool on, const char* name)
@@ -231,71 +250,102 @@ int graph_number(const char* arg, int least, const char* option)
 }
 
 #define ON(expr) [](Settings& s, bool on, const char* arg) { (void)s; (void)on; (void)arg; expr; }
-#define NO_MACRO(id, keyword, macro) {0, id, keyword, nullptr, nullptr, nullptr, macro, 0}
+#define HELP(section, order, spellings, text) {Section::section, order, spellings, text, 0}
+#define NO_MACRO(id, keyword, macro) {0, id, keyword, nullptr, nullptr, nullptr, macro, 0, {}}
 
 const OptionRow option_rows[] = {
     // %option keywords, in the order the input scanner tries them.
-    {OPT_7BIT, 0, "7bit", nullptr, ON(s.csize = on ? 128 : 256), nullptr, nullptr, 0},
-    {OPT_8BIT, 0, "8bit", nullptr, ON(s.csize = on ? 256 : 128), nullptr, nullptr, 0},
-    {OPT_ALIGN, OPT_NO_ALIGN, "align", nullptr, ON(s.long_align = on), nullptr, nullptr, 0},
+    {OPT_7BIT, 0, "7bit", nullptr, ON(s.csize = on ? 128 : 256), nullptr, nullptr, 0,
+     HELP(behavior, 1, "  -7, --7bit", "generate 7-bit scanner")},
+    {OPT_8BIT, 0, "8bit", nullptr, ON(s.csize = on ? 256 : 128), nullptr, nullptr, 0,
+     HELP(behavior, 2, "  -8, --8bit", "generate 8-bit scanner")},
+    {OPT_ALIGN, OPT_NO_ALIGN, "align", nullptr, ON(s.long_align = on), nullptr, nullptr, 0,
+     HELP(compression, 1, "  -Ca, --align", "trade off larger tables for better memory alignment")},
     // The command line only defines the macro; the keyword also makes the
     // scanner interactive, and its negation undefines the macro.
     {OPT_ALWAYS_INTERACTIVE, 0, "always-interactive", nullptr,
      ON(m4_define_if(on, "M4_YY_ALWAYS_INTERACTIVE"); s.interactive = on),
-     ON(buf_m4_define(&m4defs_buf, "M4_YY_ALWAYS_INTERACTIVE", nullptr)), nullptr, 0},
-    {OPT_ARRAY, 0, "array", nullptr, ON(s.yytext_is_array = on), nullptr, nullptr, 0},
-    {0, OPT_NO_ANSI_FUNC_DEFS, "ansi-definitions", nullptr, ON(s.ansi_func_defs = on), nullptr, nullptr, 0},
-    {0, OPT_NO_ANSI_FUNC_PROTOS, "ansi-prototypes", nullptr, ON(s.ansi_func_protos = on), nullptr, nullptr, 0},
-    {OPT_BACKUP, 0, "backup", nullptr, ON(s.backing_up_report = on), nullptr, nullptr, 0},
-    {OPT_BATCH, 0, "batch", nullptr, ON(s.interactive = !on), nullptr, nullptr, 0},
-    {OPT_BISON_BRIDGE, 0, "bison-bridge", nullptr, ON(s.bison_bridge_lval = on), nullptr, nullptr, 0},
+     ON(buf_m4_define(&m4defs_buf, "M4_YY_ALWAYS_INTERACTIVE", nullptr)), nullptr, 0, {}},
+    {OPT_ARRAY, 0, "array", nullptr, ON(s.yytext_is_array = on), nullptr, nullptr, 0, {}},
+    {0, OPT_NO_ANSI_FUNC_DEFS, "ansi-definitions", nullptr, ON(s.ansi_func_defs = on), nullptr, nullptr, 0,
+     HELP(code, 9, "       --noansi-definitions", "old-style function definitions")},
+    // Its description stands one column further right than its neighbours'.
+    {0, OPT_NO_ANSI_FUNC_PROTOS, "ansi-prototypes", nullptr, ON(s.ansi_func_protos = on), nullptr, nullptr, 0,
+     {Section::code, 10, "       --noansi-prototypes", "empty parameter list in prototypes", 28}},
+    {OPT_BACKUP, 0, "backup", nullptr, ON(s.backing_up_report = on), nullptr, nullptr, 0,
+     HELP(debugging, 2, "  -b, --backup", "write backing-up information to %s")},
+    {OPT_BATCH, 0, "batch", nullptr, ON(s.interactive = !on), nullptr, nullptr, 0,
+     HELP(behavior, 3, "  -B, --batch", "generate batch scanner (opposite of -I)")},
+    {OPT_BISON_BRIDGE, 0, "bison-bridge", nullptr, ON(s.bison_bridge_lval = on), nullptr, nullptr, 0,
+     HELP(code, 6, "       --bison-bridge", "scanner for bison pure parser.")},
     {OPT_BISON_BRIDGE_LOCATIONS, 0, "bison-locations", nullptr,
-     ON(if ((s.bison_bridge_lloc = on)) s.bison_bridge_lval = true), nullptr, nullptr, 0},
-    {OPT_CPLUSPLUS, 0, "c++", nullptr, ON(s.C_plus_plus = on), nullptr, nullptr, 0},
-    {0, 0, "caseful", "case-sensitive", ON(sf_set_case_ins(!on)), nullptr, nullptr, 0},
-    {OPT_CASE_INSENSITIVE, 0, "caseless", "case-insensitive", ON(sf_set_case_ins(on)), nullptr, nullptr, 0},
-    {OPT_DEBUG, OPT_NO_DEBUG, "debug", nullptr, ON(s.ddebug = on), nullptr, nullptr, 0},
-    {OPT_DEFAULT, OPT_NO_DEFAULT, "default", nullptr, ON(s.spprdflt = !on), nullptr, nullptr, 0},
-    {OPT_ECS, OPT_NO_ECS, "ecs", nullptr, ON(s.useecs = on), nullptr, nullptr, 0},
+     ON(if ((s.bison_bridge_lloc = on)) s.bison_bridge_lval = true), nullptr, nullptr, 0,
+     HELP(code, 7, "       --bison-locations", "include yylloc support.")},
+    {OPT_CPLUSPLUS, 0, "c++", nullptr, ON(s.C_plus_plus = on), nullptr, nullptr, 0,
+     HELP(code, 1, "  -+,  --c++", "generate C++ scanner class")},
+    {0, 0, "caseful", "case-sensitive", ON(sf_set_case_ins(!on)), nullptr, nullptr, 0, {}},
+    {OPT_CASE_INSENSITIVE, 0, "caseless", "case-insensitive", ON(sf_set_case_ins(on)), nullptr, nullptr, 0,
+     HELP(behavior, 4, "  -i, --case-insensitive", "ignore case in patterns")},
+    {OPT_DEBUG, OPT_NO_DEBUG, "debug", nullptr, ON(s.ddebug = on), nullptr, nullptr, 0,
+     HELP(debugging, 1, "  -d, --debug", "enable debug mode in scanner")},
+    {OPT_DEFAULT, OPT_NO_DEFAULT, "default", nullptr, ON(s.spprdflt = !on), nullptr, nullptr, 0,
+     HELP(debugging, 4, "  -s, --nodefault", "suppress default rule to ECHO unmatched text")},
+    {OPT_ECS, OPT_NO_ECS, "ecs", nullptr, ON(s.useecs = on), nullptr, nullptr, 0,
+     HELP(compression, 2, "  -Ce, --ecs", "construct equivalence classes")},
     // fast and full ignore a "no".
     {OPT_FAST, 0, "fast", nullptr,
-     ON(s.useecs = s.usemecs = false; s.fullspd = s.use_read = true), nullptr, nullptr, 0},
+     ON(s.useecs = s.usemecs = false; s.fullspd = s.use_read = true), nullptr, nullptr, 0,
+     HELP(compression, 8, "  -F, --fast", "use alternate table representation. Same as -CFr")},
     {OPT_FULL, 0, "full", nullptr,
-     ON(s.useecs = s.usemecs = false; s.fulltbl = s.use_read = true), nullptr, nullptr, 0},
-    {0, 0, "input", nullptr, ON(if (!on) action_define("YY_NO_INPUT", 1)), nullptr, nullptr, 0},
-    {OPT_INTERACTIVE, 0, "interactive", nullptr, ON(s.interactive = on), nullptr, nullptr, 0},
-    {OPT_LEX_COMPAT, 0, "lex-compat", nullptr, ON(s.lex_compat = on), nullptr, nullptr, 0},
-    {OPT_POSIX_COMPAT, 0, "posix-compat", nullptr, ON(s.posix_compat = on), nullptr, nullptr, 0},
+     ON(s.useecs = s.usemecs = false; s.fulltbl = s.use_read = true), nullptr, nullptr, 0,
+     HELP(compression, 7, "  -f, --full", "generate fast, large scanner. Same as -Cfr")},
+    {0, 0, "input", nullptr, ON(if (!on) action_define("YY_NO_INPUT", 1)), nullptr, nullptr, 0, {}},
+    {OPT_INTERACTIVE, 0, "interactive", nullptr, ON(s.interactive = on), nullptr, nullptr, 0,
+     HELP(behavior, 7, "  -I, --interactive", "generate interactive scanner (opposite of -B)")},
+    {OPT_LEX_COMPAT, 0, "lex-compat", nullptr, ON(s.lex_compat = on), nullptr, nullptr, 0,
+     HELP(behavior, 5, "  -l, --lex-compat", "maximal compatibility with original lex")},
+    {OPT_POSIX_COMPAT, 0, "posix-compat", nullptr, ON(s.posix_compat = on), nullptr, nullptr, 0,
+     HELP(behavior, 6, "  -X, --posix-compat", "maximal compatibility with POSIX lex")},
     // The command line's --main/--nomain define YY_MAIN to 1 or 0 for the
     // scanner's own text; the keyword (un)defines the skeleton macro.
     {OPT_MAIN, OPT_NO_MAIN, "main", nullptr,
      ON(m4_define_if(on, "M4_YY_MAIN"); if (on) s.do_yywrap = false),
-     ON(buf_strdefine(&userdef_buf, "YY_MAIN", on ? "1" : "0"); if (on) s.do_yywrap = 0), nullptr, 0},
-    {OPT_META_ECS, OPT_NO_META_ECS, "meta-ecs", nullptr, ON(s.usemecs = on), nullptr, nullptr, 0},
+     ON(buf_strdefine(&userdef_buf, "YY_MAIN", on ? "1" : "0"); if (on) s.do_yywrap = 0), nullptr, 0, {}},
+    {OPT_META_ECS, OPT_NO_META_ECS, "meta-ecs", nullptr, ON(s.usemecs = on), nullptr, nullptr, 0,
+     HELP(compression, 5, "  -Cm, --meta-ecs", "construct meta-equivalence classes")},
     // As always-interactive.
     {OPT_NEVER_INTERACTIVE, 0, "never-interactive", nullptr,
      ON(m4_define_if(on, "M4_YY_NEVER_INTERACTIVE"); s.interactive = !on),
-     ON(buf_m4_define(&m4defs_buf, "M4_YY_NEVER_INTERACTIVE", nullptr)), nullptr, 0},
-    {OPT_PERF_REPORT, 0, "perf-report", nullptr, ON(s.performance_report += on ? 1 : -1), nullptr, nullptr, 0},
-    {OPT_POINTER, 0, "pointer", nullptr, ON(s.yytext_is_array = !on), nullptr, nullptr, 0},
-    {OPT_READ, 0, "read", nullptr, ON(s.use_read = on), nullptr, nullptr, 0},
-    {OPT_REENTRANT, OPT_NO_REENTRANT, "reentrant", nullptr, ON(s.reentrant = on), nullptr, nullptr, 0},
-    {OPT_REJECT, OPT_NO_REJECT, "reject", nullptr, ON(s.reject_really_used = on), nullptr, nullptr, 0},
-    {OPT_STACK, 0, "stack", nullptr, ON(m4_define_if(on, "M4_YY_STACK_USED")), nullptr, nullptr, 0},
-    {OPT_STDINIT, OPT_NO_STDINIT, "stdinit", nullptr, ON(s.do_stdinit = on), nullptr, nullptr, 0},
-    {OPT_STDOUT, 0, "stdout", nullptr, ON(s.use_stdout = on), nullptr, nullptr, 0},
+     ON(buf_m4_define(&m4defs_buf, "M4_YY_NEVER_INTERACTIVE", nullptr)), nullptr, 0, {}},
+    {OPT_PERF_REPORT, 0, "perf-report", nullptr, ON(s.performance_report += on ? 1 : -1), nullptr, nullptr, 0,
+     HELP(debugging, 3, "  -p, --perf-report", "write performance report to stderr")},
+    {OPT_POINTER, 0, "pointer", nullptr, ON(s.yytext_is_array = !on), nullptr, nullptr, 0, {}},
+    {OPT_READ, 0, "read", nullptr, ON(s.use_read = on), nullptr, nullptr, 0,
+     HELP(compression, 6, "  -Cr, --read", "use read() instead of stdio for scanner input")},
+    {OPT_REENTRANT, OPT_NO_REENTRANT, "reentrant", nullptr, ON(s.reentrant = on), nullptr, nullptr, 0,
+     HELP(code, 5, "  -R,  --reentrant", "generate a reentrant C scanner")},
+    {OPT_REJECT, OPT_NO_REJECT, "reject", nullptr, ON(s.reject_really_used = on), nullptr, nullptr, 0, {}},
+    {OPT_STACK, 0, "stack", nullptr, ON(m4_define_if(on, "M4_YY_STACK_USED")), nullptr, nullptr, 0, {}},
+    {OPT_STDINIT, OPT_NO_STDINIT, "stdinit", nullptr, ON(s.do_stdinit = on), nullptr, nullptr, 0,
+     HELP(code, 8, "       --stdinit", "initialize yyin/yyout to stdin/stdout")},
+    {OPT_STDOUT, 0, "stdout", nullptr, ON(s.use_stdout = on), nullptr, nullptr, 0,
+     HELP(files, 3, "  -t, --stdout", "write scanner on stdout instead of %s")},
     // The command line's --nounistd is a skeleton macro; the keyword's
     // negation a #define in the scanner's definitions code.
     {0, OPT_NO_UNISTD_H, "unistd", nullptr, ON(if (!on) action_define("YY_NO_UNISTD_H", 1)),
-     ON(buf_m4_define(&m4defs_buf, "M4_YY_NO_UNISTD_H", nullptr)), nullptr, 0},
+     ON(buf_m4_define(&m4defs_buf, "M4_YY_NO_UNISTD_H", nullptr)), nullptr, 0,
+     HELP(code, 11, "       --nounistd", "do not include <unistd.h>")},
     NO_MACRO(OPT_NO_UNPUT, "unput", "M4_YY_NO_UNPUT"),
-    {OPT_VERBOSE, 0, "verbose", nullptr, ON(s.printstats = on), nullptr, nullptr, 0},
-    {OPT_WARN, OPT_NO_WARN, "warn", nullptr, ON(s.nowarn = !on), nullptr, nullptr, 0},
+    {OPT_VERBOSE, 0, "verbose", nullptr, ON(s.printstats = on), nullptr, nullptr, 0,
+     HELP(debugging, 7, "  -v, --verbose", "write summary of scanner statistics to stdout")},
+    {OPT_WARN, OPT_NO_WARN, "warn", nullptr, ON(s.nowarn = !on), nullptr, nullptr, 0,
+     HELP(debugging, 6, "  -w, --nowarn", "do not generate warnings")},
     // The keyword also (un)defines the skeleton's line-number macro.
     {OPT_YYLINENO, OPT_NO_YYLINENO, "yylineno", nullptr,
-     ON(s.do_yylineno = on; m4_define_if(on, "M4_YY_USE_LINENO")), ON(s.do_yylineno = on), nullptr, 0},
-    {OPT_YYMORE, OPT_NO_YYMORE, "yymore", nullptr, ON(s.yymore_really_used = on), nullptr, nullptr, 0},
-    {OPT_YYWRAP, OPT_NO_YYWRAP, "yywrap", nullptr, ON(s.do_yywrap = on), nullptr, nullptr, 0},
+     ON(s.do_yylineno = on; m4_define_if(on, "M4_YY_USE_LINENO")), ON(s.do_yylineno = on), nullptr, 0,
+     HELP(behavior, 9, "      --yylineno", "track line count in yylineno")},
+    {OPT_YYMORE, OPT_NO_YYMORE, "yymore", nullptr, ON(s.yymore_really_used = on), nullptr, nullptr, 0, {}},
+    {OPT_YYWRAP, OPT_NO_YYWRAP, "yywrap", nullptr, ON(s.do_yywrap = on), nullptr, nullptr, 0, {}},
     NO_MACRO(OPT_NO_YY_PUSH_STATE, "yy_push_state", "M4_YY_NO_PUSH_STATE"),
     NO_MACRO(OPT_NO_YY_POP_STATE, "yy_pop_state", "M4_YY_NO_POP_STATE"),
     NO_MACRO(OPT_NO_YY_TOP_STATE, "yy_top_state", "M4_YY_NO_TOP_STATE"),
@@ -323,39 +373,87 @@ const OptionRow option_rows[] = {
     NO_MACRO(OPT_NO_YYSET_LLOC, "yyset_lloc", "M4_YY_NO_SET_LLOC"),
     // Value keywords: the parser reads "= value" and applies the row with a
     // copy of the value; the command line passes its argument.
-    {0, 0, "extra-type", nullptr, ON(s.extra_type = arg), nullptr, nullptr, TOK_EXTRA_TYPE},
-    {OPT_OUTFILE, 0, "outfile", nullptr, ON(s.outfilename = arg; s.did_outfilename = 1), nullptr, nullptr, TOK_OUTFILE},
-    {OPT_PREFIX, 0, "prefix", nullptr, ON(s.prefix = arg), nullptr, nullptr, TOK_PREFIX},
-    {OPT_YYCLASS, 0, "yyclass", nullptr, ON(s.yyclass = arg), nullptr, nullptr, TOK_YYCLASS},
-    {OPT_HEADER_FILE, 0, "header", "header-file", ON(s.headerfilename = arg), nullptr, nullptr, TOK_HEADER},
+    {0, 0, "extra-type", nullptr, ON(s.extra_type = arg), nullptr, nullptr, TOK_EXTRA_TYPE, {}},
+    {OPT_OUTFILE, 0, "outfile", nullptr, ON(s.outfilename = arg; s.did_outfilename = 1), nullptr, nullptr, TOK_OUTFILE,
+     HELP(files, 1, "  -o, --outfile=FILE", "specify output filename")},
+    {OPT_PREFIX, 0, "prefix", nullptr, ON(s.prefix = arg), nullptr, nullptr, TOK_PREFIX,
+     HELP(code, 4, "  -P,  --prefix=STRING", "use STRING as prefix instead of \"yy\"")},
+    {OPT_YYCLASS, 0, "yyclass", nullptr, ON(s.yyclass = arg), nullptr, nullptr, TOK_YYCLASS,
+     HELP(files, 4, "      --yyclass=NAME", "name of C++ class")},
+    // Its description stands one column further right than its neighbours'.
+    {OPT_HEADER_FILE, 0, "header", "header-file", ON(s.headerfilename = arg), nullptr, nullptr, TOK_HEADER,
+     {Section::files, 5, "      --header-file=FILE", "create a C header file in addition to the scanner", 27}},
     {OPT_TABLES_FILE, 0, "tables-file", nullptr, ON(s.tablesext = 1; s.tablesfilename = arg), nullptr, nullptr,
-     TOK_TABLES_FILE},
+     TOK_TABLES_FILE, HELP(files, 6, "      --tables-file[=FILE]", "write tables to FILE")},
     // The keyword also asks for a tables file; the command line does not.
     {OPT_TABLES_VERIFY, 0, "tables-verify", nullptr,
-     ON(if ((s.tablesverify = on) && !s.tablesext) s.tablesext = true), ON(s.tablesverify = 1), nullptr, 0},
+     ON(if ((s.tablesverify = on) && !s.tablesext) s.tablesext = true), ON(s.tablesverify = 1), nullptr, 0, {}},
     // The command line may name the graph file; the keyword cannot.
     {OPT_GRAPH, 0, "graph", nullptr, ON(s.graph.wanted = on),
-     ON(s.graph.wanted = true; s.graph.file = arg ? arg : ""), nullptr, 0},
-    {OPT_UTF8, 0, "utf8", nullptr, ON(s.utf8_mode = on), nullptr, nullptr, 0},
+     ON(s.graph.wanted = true; s.graph.file = arg ? arg : ""), nullptr, 0,
+     HELP(debugging, 8, "      --graph[=FILE]", "draw the DFA as a Graphviz file (default: output name, .dot)")},
+    {OPT_UTF8, 0, "utf8", nullptr, ON(s.utf8_mode = on), nullptr, nullptr, 0,
+     HELP(behavior, 8, "      --utf8", "read patterns as UTF-8: a character is a code point")},
 
     // Command-line options only.
-    {OPT_DONOTHING, 0, nullptr, nullptr, ON((void)0), nullptr, nullptr, 0},
+    {OPT_DONOTHING, 0, nullptr, nullptr, ON((void)0), nullptr, nullptr, 0,
+     HELP(misc, 1, "  -c", "do-nothing POSIX option")},
     {OPT_PREPROC_LEVEL, 0, nullptr, nullptr, ON(s.preproc_level = static_cast<int>(std::strtol(arg, nullptr, 0))),
-     nullptr, nullptr, 0},
-    {0, OPT_NO_LINE, nullptr, nullptr, ON(s.gen_line_dirs = on), nullptr, nullptr, 0},
-    {OPT_PREPROCDEFINE, 0, nullptr, nullptr, ON(define_user_macro(arg)), nullptr, nullptr, 0},
-    {OPT_SKEL, 0, nullptr, nullptr, ON(s.skelname = arg), nullptr, nullptr, 0},
-    {OPT_TRACE, 0, nullptr, nullptr, ON(s.trace = on), nullptr, nullptr, 0},
-    {OPT_MAX_DFA_STATES, 0, nullptr, nullptr, ON(set_max_dfa_states(s, arg)), nullptr, nullptr, 0},
-    {OPT_DIAGNOSTICS, 0, nullptr, nullptr, ON(set_diagnostics_style(s, arg)), nullptr, nullptr, 0},
+     nullptr, nullptr, 0, {}},
+    {0, OPT_NO_LINE, nullptr, nullptr, ON(s.gen_line_dirs = on), nullptr, nullptr, 0,
+     HELP(code, 3, "  -L,  --noline", "suppress #line directives in scanner")},
+    {OPT_PREPROCDEFINE, 0, nullptr, nullptr, ON(define_user_macro(arg)), nullptr, nullptr, 0,
+     HELP(code, 2, "  -Dmacro[=defn]", "#define macro defn  (default defn is '1')")},
+    {OPT_SKEL, 0, nullptr, nullptr, ON(s.skelname = arg), nullptr, nullptr, 0,
+     HELP(files, 2, "  -S, --skel=FILE", "specify skeleton file")},
+    {OPT_TRACE, 0, nullptr, nullptr, ON(s.trace = on), nullptr, nullptr, 0,
+     HELP(debugging, 5, "  -T, --trace", "%s should run in trace mode")},
+    {OPT_MAX_DFA_STATES, 0, nullptr, nullptr, ON(set_max_dfa_states(s, arg)), nullptr, nullptr, 0,
+     HELP(limits, 1, "      --max-dfa-states=N", "fail when the DFA needs more than N states")},
+    {OPT_DIAGNOSTICS, 0, nullptr, nullptr, ON(set_diagnostics_style(s, arg)), nullptr, nullptr, 0,
+     HELP(debugging, 11, "      --diagnostics=STYLE", "caret: show pattern errors with a caret; plain; auto (tty)")},
     {OPT_GRAPH_DEPTH, 0, nullptr, nullptr,
-     ON(s.graph.wanted = true; s.graph.depth = graph_number(arg, 0, "--graph-depth")), nullptr, nullptr, 0},
+     ON(s.graph.wanted = true; s.graph.depth = graph_number(arg, 0, "--graph-depth")), nullptr, nullptr, 0,
+     HELP(debugging, 9, "      --graph-depth=N", "draw only the states within N steps of a start condition")},
     {OPT_GRAPH_RULE, 0, nullptr, nullptr,
-     ON(s.graph.wanted = true; s.graph.rule = graph_number(arg, 1, "--graph-rule")), nullptr, nullptr, 0},
+     ON(s.graph.wanted = true; s.graph.rule = graph_number(arg, 1, "--graph-rule")), nullptr, nullptr, 0,
+     HELP(debugging, 10, "      --graph-rule=N", "draw only the states where rule N is being matched")},
+};
+
+// The usage lines of what is not a row above: the -C letter sets (read by
+// the driver, letter by letter), the second spelling of the do-nothing
+// option, the function keywords as a group, help and version (the
+// driver's).
+const Help other_help[] = {
+    HELP(compression, 3, "  -Cf", "do not compress tables; use -f representation"),
+    HELP(compression, 4, "  -CF", "do not compress tables; use -F representation"),
+    HELP(compression, 9, "  -Cem", "default compression (same as --ecs --meta-ecs)"),
+    HELP(code, 12, "       --noFUNCTION", "do not generate a particular FUNCTION"),
+    HELP(misc, 2, "  -n", "do-nothing POSIX option"),
+    {Section::misc, 3, "  -?", "", 0},
+    HELP(misc, 4, "  -h, --help", "produce this help message"),
+    HELP(misc, 5, "  -V, --version", "report %s version"),
 };
 
 #undef ON
 #undef NO_MACRO
+#undef HELP
+
+// Each section's heading and the column its descriptions start at.
+struct SectionHead {
+    Section section;
+    const char* heading;
+    int column;
+};
+constexpr SectionHead section_heads[] = {
+    {Section::compression, "Table Compression:", 20},
+    {Section::debugging, "Debugging:", 26},
+    {Section::files, "Files:", 26},
+    {Section::limits, "Limits:", 26},
+    {Section::behavior, "Scanner behavior:", 26},
+    {Section::code, "Generated code:", 27},
+    {Section::misc, "Miscellaneous:", 26},
+};
 
 // The %option keywords in scanning order: (row, keyword) pairs.
 struct KeywordRef {
@@ -379,6 +477,39 @@ const std::vector<KeywordRef>& keyword_refs()
 }
 
 }   // namespace
+
+std::string usage_text()
+{
+    std::vector<const Help*> lines;
+    for (const OptionRow& row : option_rows)
+        if (row.help.section != Section::none)
+            lines.push_back(&row.help);
+    for (const Help& help : other_help)
+        lines.push_back(&help);
+    std::stable_sort(lines.begin(), lines.end(), [](const Help* a, const Help* b) {
+        return a->section != b->section ? a->section < b->section : a->order < b->order;
+    });
+
+    std::string text = "Generates programs that perform pattern-matching on text.\n";
+    for (const SectionHead& head : section_heads) {
+        text += "\n";
+        text += head.heading;
+        text += "\n";
+        for (const Help* help : lines) {
+            if (help->section != head.section)
+                continue;
+            text += help->spellings;
+            if (*help->text) {
+                const std::size_t at = static_cast<std::size_t>(help->column ? help->column : head.column);
+                const std::size_t len = std::strlen(help->spellings);
+                text.append(len < at ? at - len : 1, ' ');
+                text += help->text;
+            }
+            text += "\n";
+        }
+    }
+    return text;
+}
 
 bool apply_command_line_option(Settings& s, int id, const char* arg)
 {

@@ -8,6 +8,8 @@
 #ifndef SORN_OPTIONS_H
 #define SORN_OPTIONS_H
 
+#include <string>
+
 #include "scanopt.h"
 #include "settings.h"
 
@@ -116,6 +118,12 @@ extern const optspec_t sornopts[SORNOPTS_ROWS];
 // where the two are meant to differ.  Besides the settings, a few options
 // write skeleton macros (m4defs_buf), #define lines (userdef_buf, the
 // action buffer) or the scan flags.
+
+// The usage text after its first line, from the option list: each
+// option's line in its section.  Its four %s are the backing-up file name,
+// the program name, the output file name in effect and the program name
+// again.
+std::string usage_text();
 
 // Applies command-line option `id` (an OPT_ value) with its argument or
 // null; false when the list has no row for it (--help, --version and -C
