@@ -145,7 +145,7 @@ void run_generator(const std::vector<std::string>& options)
     try {
         sorninit(static_cast<int>(args.size()), argv.data());
         readin();
-        ntod();
+        build_automata(settings, specification, automata);
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, generator);
         generator.make_tables();

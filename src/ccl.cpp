@@ -13,7 +13,7 @@
 #include <cctype>
 
 #include "ccl.h"
-#include "misc.h"
+#include "diagnostics.h"
 #include "spec.h"
 
 CclStore& ccls = specification.ccls;
@@ -64,6 +64,24 @@ void print_ranges(FILE* file, int csize, InSet in_set)
 
 }   // namespace
 
+void CclStore::allocate_initial()
+{
+    current_maxccls = 100;
+    for (std::vector<int>* a : {&cclmap, &ccllen, &cclng, &ccl_has_nl})
+        allocate_array(*a, current_maxccls);
+    current_max_ccl_tbl_size = 500;
+    allocate_array(ccltbl, current_max_ccl_tbl_size);
+}
+
+// Characters beyond the character set end the run.
+void check_char(int c, int csize)
+{
+    if (c >= 256)
+        lerrsf(_("bad character '%s' detected in check_char()"), ReadableForm(c).c_str());
+    if (c >= csize)
+        lerrsf(_("scanner requires -8 flag to use the character %s"), ReadableForm(c).c_str());
+}
+
 // A new empty class directly after the newest one.
 int cclinit(CclStore& ccls)
 {
@@ -79,9 +97,9 @@ int cclinit(CclStore& ccls)
 }
 
 // Appends ch to class cclp (the newest class) unless it is already there.
-void ccladd(CclStore& ccls, int cclp, int ch)
+void ccladd(CclStore& ccls, int csize, int cclp, int ch)
 {
-    check_char(ch);
+    check_char(ch, csize);
 
     const int len = ccls.ccllen[cclp];
     const int ind = ccls.cclmap[cclp];
@@ -125,19 +143,19 @@ int ccl_set_diff(CclStore& ccls, int csize, int a, int b)
     const int d = cclinit(ccls);
     for (int ch = 0; ch < csize; ++ch)
         if (ccl_contains(ccls, a, ch) && !ccl_contains(ccls, b, ch))
-            ccladd(ccls, d, ch);
+            ccladd(ccls, csize, d, ch);
     return d;
 }
 
 // A new class of the stored members of a, then those of b.  Negation of the
 // operands is not consulted.
-int ccl_set_union(CclStore& ccls, int a, int b)
+int ccl_set_union(CclStore& ccls, int csize, int a, int b)
 {
     const int d = cclinit(ccls);
     for (int i = 0; i < ccls.ccllen[a]; ++i)
-        ccladd(ccls, d, ccls.ccltbl[ccls.cclmap[a] + i]);
+        ccladd(ccls, csize, d, ccls.ccltbl[ccls.cclmap[a] + i]);
     for (int i = 0; i < ccls.ccllen[b]; ++i)
-        ccladd(ccls, d, ccls.ccltbl[ccls.cclmap[b] + i]);
+        ccladd(ccls, csize, d, ccls.ccltbl[ccls.cclmap[b] + i]);
     return d;
 }
 
@@ -215,10 +233,10 @@ void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp)
 
 // --- transitional ------------------------------------------------------------
 int cclinit() { return cclinit(specification.ccls); }
-void ccladd(int cclp, int ch) { ccladd(specification.ccls, cclp, ch); }
+void ccladd(int cclp, int ch) { ccladd(specification.ccls, settings.csize, cclp, ch); }
 void cclnegate(int cclp) { cclnegate(specification.ccls, cclp); }
 int ccl_contains(int cclp, int ch) { return ccl_contains(specification.ccls, cclp, ch); }
 int ccl_set_diff(int a, int b) { return ccl_set_diff(specification.ccls, settings.csize, a, b); }
-int ccl_set_union(int a, int b) { return ccl_set_union(specification.ccls, a, b); }
+int ccl_set_union(int a, int b) { return ccl_set_union(specification.ccls, settings.csize, a, b); }
 void list_character_set(FILE* file, const int cset[]) { list_character_set(file, settings.csize, cset); }
 // --- end transitional --------------------------------------------------------

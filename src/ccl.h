@@ -49,15 +49,18 @@ struct CclStore {
     // UTF-8 mode: the byte classes made for byte automata, by their ranges
     // (utf8_machine shares them; many machines need the same few).
     std::map<std::vector<std::pair<int, int>>, int> byte_classes;
+
+    void allocate_initial();          // the start-up capacities, 100 classes of 500 members
 };
 extern CclStore& ccls;   // specification.ccls, until every user takes the record as a parameter
 
 int cclinit(CclStore& ccls);                             // new empty class, its number
-void ccladd(CclStore& ccls, int cclp, int ch);           // add ch (checked) unless present
+void check_char(int c, int csize);                       // lerrsf unless c < csize
+void ccladd(CclStore& ccls, int csize, int cclp, int ch);   // add ch (checked) unless present
 void cclnegate(CclStore& ccls, int cclp);                // mark negated, flip ccl_has_nl
 int ccl_contains(const CclStore& ccls, int cclp, int ch);   // ch matched by the class (codes only)
 int ccl_set_diff(CclStore& ccls, int csize, int a, int b);  // new class: a minus b, explicit members
-int ccl_set_union(CclStore& ccls, int a, int b);         // new class: stored members of a then b
+int ccl_set_union(CclStore& ccls, int csize, int a, int b);   // new class: stored members of a then b
 int has_case(int c);                                     // upper- or lower-case letter
 int reverse_case(int c);                                 // the other case form, else c
 int range_covers_case(int c1, int c2);                   // every letter's other case lies in c1..c2

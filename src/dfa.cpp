@@ -21,37 +21,14 @@
 
 #include "explain.h"
 #include "graph.h"
-#include "sorndef.h"
-#include "tables.h"
+#include "diagnostics.h"
+#include "spec.h"
+#include "tblcmp.h"
 
 Automata automata;
 DfaStore& dfa = automata.dfa;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The index of DFA states by NFA set.
-//
-// A lookup is defined as a scan of states 1..lastdfa in creation order that
-// skips states of a different hash, counts those of equal hash but different
-// size in hshsave, compares the rest element by element, counts each
-// mismatch in hshcol and stops at the first equal set (dfaeql).  That scan
-// makes the construction quadratic in the number of states, so the states
-// are indexed instead: by hash, by (hash, size) and by a digest of the whole
-// set.  Each state remembers how many states of its hash and of its
-// (hash, size) bucket came before it; since no two states hold the same set,
-// those two positions are exactly what the scan would have counted before
-// reaching it, and a bucket's length is what it counts when nothing matches.
-// ---------------------------------------------------------------------------
-struct StateIndex {
-    int indexed = 0;                                          // states 1..indexed are in the index
-    std::unordered_map<int, int> hash_count;                  // dhash -> states with it
-    std::unordered_map<std::uint64_t, int> bucket_count;      // (dhash, size) -> states with it
-    std::unordered_multimap<std::uint64_t, int> by_digest;    // digest of the set -> state
-    std::vector<int> pos_in_hash;                             // [state] earlier states of its hash
-    std::vector<int> pos_in_bucket;                           // [state] earlier states of its bucket
-};
-StateIndex state_index;
 
 std::uint64_t bucket_key(int hashval, int size)
 {
@@ -71,7 +48,16 @@ std::uint64_t set_digest(const int sns[], int n)
     return h;
 }
 
-void index_add(int ds)
+}   // namespace
+
+SubsetConstruction::SubsetConstruction(const Settings& settings_, Specification& spec_,
+                                       Automata& automata, TableCompressor& compress_)
+    : settings(settings_), spec(spec_), nfa(spec_.nfa), rules(spec_.rules), ccls(spec_.ccls),
+      ecs(spec_.ecs), scs(spec_.scs), dfa(automata.dfa), tbl(automata.tbl), compress(compress_)
+{
+}
+
+void SubsetConstruction::index_add(int ds)
 {
     StateIndex& ix = state_index;
     if (static_cast<int>(ix.pos_in_hash.size()) <= ds) {
@@ -89,7 +75,7 @@ void index_add(int ds)
 // Brings the index in step with states 1..lastdfa: a new run (lastdfa
 // lower than what is indexed) starts it afresh, and states stored by other
 // means are added.
-void index_sync()
+void SubsetConstruction::index_sync()
 {
     StateIndex& ix = state_index;
     if (ix.indexed > dfa.lastdfa) {
@@ -101,7 +87,7 @@ void index_sync()
 
 // The state holding exactly sns[1..numstates] (sorted) with hash hashval,
 // or 0.
-int index_find(const int sns[], int numstates, int hashval)
+int SubsetConstruction::index_find(const int sns[], int numstates, int hashval) const
 {
     auto range = state_index.by_digest.equal_range(set_digest(sns, numstates));
     for (auto it = range.first; it != range.second; ++it) {
@@ -115,25 +101,20 @@ int index_find(const int sns[], int numstates, int hashval)
     return 0;
 }
 
-// ---------------------------------------------------------------------------
-// Closure marks.  A visited NFA state is marked by moving its trans1 below
-// zero by MARK_OFFSET, which no real target (0..lastnfa) can reach.
-// ---------------------------------------------------------------------------
-int mark_offset() { return nfa.maximum_mns + 2; }
-bool is_marked(int s) { return nfa.trans1[s] < 0; }
-void mark_state(int s) { nfa.trans1[s] -= mark_offset(); }
-void unmark_state(int s) { nfa.trans1[s] += mark_offset(); }
-
-std::vector<int> closure_stack;   // the closure's private stack, [1..stkend]
+// Closure marks (mark_state and its companions in the class): a visited
+// NFA state is marked by moving its trans1 below zero by mark_offset(),
+// which no real target (0..lastnfa) can reach.
 
 // Grows the NFA-set work arrays (the set being closed and the stack).
-void grow_dfa_size(std::vector<int>& t)
+void SubsetConstruction::grow_dfa_size(std::vector<int>& t)
 {
     dfa.current_max_dfa_size += MAX_DFA_SIZE_INCREMENT;
     ++num_reallocs;
     reallocate_array(t, std::max(static_cast<int>(t.size()), dfa.current_max_dfa_size));
     reallocate_array(closure_stack, dfa.current_max_dfa_size);
 }
+
+namespace {
 
 // The full table, kept in memory row by row until the last state is made:
 // only then is it known whether its entries fit in 16 bits.  The entries
@@ -151,7 +132,9 @@ void full_table_put(FullTable& ft, int v)
         ft.narrow.push_back(static_cast<sorn_int16_t>(v));
 }
 
-void full_table_begin(FullTable& ft)
+}   // namespace
+
+void SubsetConstruction::full_table_begin(FullTable& ft) const
 {
     ft.num_full_table_rows = dfa.nultrans.empty() ? ecs.numecs + 1 : ecs.numecs;
     ft.narrow.clear();
@@ -164,7 +147,7 @@ void full_table_begin(FullTable& ft)
 
 // Adds the row of DFA state ds: column 0 the end-of-buffer state (negated
 // in that state's own row), then the targets, a jam written as -ds.
-void full_table_row(FullTable& ft, int ds, const int state[])
+void SubsetConstruction::full_table_row(FullTable& ft, int ds, const int state[]) const
 {
     full_table_put(ft, ds == dfa.end_of_buffer_state ? -dfa.end_of_buffer_state
                                                      : dfa.end_of_buffer_state);
@@ -172,18 +155,14 @@ void full_table_row(FullTable& ft, int ds, const int state[])
         full_table_put(ft, state[i] ? state[i] : -ds);
 }
 
-}   // namespace
-
 // Whether the full table's entries are 32-bit.
-bool full_table_is_wide() { return dfa.full_table.wide_entries; }
-
-namespace {
+bool full_table_is_wide(const FullTable& ft) { return ft.wide_entries; }
 
 // A separate NUL-transition table is used when NUL is alone in the highest
 // class and the rows would otherwise be one column too wide: every
 // character has a class of its own, or (full tables) the number of classes
 // is a power of two.
-bool use_nul_table()
+bool SubsetConstruction::use_nul_table() const
 {
     if (settings.fullspd || ecs.ecgroup[0] != ecs.numecs)
         return false;
@@ -199,7 +178,8 @@ bool use_nul_table()
 
 // Counts a newly made state in the statistics and checks its trailing
 // context.
-void count_new_state(const std::vector<int>& nset, int numstates, const int accset[], int nacc)
+void SubsetConstruction::count_new_state(const std::vector<int>& nset, int numstates,
+                                         const int accset[], int nacc)
 {
     dfa.numas += nacc;
     dfa.totnst += numstates;
@@ -207,15 +187,34 @@ void count_new_state(const std::vector<int>& nset, int numstates, const int accs
         check_trailing_context(nset.data(), numstates, accset, nacc);
 }
 
-}   // namespace
-
 // ---------------------------------------------------------------------------
 // DFA state sets
 // ---------------------------------------------------------------------------
 
-// Grows the per-state arrays by MAX_DFAS_INCREMENT (the compressed tables'
-// base and def with them).
-void increase_max_dfas()
+void Automata::allocate_initial()
+{
+    dfa.current_max_dfa_size = 750;
+
+    tbl.current_max_xpairs = 2000;
+    allocate_array(tbl.nxt, tbl.current_max_xpairs);
+    allocate_array(tbl.chk, tbl.current_max_xpairs);
+
+    tbl.current_max_template_xpairs = 2500;
+    allocate_array(tbl.tnxt, tbl.current_max_template_xpairs);
+
+    dfa.current_max_dfas = 1000;
+    allocate_array(tbl.base, dfa.current_max_dfas);
+    allocate_array(tbl.def, dfa.current_max_dfas);
+    allocate_array(dfa.dfasiz, dfa.current_max_dfas);
+    allocate_array(dfa.accsiz, dfa.current_max_dfas);
+    allocate_array(dfa.dhash, dfa.current_max_dfas);
+    allocate_array(dfa.dss, dfa.current_max_dfas);
+    allocate_array(dfa.dfaacc, dfa.current_max_dfas);
+
+    dfa.nultrans.clear();   // allocated by ntod only when a NUL table is used
+}
+
+void increase_max_dfas(DfaStore& dfa, CompressedTables& tbl)
 {
     dfa.current_max_dfas += MAX_DFAS_INCREMENT;
     ++num_reallocs;
@@ -237,8 +236,8 @@ void increase_max_dfas()
 // character or class are added.  The hash is the sum of the distinct
 // states in the set.  Each state is visited once: it is marked when stacked
 // and unmarked at the end, so the cost is linear in the states reached.
-std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
-                             int* nacc_addr, int* hv_addr)
+std::vector<int>& SubsetConstruction::epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
+                                                 int* nacc_addr, int* hv_addr)
 {
     std::vector<int>& stk = closure_stack;
     if (static_cast<int>(stk.size()) < dfa.current_max_dfa_size)
@@ -316,7 +315,8 @@ std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
 // its number.  Returns true for a new state.  sns is sorted in place.  The
 // counters dfaeql, hshcol and hshsave advance exactly as a scan of all
 // states in creation order would advance them (see StateIndex).
-int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* newds_addr)
+int SubsetConstruction::snstods(int sns[], int numstates, int accset[], int nacc, int hashval,
+                                int* newds_addr)
 {
     std::sort(sns + 1, sns + numstates + 1);
     index_sync();
@@ -344,7 +344,7 @@ int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* 
     if (settings.max_dfa_states > 0 && dfa.lastdfa >= settings.max_dfa_states)
         lerrif(_("the DFA needs more than %d states (--max-dfa-states)"), settings.max_dfa_states);
     if (++dfa.lastdfa >= dfa.current_max_dfas)
-        increase_max_dfas();
+        increase_max_dfas(dfa, tbl);
     const int newds = dfa.lastdfa;
 
     std::vector<int>& set = dfa.dss[newds];
@@ -358,7 +358,7 @@ int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* 
         acc.dfaacc_set.clear();
         acc.dfaacc_state = 0;
         dfa.accsiz[newds] = 0;
-    } else if (specification.reject) {
+    } else if (spec.reject) {
         // Every accepting number, ascending; a head number (above
         // num_rules) marks no rule useful.
         std::sort(accset + 1, accset + nacc + 1);
@@ -390,7 +390,8 @@ int snstods(int sns[], int numstates, int accset[], int nacc, int hashval, int* 
 // duplist[c] = the next lower class of c's group, 0 for the first of a
 // group.  The groups are refined state by state with the partition lists
 // of the equivalence classes (dupfwd forward, duplist backward).
-void sympartition(const int ds[], int numstates, int symlist[], int duplist[])
+void SubsetConstruction::sympartition(const int ds[], int numstates, int symlist[],
+                                      int duplist[]) const
 {
     int dupfwd[CSIZE_MAX + 1];
     const int numecs = ecs.numecs;
@@ -451,7 +452,8 @@ void sympartition(const int ds[], int numstates, int symlist[], int duplist[])
 // on class transsym, in the order of ds.  Class members are ascending (NUL,
 // stored as 0, read as NUL_ec), so each walk stops at the first member
 // above transsym.
-int symfollowset(const int ds[], int dsize, int transsym, std::vector<int>& nset)
+int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym,
+                                     std::vector<int>& nset) const
 {
     int numstates = 0;
     auto append = [&](int target) {
@@ -499,9 +501,9 @@ int symfollowset(const int ds[], int dsize, int transsym, std::vector<int>& nset
 // A non-accepting state may make the scanner back up: count it, and
 // describe it in the backing-up report when one is written.  state is the
 // row by class, NUL's transition still in it.
-void check_for_backing_up(int ds, const int state[])
+void SubsetConstruction::check_for_backing_up(int ds, const int state[])
 {
-    const bool accepting = specification.reject ? !dfa.dfaacc[ds].dfaacc_set.empty()
+    const bool accepting = spec.reject ? !dfa.dfaacc[ds].dfaacc_set.empty()
                                   : dfa.dfaacc[ds].dfaacc_state != 0;
     if (accepting)
         return;
@@ -528,7 +530,8 @@ void check_for_backing_up(int ds, const int state[])
 // trailing-context rule while the end of some rule's head is also reached:
 // the scanner cannot tell where the head ends.  At most one warning per
 // state, at the line of the first such trailing state.
-void check_trailing_context(const int nfa_states[], int num_states, const int accset[], int nacc)
+void SubsetConstruction::check_trailing_context(const int nfa_states[], int num_states,
+                                                const int accset[], int nacc) const
 {
     for (int i = 1; i <= num_states; ++i) {
         const int ns = nfa_states[i];
@@ -547,7 +550,7 @@ void check_trailing_context(const int nfa_states[], int num_states, const int ac
 
 // Writes the input lines of the rules the NFA states of ds belong to: each
 // line once, at most 100 of them, ascending, eight to a line.
-void dump_associated_rules(FILE* file, int ds)
+void SubsetConstruction::dump_associated_rules(FILE* file, int ds) const
 {
     constexpr int MAX_ASSOC_RULES = 100;
     int rule_set[MAX_ASSOC_RULES + 1];
@@ -576,19 +579,19 @@ void dump_associated_rules(FILE* file, int ds)
 
 // Writes the characters that have a transition in the row state, and those
 // that jam.
-void dump_transitions(FILE* file, const int state[])
+void SubsetConstruction::dump_transitions(FILE* file, const int state[]) const
 {
     std::vector<int> out_char_set(static_cast<std::size_t>(settings.csize));
     for (int i = 0; i < settings.csize; ++i)
         out_char_set[i] = state[std::abs(ecs.ecgroup[i])];
 
     std::fputs(_(" out-transitions: "), file);
-    list_character_set(file, out_char_set.data());
+    list_character_set(file, settings.csize, out_char_set.data());
 
     for (int i = 0; i < settings.csize; ++i)
         out_char_set[i] = !out_char_set[i];
     std::fputs(_("\n jam-transitions: EOF "), file);
-    list_character_set(file, out_char_set.data());
+    list_character_set(file, settings.csize, out_char_set.data());
     std::putc('\n', file);
 }
 
@@ -600,7 +603,7 @@ void dump_transitions(FILE* file, const int state[])
 // entry, even: its beginning-of-line entry), then the end-of-buffer state
 // (not with full-speed tables), then every reachable state; state
 // todo_head + 1 is processed next, todo_next states exist.
-void ntod()
+void SubsetConstruction::ntod()
 {
     const int numecs = ecs.numecs;
     // Each distinct NFA state contributes at most one accepting number.
@@ -620,7 +623,7 @@ void ntod()
         std::fputs(_("\n\nDFA Dump:\n\n"), stderr);
     }
 
-    inittbl();
+    compress.inittbl();
 
     if (use_nul_table())
         allocate_array(dfa.nultrans, dfa.current_max_dfas);
@@ -629,7 +632,7 @@ void ntod()
 
     if (settings.fullspd) {
         // State 0 is the jam state: an empty row.
-        place_state(state, 0, 0);
+        compress.place_state(state, 0, 0);
         dfa.dfaacc[0].dfaacc_state = 0;
     }
 
@@ -649,7 +652,7 @@ void ntod()
     for (int i = 1; i <= num_start_states; ++i) {
         const int k = (i + 1) / 2;
         numstates = 1;
-        nset[1] = (i % 2 == 1) ? scs.scset[k] : mkbranch(scs.scbol[k], scs.scset[k]);
+        nset[1] = (i % 2 == 1) ? scs.scset[k] : NfaBuilder(settings, spec).mkbranch(scs.scbol[k], scs.scset[k]);
         epsclosure(nset, &numstates, accset.data(), &nacc, &hashval);
         if (snstods(nset.data(), numstates, accset.data(), nacc, hashval, &ds)) {
             ++todo_next;
@@ -742,9 +745,9 @@ void ntod()
         if (settings.fulltbl) {
             full_table_row(dfa.full_table, ds, state);
         } else if (settings.fullspd) {
-            place_state(state, ds, totaltrans);
+            compress.place_state(state, ds, totaltrans);
         } else if (ds == dfa.end_of_buffer_state) {
-            stack1(ds, 0, 0, JAM_MARK);
+            compress.stack1(ds, 0, 0, JAM_MARK);
         } else {
             // The most common target; the earliest wins a tie.
             int comfreq = 0;
@@ -755,19 +758,29 @@ void ntod()
                     comstate = targstate[i];
                 }
             }
-            bldtbl(state, ds, totaltrans, comstate, comfreq);
+            compress.bldtbl(state, ds, totaltrans, comstate, comfreq);
         }
     }
 
     if (settings.fulltbl) {
         dfa.full_table.wide_entries = settings.long_align || dfa.full_table.is_wide;
     } else if (!settings.fullspd) {
-        cmptmps();
+        compress.cmptmps();
         while (tbl.onesp > 0) {
             const int sp = tbl.onesp;
-            mk1tbl(tbl.onestate[sp], tbl.onesym[sp], tbl.onenext[sp], tbl.onedef[sp]);
+            compress.mk1tbl(tbl.onestate[sp], tbl.onesym[sp], tbl.onenext[sp], tbl.onedef[sp]);
             --tbl.onesp;
         }
-        mkdeftbl();
+        compress.mkdeftbl();
     }
 }
+
+void build_automata(const Settings& settings, Specification& spec, Automata& automata)
+{
+    TableCompressor compress(settings, spec.ecs, automata);
+    SubsetConstruction(settings, spec, automata, compress).ntod();
+}
+
+// --- transitional ------------------------------------------------------------
+bool full_table_is_wide() { return full_table_is_wide(automata.dfa.full_table); }
+// --- end transitional --------------------------------------------------------

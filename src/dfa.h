@@ -2,8 +2,14 @@
 #ifndef SORN_DFA_H
 #define SORN_DFA_H
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "nfa.h"
 #include "ecs.h"
+#include "sym.h"
+
+struct Specification;
 
 // ===========================================================================
 // SECTION DFA and compressed tables (dfa.cpp, tblcmp.cpp)
@@ -123,29 +129,108 @@ struct CompressedTables {
 struct Automata {
     DfaStore dfa;
     CompressedTables tbl;
+
+    void allocate_initial();   // the start-up capacities of both (1000 states, 2000 slots)
 };
 extern Automata automata;        // the run's automata, until every user takes the record as a parameter
 extern DfaStore& dfa;            // automata.dfa, likewise
 extern CompressedTables& tbl;    // automata.tbl, likewise
 
-// dfa.cpp
-void ntod();                                                 // the subset construction
-bool full_table_is_wide();                                   // -Cf table entries are 32-bit
-void increase_max_dfas();                                    // grows the per-state arrays by MAX_DFAS_INCREMENT
-// epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
-// accset needs room for one number per accepting NFA state reached.
-std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
-                             int* nacc_addr, int* hv_addr);
-int snstods(int sns[], int numstates, int accset[], int nacc,
-            int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
-void sympartition(const int ds[], int numstates, int symlist[],
-                  int duplist[]);                            // groups classes with equal transitions
-int symfollowset(const int ds[], int dsize, int transsym,
-                 std::vector<int>& nset);                    // nset[1..] = NFA moves on transsym
-void check_for_backing_up(int ds, const int state[]);        // counts/reports a non-accepting state
-void check_trailing_context(const int nfa_states[], int num_states,
-                            const int accset[], int nacc);   // "dangerous trailing context"
-void dump_associated_rules(FILE* file, int ds);              // rule lines of a DFA state
-void dump_transitions(FILE* file, const int state[]);        // out- and jam-transitions of a row
+// The index of DFA states by NFA set.
+//
+// A lookup is defined as a scan of states 1..lastdfa in creation order that
+// skips states of a different hash, counts those of equal hash but different
+// size in hshsave, compares the rest element by element, counts each
+// mismatch in hshcol and stops at the first equal set (dfaeql).  That scan
+// makes the construction quadratic in the number of states, so the states
+// are indexed instead: by hash, by (hash, size) and by a digest of the whole
+// set.  Each state remembers how many states of its hash and of its
+// (hash, size) bucket came before it; since no two states hold the same set,
+// those two positions are exactly what the scan would have counted before
+// reaching it, and a bucket's length is what it counts when nothing matches.
+struct StateIndex {
+    int indexed = 0;                                          // states 1..indexed are in the index
+    std::unordered_map<int, int> hash_count;                  // dhash -> states with it
+    std::unordered_map<std::uint64_t, int> bucket_count;      // (dhash, size) -> states with it
+    std::unordered_multimap<std::uint64_t, int> by_digest;    // digest of the set -> state
+    std::vector<int> pos_in_hash;                             // [state] earlier states of its hash
+    std::vector<int> pos_in_bucket;                           // [state] earlier states of its bucket
+};
+
+class TableCompressor;
+
+// The subset construction over one specification, into one Automata; each
+// finished row goes to the table packer (compressed or full-speed) or into
+// the full table.  The construction's work space (the state index, the
+// closure stack) is its own.
+class SubsetConstruction {
+public:
+    SubsetConstruction(const Settings& settings, Specification& spec, Automata& automata,
+                       TableCompressor& compress);
+
+    void ntod();                                                 // the whole construction
+    // epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
+    // accset needs room for one number per accepting NFA state reached.
+    std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
+                                 int* nacc_addr, int* hv_addr);
+    int snstods(int sns[], int numstates, int accset[], int nacc,
+                int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
+    void sympartition(const int ds[], int numstates, int symlist[],
+                      int duplist[]) const;                      // groups classes with equal transitions
+    int symfollowset(const int ds[], int dsize, int transsym,
+                     std::vector<int>& nset) const;              // nset[1..] = NFA moves on transsym
+    void check_for_backing_up(int ds, const int state[]);        // counts/reports a non-accepting state
+    void check_trailing_context(const int nfa_states[], int num_states,
+                                const int accset[], int nacc) const;   // "dangerous trailing context"
+    void dump_associated_rules(FILE* file, int ds) const;        // rule lines of a DFA state
+    void dump_transitions(FILE* file, const int state[]) const;  // out- and jam-transitions of a row
+
+    const Settings& settings;
+    Specification& spec;
+    NfaStore& nfa;            // read; epsclosure marks states while it runs, ntod adds entries
+    RuleTable& rules;         // rule_useful is set
+    const CclStore& ccls;
+    const EcsStore& ecs;
+    const ScTable& scs;
+    DfaStore& dfa;
+    CompressedTables& tbl;
+
+private:
+    void index_add(int ds);
+    void index_sync();
+    int index_find(const int sns[], int numstates, int hashval) const;
+    int mark_offset() const { return nfa.maximum_mns + 2; }
+    bool is_marked(int s) const { return nfa.trans1[s] < 0; }
+    void mark_state(int s) { nfa.trans1[s] -= mark_offset(); }
+    void unmark_state(int s) { nfa.trans1[s] += mark_offset(); }
+    void grow_dfa_size(std::vector<int>& t);
+    void full_table_begin(FullTable& ft) const;
+    void full_table_row(FullTable& ft, int ds, const int state[]) const;
+    bool use_nul_table() const;
+    void count_new_state(const std::vector<int>& nset, int numstates, const int accset[], int nacc);
+
+    TableCompressor& compress;
+    StateIndex state_index;
+    std::vector<int> closure_stack;   // the closure's stack, [1..stkend]
+};
+
+// Builds the DFA and its tables from the specification: the subset
+// construction with the table packing of the chosen representation (ntod).
+// Adds the NFA states that join each start condition's two entries, marks
+// the useful rules and, with meta-equivalence classes, fills ecs.tecfwd,
+// tecbck and nummecs.  Writes no output; warnings go to the diagnostics.
+void build_automata(const Settings& settings, Specification& spec, Automata& automata);
+
+// Grows the per-state arrays by MAX_DFAS_INCREMENT (the compressed tables'
+// base and def with them).
+void increase_max_dfas(DfaStore& dfa, CompressedTables& tbl);
+
+// Whether the full table's entries are 32-bit.
+bool full_table_is_wide(const FullTable& ft);
+
+// --- transitional ------------------------------------------------------------
+// The former form over the global records, for the emitting code.
+bool full_table_is_wide();
+// --- end transitional --------------------------------------------------------
 
 #endif

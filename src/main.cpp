@@ -251,24 +251,8 @@ void sorninit(int argc, char* argv[])
 // their own steps afterwards.
 void set_up_initial_allocations()
 {
-    nfa.maximum_mns = settings.long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
-
-    nfa.current_mns = 2000;
-    allocate_array(nfa.firstst, nfa.current_mns);
-    allocate_array(nfa.lastst, nfa.current_mns);
-    allocate_array(nfa.finalst, nfa.current_mns);
-    allocate_array(nfa.transchar, nfa.current_mns);
-    allocate_array(nfa.trans1, nfa.current_mns);
-    allocate_array(nfa.trans2, nfa.current_mns);
-    allocate_array(nfa.accptnum, nfa.current_mns);
-    allocate_array(nfa.assoc_rule, nfa.current_mns);
-    allocate_array(nfa.state_type, nfa.current_mns);
-
-    rules.current_max_rules = 100;
-    allocate_array(rules.rule_type, rules.current_max_rules);
-    allocate_array(rules.rule_linenum, rules.current_max_rules);
-    allocate_array(rules.rule_useful, rules.current_max_rules);
-    allocate_array(rules.rule_has_nl, rules.current_max_rules);
+    nfa.allocate_initial(settings.long_align);
+    rules.allocate_initial();
 
     scs.current_max_scs = 40;
     allocate_array(scs.scset, scs.current_max_scs);
@@ -277,34 +261,8 @@ void set_up_initial_allocations()
     allocate_array(scs.sceof, scs.current_max_scs);
     allocate_array(scs.scname, scs.current_max_scs);
 
-    ccls.current_maxccls = 100;
-    allocate_array(ccls.cclmap, ccls.current_maxccls);
-    allocate_array(ccls.ccllen, ccls.current_maxccls);
-    allocate_array(ccls.cclng, ccls.current_maxccls);
-    allocate_array(ccls.ccl_has_nl, ccls.current_maxccls);
-
-    ccls.current_max_ccl_tbl_size = 500;
-    allocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
-
-    dfa.current_max_dfa_size = 750;
-
-    tbl.current_max_xpairs = 2000;
-    allocate_array(tbl.nxt, tbl.current_max_xpairs);
-    allocate_array(tbl.chk, tbl.current_max_xpairs);
-
-    tbl.current_max_template_xpairs = 2500;
-    allocate_array(tbl.tnxt, tbl.current_max_template_xpairs);
-
-    dfa.current_max_dfas = 1000;
-    allocate_array(tbl.base, dfa.current_max_dfas);
-    allocate_array(tbl.def, dfa.current_max_dfas);
-    allocate_array(dfa.dfasiz, dfa.current_max_dfas);
-    allocate_array(dfa.accsiz, dfa.current_max_dfas);
-    allocate_array(dfa.dhash, dfa.current_max_dfas);
-    allocate_array(dfa.dss, dfa.current_max_dfas);
-    allocate_array(dfa.dfaacc, dfa.current_max_dfas);
-
-    dfa.nultrans.clear();   // allocated by ntod only when a NUL table is used
+    ccls.allocate_initial();
+    automata.allocate_initial();
 }
 
 char* basename2(char* path, int strip_ext)
@@ -1224,7 +1182,7 @@ int sorn_main(int argc, char* argv[])
     try {
         sorninit(argc, argv);
         readin();
-        ntod();
+        build_automata(settings, specification, automata);
         warn_unmatchable_rules();
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, generator);

@@ -1456,14 +1456,6 @@ int all_upper(const char* str)
     return 1;
 }
 
-void check_char(int c)
-{
-    if (c >= 256)
-        lerrsf(_("bad character '%s' detected in check_char()"), ReadableForm(c).c_str());
-    if (c >= settings.csize)
-        lerrsf(_("scanner requires -8 flag to use the character %s"), ReadableForm(c).c_str());
-}
-
 namespace {
 
 bool is_octal_digit(unsigned char c)

@@ -10,7 +10,6 @@ char* copy_string(const char* str);                        // fresh copy (str mu
 unsigned char* copy_unsigned_string(const unsigned char* str);
 int all_lower(const char* str);  // every byte an ASCII lower-case letter ("" is true)
 int all_upper(const char* str);  // every byte an ASCII upper-case letter ("" is true)
-void check_char(int c);          // lerrsf unless 0 <= c < csize
 unsigned char myesc(const unsigned char* array);           // value of the escape "\..." at array
 int otoi(const unsigned char* str);                        // leading octal digits, 0 if none
 int htoi(const unsigned char* str);                        // leading hexadecimal digits, 0 if none

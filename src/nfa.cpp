@@ -15,12 +15,12 @@
 // finish_rule completes a rule: accepting state, and the opening of its
 // action text (case label, trailing-context cut-back, YY_RULE_SETUP).
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "buf.h"
 #include "diagnostics.h"
 #include "emit.h"
-#include "misc.h"
 #include "nfa.h"
 #include "reader.h"
 #include "spec.h"
@@ -34,6 +34,22 @@ constexpr int MNS_INCREMENT = 1000;         // growth step of the NFA arrays
 constexpr int MAX_RULES_INCREMENT = 100;    // growth step of the rule table
 
 }   // namespace
+
+void NfaStore::allocate_initial(bool long_align)
+{
+    maximum_mns = long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
+    current_mns = 2000;
+    for (std::vector<int>* a : {&firstst, &lastst, &finalst, &transchar, &trans1, &trans2,
+                                &accptnum, &assoc_rule, &state_type})
+        allocate_array(*a, current_mns);
+}
+
+void RuleTable::allocate_initial()
+{
+    current_max_rules = 100;
+    for (std::vector<int>* a : {&rule_type, &rule_linenum, &rule_useful, &rule_has_nl})
+        allocate_array(*a, current_max_rules);
+}
 
 NfaBuilder::NfaBuilder(const Settings& settings_, Specification& spec)
     : settings(settings_), nfa(spec.nfa), rules(spec.rules), ccls(spec.ccls), ecs(spec.ecs)
@@ -87,19 +103,6 @@ void NfaBuilder::grow_rules()
     reallocate_array(rules.rule_has_nl, rules.current_max_rules);
 }
 
-namespace {
-
-// Appends one formatted piece to the action buffer.
-template <typename... Args>
-void add_action_fmt(const char* fmt, Args... args)
-{
-    char action_text[2048];
-    std::snprintf(action_text, sizeof action_text, fmt, args...);
-    add_action(action_text);
-}
-
-}   // namespace
-
 // A one-state machine on sym.  A character used on its own is split off
 // into an equivalence class of its own (NUL stands as csize there).
 int NfaBuilder::mkstate(int sym)
@@ -123,7 +126,7 @@ int NfaBuilder::mkstate(int sym)
     } else if (sym == EPS_SYMBOL) {
         ++nfa.numeps;
     } else {
-        check_char(sym);
+        check_char(sym, settings.csize);
         if (settings.useecs)
             mkechar(sym ? sym : settings.csize, ecs.nextecm, ecs.ecgroup);
     }
@@ -381,13 +384,21 @@ void NfaBuilder::new_rule(int line)
     rules.rule_has_nl[rules.num_rules] = false;
 }
 
-// Completes rule num_rules: accepting state, line, and the opening of its
-// action (case label, cut-back of a fixed-length trailing context,
+// Completes rule num_rules: accepting state and line; returns the opening
+// of its action (case label, cut-back of a fixed-length trailing context,
 // YY_RULE_SETUP unless the action continues into the next rule's).
-void NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
-                             bool pcont_act, int line, bool continued)
+std::string NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                                    bool pcont_act, int line, bool continued)
 {
     const int r = rules.num_rules;
+    std::string action;
+    auto add_action = [&action](const char* text) { action += text; };
+    // One formatted piece, as long as a line of the action buffer at most.
+    auto add_action_fmt = [&action](const char* fmt, auto... args) {
+        char text[2048];
+        std::snprintf(text, sizeof text, fmt, args...);
+        action += text;
+    };
 
     add_accept(mach, r);
 
@@ -444,8 +455,7 @@ void NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int headcnt, in
 
     if (!continued)
         add_action("YY_RULE_SETUP\n");
-
-    line_directive_out(nullptr, 1);
+    return action;
 }
 
 // -T dump of every NFA state (not only those reachable from state1).
@@ -495,7 +505,10 @@ void mark_beginning_as_normal(int mach) { global_builder().mark_beginning_as_nor
 void new_rule() { global_builder().new_rule(linenum); }
 void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt, bool pcont_act)
 {
-    global_builder().finish_rule(mach, variable_trail_rule, headcnt, trailcnt, pcont_act,
-                                 linenum, continued_action);
+    add_action(global_builder()
+                   .finish_rule(mach, variable_trail_rule, headcnt, trailcnt, pcont_act, linenum,
+                                continued_action)
+                   .c_str());
+    line_directive_out(nullptr, 1);
 }
 // --- end transitional --------------------------------------------------------

@@ -27,6 +27,10 @@ struct NfaStore {
     int maximum_mns = 0;           // hard limit (MAXIMUM_MNS or MAXIMUM_MNS_LONG)
     int numeps = 0;                // epsilon states made
     int eps2 = 0;                  // epsilon states given a second transition
+
+    // The start-up capacity (2000 states) and the limit, MAXIMUM_MNS or
+    // with long_align MAXIMUM_MNS_LONG.
+    void allocate_initial(bool long_align);
 };
 extern NfaStore& nfa;   // specification.nfa, until every user takes the record as a parameter
 
@@ -43,6 +47,8 @@ struct RuleTable {
     int current_max_rules = 0;       // size of the four arrays (100, +100)
     int variable_trailing_context_rules = 0;  // some rule has variable trailing context
     int bol_needed = 0;              // some rule is anchored with '^'
+
+    void allocate_initial();         // the start-up capacity, 100 rules
 };
 extern RuleTable& rules;   // specification.rules, until every user takes the record as a parameter
 
@@ -73,10 +79,13 @@ public:
     void add_accept(int mach, int accepting_number); // make the final state accepting
     void mark_beginning_as_normal(int mach);         // KIND_TRAILING -> KIND_NORMAL from mach
     void new_rule(int line);                         // start rule num_rules + 1 at line
-    // Accept state and action prologue of rule num_rules, whose action is
-    // on `line` (the line before it when continued, the '|' marker).
-    void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
-                     bool pcont_act, int line, bool continued);
+    // Completes rule num_rules with its accepting state; its action is on
+    // `line` (the line before it when continued, the '|' marker).  Returns
+    // the opening of the rule's action (case label, trailing-context
+    // cut-back, YY_RULE_SETUP), which the caller appends to the action
+    // buffer, followed by the #line of the action.
+    std::string finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                            bool pcont_act, int line, bool continued);
 
     const Settings& settings;
     NfaStore& nfa;

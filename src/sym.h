@@ -40,7 +40,7 @@ unsigned char* ndlookup(const char* nd);         // definition text, null if und
 void scinstal(const char* str, int xcluflg);     // declare a start condition
 int sclookup(const char* str);                   // condition number, 0 if undeclared
 void scextend();                                 // grow the condition table by 40
-// copy_string, copy_unsigned_string, all_lower, all_upper and check_char are
+// copy_string, copy_unsigned_string, all_lower, all_upper are
 // declared with the string helpers above (misc.cpp).
 
 #endif

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "sorndef.h"
+#include "tblcmp.h"
 
 CompressedTables& tbl = automata.tbl;
 
@@ -50,95 +50,49 @@ bool needs_slot(int entry, int deflink)
     return entry != SAME_AS_PROTO && (entry != 0 || deflink != JAM_MARK);
 }
 
-// The free slots of chk as a bitmap, one bit per slot, set = free; bits
-// past the capacity read as free, as the slots there will be once the
-// arrays grow.  With it the hole search tests 64 candidate bases at a time
-// instead of walking runs of taken slots one by one.  Slots are only ever
-// taken (inittbl frees them all); every taking in this file goes through
-// take_slot, and a slot taken by other code is noticed when a candidate is
-// checked against chk itself, and recorded then.
-class FreeSlots {
-public:
-    // Rebuilds the map from chk when it does not cover the current
-    // capacity (a fresh run, or arrays sized elsewhere).
-    void sync()
-    {
-        if (words_.size() == word_count(tbl.current_max_xpairs))
-            return;
-        words_.assign(word_count(tbl.current_max_xpairs), ~std::uint64_t{0});
-        for (int i = 0; i < tbl.current_max_xpairs; ++i)
-            if (tbl.chk[i] != 0)
-                take(i);
-    }
-    void clear() { words_.assign(word_count(tbl.current_max_xpairs), ~std::uint64_t{0}); }
-    // The arrays grew from old_capacity: the new slots are free.  A map
-    // that did not cover the old capacity is dropped, to be rebuilt.
-    void grow(int old_capacity)
-    {
-        if (words_.size() == word_count(old_capacity))
-            words_.resize(word_count(tbl.current_max_xpairs), ~std::uint64_t{0});
-        else
-            words_.clear();
-    }
-    void take(int slot)
-    {
-        const auto w = static_cast<std::size_t>(slot) >> 6;
-        if (w < words_.size())
-            words_[w] &= ~(std::uint64_t{1} << (slot & 63));
-    }
-    // Bit k tells whether slot `first` + k is free.
-    std::uint64_t window(int first) const
-    {
-        const auto w = static_cast<std::size_t>(first) >> 6;
-        const int off = first & 63;
-        const std::uint64_t lo = word(w);
-        return off == 0 ? lo : (lo >> off) | (word(w + 1) << (64 - off));
-    }
+}   // namespace
 
-private:
-    static std::size_t word_count(int capacity) { return static_cast<std::size_t>(capacity) / 64 + 1; }
-    std::uint64_t word(std::size_t w) const { return w < words_.size() ? words_[w] : ~std::uint64_t{0}; }
+void FreeSlots::sync(const CompressedTables& tbl)
+{
+    if (words_.size() == word_count(tbl.current_max_xpairs))
+        return;
+    words_.assign(word_count(tbl.current_max_xpairs), ~std::uint64_t{0});
+    for (int i = 0; i < tbl.current_max_xpairs; ++i)
+        if (tbl.chk[i] != 0)
+            take(i);
+}
 
-    std::vector<std::uint64_t> words_;
-};
-FreeSlots free_slots;
+void FreeSlots::grow(int old_capacity, int capacity)
+{
+    if (words_.size() == word_count(old_capacity))
+        words_.resize(word_count(capacity), ~std::uint64_t{0});
+    else
+        words_.clear();
+}
 
-// Where the last row of each shape was placed (see fit_into_holes).
-struct FitHint {
-    int minec = 0;
-    std::vector<int> offs;   // the shape: offsets from minec of the entries stored
-    int base = 0;            // the base slot found for it last time
-};
-
-class FitHints {
-public:
-    void clear() { hints_.clear(); }
-    // The hint for a shape; a new shape, or one whose digest collides with
-    // another's, starts from base 0.
-    FitHint& lookup(int minec, const std::vector<int>& offs)
-    {
-        if (hints_.size() >= MAX_HINTS)
-            hints_.clear();
-        std::uint64_t h = 0xcbf29ce484222325ULL ^ static_cast<std::uint64_t>(minec);
-        for (int d : offs)
-            h = (h ^ static_cast<std::uint64_t>(d)) * 0x100000001b3ULL;
-        FitHint& hint = hints_[h];
-        if (hint.minec != minec || hint.offs != offs) {
-            hint.minec = minec;
-            hint.offs = offs;
-            hint.base = 0;
-        }
-        return hint;
+FitHint& FitHints::lookup(int minec, const std::vector<int>& offs)
+{
+    if (hints_.size() >= MAX_HINTS)
+        hints_.clear();
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ static_cast<std::uint64_t>(minec);
+    for (int d : offs)
+        h = (h ^ static_cast<std::uint64_t>(d)) * 0x100000001b3ULL;
+    FitHint& hint = hints_[h];
+    if (hint.minec != minec || hint.offs != offs) {
+        hint.minec = minec;
+        hint.offs = offs;
+        hint.base = 0;
     }
+    return hint;
+}
 
-private:
-    static constexpr std::size_t MAX_HINTS = 1 << 16;   // bounds the memory; hints only save time
-    std::unordered_map<std::uint64_t, FitHint> hints_;
-};
-FitHints fit_hints;
+TableCompressor::TableCompressor(const Settings& settings_, EcsStore& ecs_, Automata& automata)
+    : settings(settings_), ecs(ecs_), dfa(automata.dfa), tbl(automata.tbl)
+{
+}
 
 // Gives slot `slot` to `owner` with entry `next`.
-void take_slot(int slot, int owner, int next)
+void TableCompressor::take_slot(int slot, int owner, int next)
 {
     tbl.nxt[slot] = next;
     tbl.chk[slot] = owner;
@@ -146,7 +100,7 @@ void take_slot(int slot, int owner, int next)
 }
 
 // Grows nxt/chk until slot `slot` is below the capacity.
-void ensure_slot(int slot)
+void TableCompressor::ensure_slot(int slot)
 {
     while (slot >= tbl.current_max_xpairs)
         expand_nxt_chk();
@@ -154,9 +108,9 @@ void ensure_slot(int slot)
 
 // The lowest base b >= low such that every slot b + d, d in offs (which
 // holds 0), is free.
-int first_fit(int low, const std::vector<int>& offs)
+int TableCompressor::first_fit(int low, const std::vector<int>& offs)
 {
-    free_slots.sync();
+    free_slots.sync(tbl);
     for (int q = low >> 6;; ++q) {
         std::uint64_t m = free_slots.window(q * 64);
         if (q == low >> 6)
@@ -193,7 +147,7 @@ int first_fit(int low, const std::vector<int>& offs)
 // are only taken, so a base that did not fit before never fits later.  The
 // search for a shape therefore resumes where the last one of that shape
 // ended, which keeps placing many similar rows linear in the table size.
-int fit_into_holes(const int state[], int minec, int maxec, int deflink)
+int TableCompressor::fit_into_holes(const int state[], int minec, int maxec, int deflink)
 {
     std::vector<int> offs;
     for (int i = minec; i <= maxec; ++i)
@@ -207,14 +161,12 @@ int fit_into_holes(const int state[], int minec, int maxec, int deflink)
     return baseaddr;
 }
 
-}   // namespace
-
 // Empties the tables; with meta-equivalence classes, all classes start in
 // one meta class.
-void inittbl()
+void TableCompressor::inittbl()
 {
     std::fill(tbl.chk.begin(), tbl.chk.end(), 0);
-    free_slots.clear();
+    free_slots.clear(tbl.current_max_xpairs);
     fit_hints.clear();
     tbl.tblend = 0;
     tbl.firstfree = tbl.tblend + 1;
@@ -231,15 +183,20 @@ void inittbl()
     }
 }
 
-// Grows nxt/chk by MAX_XPAIRS_INCREMENT; the new slots are free.
-void expand_nxt_chk()
+void expand_nxt_chk(CompressedTables& tbl)
 {
-    const int old_capacity = tbl.current_max_xpairs;
     tbl.current_max_xpairs += MAX_XPAIRS_INCREMENT;
     ++num_reallocs;
     reallocate_array(tbl.nxt, tbl.current_max_xpairs);
     reallocate_array(tbl.chk, tbl.current_max_xpairs);
-    free_slots.grow(old_capacity);
+}
+
+// The arrays and the free-slot map grow together.
+void TableCompressor::expand_nxt_chk()
+{
+    const int old_capacity = tbl.current_max_xpairs;
+    ::expand_nxt_chk(tbl);
+    free_slots.grow(old_capacity, tbl.current_max_xpairs);
 }
 
 // Packs the row of state statenum (totaltrans transitions, comfreq of them
@@ -249,7 +206,7 @@ void expand_nxt_chk()
 // usable, a template or a new prototype is made.  Then the differences
 // are stored, the row perhaps kept as a prototype too, and the prototype
 // used moved to the head of the queue.
-void bldtbl(const int state[], int statenum, int totaltrans, int comstate, int comfreq)
+void TableCompressor::bldtbl(const int state[], int statenum, int totaltrans, int comstate, int comfreq)
 {
     const int numecs = ecs.numecs;
     int extrct[2][CSIZE_MAX + 1];   // difference rows; extrct[extptr] is the current best
@@ -313,7 +270,7 @@ void bldtbl(const int state[], int statenum, int totaltrans, int comstate, int c
 // a row with one entry is deferred to the one-transition stack.  A sparse
 // row is fitted into the lowest hole that holds it, a dense one appended
 // after tblend.  Invariant: every slot below firstfree is taken.
-void mkentry(const int state[], int numchars, int statenum, int deflink, int totaltrans)
+void TableCompressor::mkentry(const int state[], int numchars, int statenum, int deflink, int totaltrans)
 {
     if (totaltrans == 0) {
         tbl.base[statenum] = deflink == JAM_MARK ? JAM_MARK : 0;
@@ -373,7 +330,7 @@ void mkentry(const int state[], int numchars, int statenum, int deflink, int tot
 
 // Places a state with a single entry (class sym, target onenxt) in the
 // lowest free slot that gives it a non-negative base.
-void mk1tbl(int state, int sym, int onenxt, int onedef)
+void TableCompressor::mk1tbl(int state, int sym, int onenxt, int onedef)
 {
     if (tbl.firstfree < sym)
         tbl.firstfree = sym;
@@ -396,7 +353,7 @@ void mk1tbl(int state, int sym, int onenxt, int onedef)
 
 // Makes the row a prototype at the head of the queue.  Once the slots or
 // the save area run out, the least recently used prototype's slot is taken.
-void mkprot(const int state[], int statenum, int comstate)
+void TableCompressor::mkprot(const int state[], int statenum, int comstate)
 {
     const int numecs = ecs.numecs;
     int slot;
@@ -424,7 +381,7 @@ void mkprot(const int state[], int statenum, int comstate)
 // Makes a template from the row: its common target wherever the row has a
 // transition.  The template becomes the head prototype and the row is
 // stored as its difference from it, with default -t.
-void mktemplate(const int state[], int statenum, int comstate)
+void TableCompressor::mktemplate(const int state[], int statenum, int comstate)
 {
     const int numecs = ecs.numecs;
     ccl_member transset[CSIZE_MAX + 1];
@@ -459,7 +416,7 @@ void mktemplate(const int state[], int statenum, int comstate)
 }
 
 // Moves prototype slot qelm to the head of the queue.
-void mv2front(int qelm)
+void TableCompressor::mv2front(int qelm)
 {
     if (tbl.firstprot == qelm)
         return;
@@ -477,7 +434,7 @@ void mv2front(int qelm)
 
 // ext[1..numecs] = the row's differences from prototype slot pr
 // (SAME_AS_PROTO where they agree); returns their number.
-int tbldiff(const int state[], int pr, int ext[])
+int TableCompressor::tbldiff(const int state[], int pr, int ext[]) const
 {
     const int numecs = ecs.numecs;
     const int* proto = &tbl.protsave[numecs * (pr - 1)];
@@ -496,7 +453,7 @@ int tbldiff(const int state[], int pr, int ext[])
 
 // Defers a one-transition state, or places it at once when the stack is
 // full.
-void stack1(int statenum, int sym, int nextstate, int deflink)
+void TableCompressor::stack1(int statenum, int sym, int nextstate, int deflink)
 {
     if (tbl.onesp >= ONE_STACK_SIZE - 1) {
         mk1tbl(statenum, sym, nextstate, deflink);
@@ -512,7 +469,7 @@ void stack1(int statenum, int sym, int nextstate, int deflink)
 // Numbers the meta-equivalence classes and places every template, as state
 // lastdfa + 1 + t, over the meta classes: a class represents its meta
 // class when its tecbck is positive.  Templates have no default.
-void cmptmps()
+void TableCompressor::cmptmps()
 {
     const int numecs = ecs.numecs;
     int tmp[CSIZE_MAX + 1] = {};
@@ -525,7 +482,7 @@ void cmptmps()
         ecs.nummecs = numecs;
 
     while (dfa.lastdfa + tbl.numtemps + 1 >= dfa.current_max_dfas)
-        increase_max_dfas();
+        increase_max_dfas(dfa, tbl);
 
     for (int i = 1; i <= tbl.numtemps; ++i) {
         int totaltrans = 0;
@@ -550,7 +507,7 @@ void cmptmps()
 // Places the jam state's row, lastdfa + 1: numecs + 1 consecutive slots,
 // the first (the end-of-buffer class) leading to the end-of-buffer state,
 // the others to no state.
-void mkdeftbl()
+void TableCompressor::mkdeftbl()
 {
     const int numecs = ecs.numecs;
     tbl.jamstate = dfa.lastdfa + 1;
@@ -574,7 +531,7 @@ void mkdeftbl()
 // and a free slot for each class with a transition.  Rows with few
 // transitions fill holes from firstfree; others are searched for near the
 // end of the table.
-int find_table_space(const int state[], int numtrans)
+int TableCompressor::find_table_space(const int state[], int numtrans)
 {
     const int numecs = ecs.numecs;
     const bool interior = numtrans <= MAX_XTIONS_FULL_INTERIOR_FIT;
@@ -620,7 +577,7 @@ int find_table_space(const int state[], int numtrans)
 // Full-speed tables: places the whole row of statenum.  chk holds 1 at the
 // base and the slot before it (filled in when the table is written) and
 // the class of each transition's slot.
-void place_state(const int state[], int statenum, int transnum)
+void TableCompressor::place_state(const int state[], int statenum, int transnum)
 {
     const int numecs = ecs.numecs;
     const int i = find_table_space(state, transnum);

@@ -182,9 +182,9 @@ int byte_class(NfaBuilder& build, const std::vector<ByteRange>& ranges)
     // Ascending with NUL last, the order the equivalence classes expect.
     for (const ByteRange& r : ranges)
         for (int c = std::max(1, int(r.lo)); c <= r.hi; ++c)
-            ccladd(ccls, cclp, c);
+            ccladd(ccls, build.settings.csize, cclp, c);
     if (ranges.front().lo == 0)
-        ccladd(ccls, cclp, 0);
+        ccladd(ccls, build.settings.csize, cclp, 0);
     if (build.settings.useecs)
         mkeccl(ccls.ccltbl.data() + ccls.cclmap[cclp], ccls.ccllen[cclp], build.ecs.nextecm,
                build.ecs.ecgroup, build.settings.csize, build.settings.csize);

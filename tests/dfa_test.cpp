@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sorndef.h"
+#include "tblcmp.h"
 #include "test_support.h"
 
 namespace {
@@ -114,6 +115,8 @@ std::vector<int> set_of(int ds)
 class DfaTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_all(); }
+    TableCompressor compress{settings, specification.ecs, automata};
+    SubsetConstruction construction{settings, specification, automata, compress};
 };
 
 // ---------------------------------------------------------------------------
@@ -151,7 +154,7 @@ TEST_F(DfaTest, ClosureKeepsStartsAndMovingStatesAndHashesEachStateOnce)
         int ns = static_cast<int>(c.in.size());
         int accset[10] = {};
         int nacc = -1, hv = -1;
-        std::vector<int>& r = epsclosure(t, &ns, accset, &nacc, &hv);
+        std::vector<int>& r = construction.epsclosure(t, &ns, accset, &nacc, &hv);
         EXPECT_EQ(std::vector<int>(r.begin() + 1, r.begin() + 1 + ns), c.set);
         EXPECT_EQ(hv, c.hash);
         EXPECT_EQ(std::vector<int>(accset + 1, accset + 1 + nacc), c.accepting);
@@ -169,7 +172,7 @@ TEST_F(DfaTest, ClosureGrowsItsWorkArraysPastTheirCapacity)
     t[1] = m;
     int ns = 1, nacc = 0, hv = 0;
     int accset[4];
-    std::vector<int>& r = epsclosure(t, &ns, accset, &nacc, &hv);
+    std::vector<int>& r = construction.epsclosure(t, &ns, accset, &nacc, &hv);
     EXPECT_EQ(ns, 801);   // the start plus 800 character states
     EXPECT_GT(dfa.current_max_dfa_size, 750);
     EXPECT_EQ(dfa.current_max_dfa_size % MAX_DFA_SIZE_INCREMENT, 0);
@@ -202,7 +205,7 @@ TEST_F(DfaTest, LookupCountsAsAScanOfAllStatesWould)
         std::vector<int> sns(1, 0);
         sns.insert(sns.end(), c.set.begin(), c.set.end());
         int ds = 0;
-        const int made = snstods(sns.data(), static_cast<int>(c.set.size()), nullptr, 0, 6, &ds);
+        const int made = construction.snstods(sns.data(), static_cast<int>(c.set.size()), nullptr, 0, 6, &ds);
         SCOPED_TRACE(::testing::PrintToString(c.set));
         EXPECT_EQ(made != 0, c.is_new);
         EXPECT_EQ(ds, c.ds);
@@ -271,7 +274,7 @@ TEST_F(DfaTest, IndexedLookupMatchesAScanOnManyCollidingSets)
         std::vector<int> sns(1, 0);
         sns.insert(sns.end(), set.begin(), set.end());
         int ds = 0;
-        const bool made = snstods(sns.data(), n, nullptr, 0, hash, &ds) != 0;
+        const bool made = construction.snstods(sns.data(), n, nullptr, 0, hash, &ds) != 0;
         ASSERT_EQ(ds, want) << "step " << step;
         ASSERT_EQ(made, model_made);
         ASSERT_EQ(dfa.hshcol, model.hshcol) << "step " << step;
@@ -305,7 +308,7 @@ TEST_F(DfaTest, AcceptingNumbersWithAndWithoutReject)
         acc.insert(acc.end(), c.accset.begin(), c.accset.end());
         int sns[2] = {0, next};
         int ds = 0;
-        ASSERT_TRUE(snstods(sns, 1, acc.data(), static_cast<int>(c.accset.size()), next, &ds));
+        ASSERT_TRUE(construction.snstods(sns, 1, acc.data(), static_cast<int>(c.accset.size()), next, &ds));
         ++next;
         if (c.reject) {
             const auto& set = dfa.dfaacc[ds].dfaacc_set;
@@ -327,7 +330,7 @@ TEST_F(DfaTest, StateThousandGrowsTheStateArraysOnce)
     for (int i = 1; i <= 1000; ++i) {
         int sns[2] = {0, i};
         int ds = 0;
-        ASSERT_TRUE(snstods(sns, 1, nullptr, 0, i, &ds));
+        ASSERT_TRUE(construction.snstods(sns, 1, nullptr, 0, i, &ds));
     }
     EXPECT_EQ(dfa.current_max_dfas, 2000);
     EXPECT_EQ(num_reallocs, 1);
@@ -366,7 +369,7 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
     };
     for (const Case& c : cases) {
         std::vector<int> nset(10);
-        const int n = symfollowset(ds, 4, c.sym, nset);
+        const int n = construction.symfollowset(ds, 4, c.sym, nset);
         EXPECT_EQ(std::vector<int>(nset.begin() + 1, nset.begin() + 1 + n), c.targets)
             << "class " << c.sym;
     }
@@ -374,7 +377,7 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
     // The partition: a, b and c each apart; every other class in one group.
     int symlist[CSIZE_MAX + 1] = {};
     int duplist[CSIZE_MAX + 1] = {};
-    sympartition(ds, 4, symlist, duplist);
+    construction.sympartition(ds, 4, symlist, duplist);
     for (int c = 1; c <= settings.csize; ++c)
         EXPECT_EQ(symlist[c], 1) << c;
     EXPECT_EQ(duplist[int{'a'}], 0);
@@ -393,7 +396,7 @@ TEST_F(DfaTest, StartStatesAndEndOfBufferState)
 {
     make_initial();
     add_rule(literal("a"));
-    ntod();
+    construction.ntod();
     EXPECT_EQ(dfa.lastdfa, 4);
     EXPECT_EQ(dfa.end_of_buffer_state, 3);
     EXPECT_EQ(dfa.dfasiz[3], 0);
@@ -410,7 +413,7 @@ TEST_F(DfaTest, FullSpeedHasNoEndOfBufferStateAndJamStateZero)
     settings.fullspd = 1;
     make_initial();
     add_rule(literal("a"));
-    ntod();
+    construction.ntod();
     EXPECT_EQ(dfa.lastdfa, 3);
     EXPECT_EQ(dfa.end_of_buffer_state, 0);
     EXPECT_EQ(tbl.base[0], 1);   // the empty jam row, placed first
@@ -441,7 +444,7 @@ TEST_F(DfaTest, FullTableRowsAndJamEncoding)
     // The construction writes nothing; emission writes the table, and may
     // write it again: it reads the automaton without changing it.
     ::testing::internal::CaptureStdout();
-    ntod();
+    construction.ntod();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     Generator generator(settings, specification, automata, output);
     ::testing::internal::CaptureStdout();
@@ -496,7 +499,7 @@ TEST_F(DfaTest, NulTableOnlyForPowersOfTwoWithFullTables)
             ecs.numecs = ecs.NUL_ec = c.numecs;
         }
         ::testing::internal::CaptureStdout();
-        ntod();
+        construction.ntod();
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(!dfa.nultrans.empty(), c.used) << c.numecs << " classes, full " << c.full;
     }
@@ -510,7 +513,7 @@ TEST_F(DfaTest, TraceListsOneLinePerClassInOrder)
     add_rule(literal("b"));
     three_classes();
     ::testing::internal::CaptureStderr();
-    ntod();
+    construction.ntod();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("\n\nDFA Dump:\n\nstate # 1:\n\t2\t4\n\t3\t5\nstate # 2:\n\t2\t4\n\t3\t5\n"
                        "state # 3:\nstate # 4:\nstate # 5:\n"),
@@ -524,6 +527,7 @@ TEST_F(DfaTest, TraceListsOneLinePerClassInOrder)
 
 class TblTest : public ::testing::Test {
 protected:
+    TableCompressor compress{settings, specification.ecs, automata};
     void SetUp() override
     {
         reset_all();
@@ -533,7 +537,7 @@ protected:
     {
         ecs.numecs = numecs;
         dfa.lastdfa = 100;
-        inittbl();
+        compress.inittbl();
     }
     // A row with target base*1000 + c on every class.
     std::vector<int> distinct_row(int base) const
@@ -548,12 +552,12 @@ protected:
 TEST_F(TblTest, EmptyRowJamsAndAnEqualRowUsesItsPrototypeAsDefault)
 {
     const std::vector<int> empty(11, 0);
-    bldtbl(empty.data(), 5, 0, 0, 0);
+    compress.bldtbl(empty.data(), 5, 0, 0, 0);
     EXPECT_EQ(tbl.base[5], JAM_MARK);
     EXPECT_EQ(tbl.def[5], JAM_MARK);
 
     const std::vector<int> row = distinct_row(1);
-    bldtbl(row.data(), 6, 10, row[1], 1);   // no prototype yet: stored alone
+    compress.bldtbl(row.data(), 6, 10, row[1], 1);   // no prototype yet: stored alone
     EXPECT_EQ(tbl.def[6], JAM_MARK);
     EXPECT_EQ(tbl.prottbl[tbl.firstprot], 6);
     for (int c = 1; c <= 10; ++c) {
@@ -561,7 +565,7 @@ TEST_F(TblTest, EmptyRowJamsAndAnEqualRowUsesItsPrototypeAsDefault)
         EXPECT_EQ(tbl.nxt[tbl.base[6] + c], row[c]);
     }
 
-    bldtbl(row.data(), 7, 10, row[1], 1);
+    compress.bldtbl(row.data(), 7, 10, row[1], 1);
     EXPECT_EQ(tbl.base[7], 0);
     EXPECT_EQ(tbl.def[7], 6);
 }
@@ -571,7 +575,7 @@ TEST_F(TblTest, EighthPrototypeWithAllClassesReplacesTheLeastRecentlyUsed)
     setup(256);
     for (int s = 1; s <= 8; ++s) {
         const std::vector<int> row = distinct_row(s);
-        bldtbl(row.data(), s, 256, row[1], 1);
+        compress.bldtbl(row.data(), s, 256, row[1], 1);
     }
     EXPECT_EQ(tbl.numprots, 8);
     std::vector<int> queue;
@@ -588,7 +592,7 @@ TEST_F(TblTest, TemplateIsMadeAndFoundAgainThroughItsCommonTarget)
     a[0] = 0;
     a[3] = 20;
     a[9] = 21;
-    bldtbl(a.data(), 10, 10, 7, 8);
+    compress.bldtbl(a.data(), 10, 10, 7, 8);
     EXPECT_EQ(tbl.numtemps, 1);
     EXPECT_EQ(tbl.def[10], -1);
     EXPECT_EQ(tbl.prottbl[tbl.firstprot], -1);
@@ -596,7 +600,7 @@ TEST_F(TblTest, TemplateIsMadeAndFoundAgainThroughItsCommonTarget)
 
     // State 11: unlike anything, becomes the head prototype.
     const std::vector<int> b = distinct_row(11);
-    bldtbl(b.data(), 11, 10, b[1], 1);
+    compress.bldtbl(b.data(), 11, 10, b[1], 1);
     EXPECT_EQ(tbl.prottbl[tbl.firstprot], 11);
 
     // State 12: target 7 on 9 classes, 9 on one: one difference from the
@@ -606,7 +610,7 @@ TEST_F(TblTest, TemplateIsMadeAndFoundAgainThroughItsCommonTarget)
     c[0] = 0;
     c[4] = 9;
     const int onesp = tbl.onesp;
-    bldtbl(c.data(), 12, 10, 7, 9);
+    compress.bldtbl(c.data(), 12, 10, 7, 9);
     ASSERT_EQ(tbl.onesp, onesp + 1);
     EXPECT_EQ(tbl.onestate[tbl.onesp], 12);
     EXPECT_EQ(tbl.onesym[tbl.onesp], 4);
@@ -619,16 +623,16 @@ TEST_F(TblTest, TemplateIsMadeAndFoundAgainThroughItsCommonTarget)
 TEST_F(TblTest, TemplatesOverMetaClassesAndTheJamRow)
 {
     settings.usemecs = 1;
-    inittbl();
+    compress.inittbl();
     // Target 7 on classes 1..8 (state 10) makes template 1.
     std::vector<int> a(11, 0);
     for (int c = 1; c <= 8; ++c)
         a[c] = 7;
     a[2] = 30;
-    bldtbl(a.data(), 10, 8, 7, 7);
+    compress.bldtbl(a.data(), 10, 8, 7, 7);
     ASSERT_EQ(tbl.numtemps, 1);
     dfa.end_of_buffer_state = 3;
-    cmptmps();
+    compress.cmptmps();
     // Classes 1..8 share one meta class, 9 and 10 another.
     EXPECT_EQ(ecs.nummecs, 2);
     // Template 1 is row lastdfa + 2, with one entry over the meta classes:
@@ -638,7 +642,7 @@ TEST_F(TblTest, TemplatesOverMetaClassesAndTheJamRow)
     EXPECT_EQ(tbl.onenext[tbl.onesp], 7);
     EXPECT_EQ(tbl.onedef[tbl.onesp], JAM_MARK);
 
-    mkdeftbl();
+    compress.mkdeftbl();
     EXPECT_EQ(tbl.jamstate, dfa.lastdfa + 1);
     EXPECT_EQ(tbl.base[tbl.jamstate], tbl.jambase);
     EXPECT_EQ(tbl.def[tbl.jamstate], 0);
@@ -664,7 +668,7 @@ TEST_F(TblTest, SparseRowsFillTheLowestHoleThatFits)
     std::vector<int> row(41, 0);
     row[2] = 8;
     row[6] = 9;
-    mkentry(row.data(), 40, 50, JAM_MARK, 2);
+    compress.mkentry(row.data(), 40, 50, JAM_MARK, 2);
     EXPECT_EQ(tbl.base[50], 20 - 2);
     EXPECT_EQ(tbl.chk[20], 50);
     EXPECT_EQ(tbl.chk[24], 50);
@@ -674,13 +678,13 @@ TEST_F(TblTest, SparseRowsFillTheLowestHoleThatFits)
     std::vector<int> row2(41, 0);
     row2[1] = 5;
     row2[3] = 6;
-    mkentry(row2.data(), 40, 51, JAM_MARK, 2);
+    compress.mkentry(row2.data(), 40, 51, JAM_MARK, 2);
     EXPECT_EQ(tbl.base[51], 4);
     EXPECT_EQ(tbl.firstfree, 6);
 
     // Dense rows are appended after tblend.
     const std::vector<int> dense = distinct_row(1);
-    mkentry(dense.data(), 40, 52, JAM_MARK, 40);
+    compress.mkentry(dense.data(), 40, 52, JAM_MARK, 40);
     EXPECT_EQ(tbl.base[52], 40);
     EXPECT_EQ(tbl.tblend, 80);
 }
@@ -763,7 +767,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
     setup(40);
     dfa.lastdfa = 5000;
     while (dfa.current_max_dfas <= 5000)
-        increase_max_dfas();
+        increase_max_dfas(dfa, tbl);
     num_reallocs = 0;
     PlacementModel model;
     unsigned seed = 777;
@@ -791,7 +795,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
             int sym = 1;
             while (row[sym] == SAME_AS_PROTO || (row[sym] == 0 && deflink == JAM_MARK))
                 ++sym;
-            mk1tbl(s, sym, 5, deflink);
+            compress.mk1tbl(s, sym, 5, deflink);
             ASSERT_EQ(tbl.base[s], model.mk1tbl(s, sym)) << "state " << s;
             continue;
         }
@@ -809,7 +813,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
             count += row[c] != SAME_AS_PROTO && (row[c] != 0 || deflink != JAM_MARK);
         if (count < 2)
             continue;
-        mkentry(row.data(), 40, s, deflink, count);
+        compress.mkentry(row.data(), 40, s, deflink, count);
         ASSERT_EQ(tbl.base[s], model.mkentry(row, 40, s, deflink, count)) << "state " << s;
         ASSERT_EQ(tbl.firstfree, model.firstfree);
         ASSERT_EQ(tbl.tblend, model.tblend);
@@ -828,18 +832,18 @@ TEST_F(TblTest, FullSpeedPlacement)
     for (int c = 1; c <= 4; ++c)
         four[c] = 3;
 
-    EXPECT_EQ(find_table_space(five.data(), 5), 1);   // empty table
+    EXPECT_EQ(compress.find_table_space(five.data(), 5), 1);   // empty table
 
     // Taken: 1..4 and 31..38; tblend 50.
     for (int i = 1; i <= 38; ++i)
         tbl.chk[i] = i <= 4 || i >= 31 ? 1 : 0;
     tbl.tblend = 50;
     tbl.firstfree = 1;
-    EXPECT_EQ(find_table_space(five.data(), 5), 40);   // from tblend - numecs
-    EXPECT_EQ(find_table_space(four.data(), 4), 6);    // from firstfree
+    EXPECT_EQ(compress.find_table_space(five.data(), 5), 40);   // from tblend - numecs
+    EXPECT_EQ(compress.find_table_space(four.data(), 4), 6);    // from firstfree
     EXPECT_EQ(tbl.firstfree, 7);
 
-    place_state(five.data(), 9, 5);
+    compress.place_state(five.data(), 9, 5);
     EXPECT_EQ(tbl.base[9], 40);
     EXPECT_EQ(tbl.chk[39], 1);
     EXPECT_EQ(tbl.chk[40], 1);
@@ -885,8 +889,8 @@ TEST_F(DfaTest, BackingUpReportEntry)
     row[int{'a'}] = row[int{'b'}] = row[int{'c'}] = 9;
 
     settings.backing_up_report = 1;
-    check_for_backing_up(8, row);   // accepting: nothing
-    check_for_backing_up(7, row);
+    construction.check_for_backing_up(8, row);   // accepting: nothing
+    construction.check_for_backing_up(7, row);
     EXPECT_EQ(dfa.backing_up_text,
               "State #7 is non-accepting -\n"
               " associated rule line numbers:\n"
@@ -898,7 +902,7 @@ TEST_F(DfaTest, BackingUpReportEntry)
 
     // Without the report the state is only counted.
     settings.backing_up_report = 0;
-    check_for_backing_up(7, row);
+    construction.check_for_backing_up(7, row);
     EXPECT_EQ(dfa.num_backing_up, 2);
 }
 
@@ -915,7 +919,7 @@ TEST_F(DfaTest, BackingUpReportListsAtMostAHundredLines)
     }
     dfa.dfasiz[1] = 120;
     FILE* f = std::tmpfile();
-    dump_associated_rules(f, 1);
+    construction.dump_associated_rules(f, 1);
     const std::string text = read_back(f);
     std::fclose(f);
     std::string expected = " associated rule line numbers:";
@@ -953,7 +957,7 @@ TEST_F(DfaTest, DangerousTrailingContextAtMostOncePerState)
         set.insert(set.end(), c.set.begin(), c.set.end());
         acc.insert(acc.end(), c.accset.begin(), c.accset.end());
         ::testing::internal::CaptureStderr();
-        check_trailing_context(set.data(), static_cast<int>(c.set.size()), acc.data(),
+        construction.check_trailing_context(set.data(), static_cast<int>(c.set.size()), acc.data(),
                                static_cast<int>(c.accset.size()));
         const std::string err = ::testing::internal::GetCapturedStderr();
         int n = 0;

@@ -419,7 +419,7 @@ protected:
         const std::string written = capture_stdout([&] {
             sorninit(static_cast<int>(args_.size()), argv_.data());
             readin();
-            ntod();
+            build_automata(settings, specification, automata);
         });
         ASSERT_EQ(written, "");   // building the automata writes nothing
     }

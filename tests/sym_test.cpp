@@ -162,12 +162,11 @@ TEST(CheckCharTest, OutOfRangeCodesEndTheRun)
     };
     settings.program_name = "sorn";
     for (const Case& c : cases) {
-        settings.csize = c.set_size;
         testing::internal::CaptureStderr();
         if (c.err) {
-            EXPECT_THROW(check_char(c.c), sorn_exit) << c.c;
+            EXPECT_THROW(check_char(c.c, c.set_size), sorn_exit) << c.c;
         } else {
-            EXPECT_NO_THROW(check_char(c.c)) << c.c;
+            EXPECT_NO_THROW(check_char(c.c, c.set_size)) << c.c;
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err ? c.err : "") << c.c;
     }
