@@ -6,113 +6,112 @@
 #include <string>
 #include <vector>
 
-#include "sorndef.h"
+#include "ccl.h"
+#include "ecs.h"
+#include "nfa.h"
+#include "spec.h"
 #include "test_support.h"
 
 namespace {
 
-// Empty class store and NFA with the start-up capacities; the equivalence
-// class lists as check_options leaves them for the given settings.
-void reset_store(int set_size, bool with_ecs)
-{
-    settings.csize = set_size;
-    settings.useecs = with_ecs;
-    settings.program_name = "sorn";
-    current_state_type = KIND_NORMAL;
-    num_reallocs = 0;
-
-    ccls = CclStore{};
-    ccls.current_maxccls = 100;
-    ccls.current_max_ccl_tbl_size = 500;
-    for (auto* a : {&ccls.cclmap, &ccls.ccllen, &ccls.cclng, &ccls.ccl_has_nl})
-        allocate_array(*a, ccls.current_maxccls);
-    allocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
-
-    nfa = NfaStore{};
-    nfa.current_mns = 2000;
-    nfa.maximum_mns = MAXIMUM_MNS;
-    for (auto* a : {&nfa.firstst, &nfa.lastst, &nfa.finalst, &nfa.transchar, &nfa.trans1,
-                    &nfa.trans2, &nfa.accptnum, &nfa.assoc_rule, &nfa.state_type})
-        allocate_array(*a, nfa.current_mns);
-
-    ecs = EcsStore{};
-    for (int c = 1; c <= settings.csize; ++c) {
-        if (with_ecs) {
-            ecs.ecgroup[c] = c - 1;
-            ecs.nextecm[c - 1] = c;
-        } else {
-            ecs.ecgroup[c] = c;
-            ecs.nextecm[c] = NO_SUBSCRIPT;
-        }
-    }
-    if (with_ecs) {
-        ecs.ecgroup[1] = 0;
-        ecs.nextecm[0] = 0;
-        ecs.nextecm[settings.csize] = 0;
-    }
-}
-
-int make_class(const std::string& members, bool negated = false)
-{
-    const int cl = cclinit();
-    for (unsigned char c : members)
-        ccladd(cl, c);
-    if (negated)
-        cclnegate(cl);
-    return cl;
-}
-
-std::vector<int> members_of(int cl)
-{
-    return std::vector<int>(ccls.ccltbl.begin() + ccls.cclmap[cl],
-                            ccls.ccltbl.begin() + ccls.cclmap[cl] + ccls.ccllen[cl]);
-}
-
-// What the rule parser does with a class used in a pattern.
-int use_class_in_pattern(int cl)
-{
-    std::qsort(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], sizeof(ccl_member), cclcmp);
-    if (settings.useecs)
-        mkeccl(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], ecs.nextecm, ecs.ecgroup, settings.csize,
-               settings.csize);
-    return mkstate(-cl);
-}
-
-// What readin does once the rules are parsed.
-void number_classes()
-{
-    ecs.numecs = settings.useecs ? cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize) : settings.csize;
-    ecs.ecgroup[0] = ecs.ecgroup[settings.csize];
-    ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
-    if (settings.useecs)
-        ccl2ecl();
-}
-
-std::string printed(void (*print)(FILE*, const int[]), const int* arg)
-{
-    testing::internal::CaptureStdout();
-    print(stdout, arg);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-std::string dumped(int cl)
-{
-    testing::internal::CaptureStdout();
-    dump_cclp(stdout, ccls, settings.csize, cl);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 class CclTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_store(256, false); }
+
+    // Empty class store and NFA with the start-up capacities; the
+    // equivalence class lists as check_options leaves them for the given
+    // settings.
+    void reset_store(int set_size, bool with_ecs)
+    {
+        settings = Settings{};
+        settings.csize = set_size;
+        settings.useecs = with_ecs;
+        settings.program_name = "sorn";
+        spec = Specification{};
+        ccls.allocate_initial();
+        nfa.allocate_initial(false);
+
+        for (int c = 1; c <= settings.csize; ++c) {
+            if (with_ecs) {
+                ecs.ecgroup[c] = c - 1;
+                ecs.nextecm[c - 1] = c;
+            } else {
+                ecs.ecgroup[c] = c;
+                ecs.nextecm[c] = NO_SUBSCRIPT;
+            }
+        }
+        if (with_ecs) {
+            ecs.ecgroup[1] = 0;
+            ecs.nextecm[0] = 0;
+            ecs.nextecm[settings.csize] = 0;
+        }
+    }
+
+    int make_class(const std::string& members, bool negated = false)
+    {
+        const int cl = cclinit(ccls);
+        for (unsigned char c : members)
+            ccladd(ccls, settings.csize, cl, c);
+        if (negated)
+            cclnegate(ccls, cl);
+        return cl;
+    }
+
+    std::vector<int> members_of(int cl) const
+    {
+        return std::vector<int>(ccls.ccltbl.begin() + ccls.cclmap[cl],
+                                ccls.ccltbl.begin() + ccls.cclmap[cl] + ccls.ccllen[cl]);
+    }
+
+    // What the rule parser does with a class used in a pattern.
+    int use_class_in_pattern(int cl)
+    {
+        std::qsort(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], sizeof(ccl_member), cclcmp);
+        if (settings.useecs)
+            mkeccl(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], ecs.nextecm, ecs.ecgroup,
+                   settings.csize, settings.csize);
+        return b.mkstate(-cl);
+    }
+
+    // What readin does once the rules are parsed.
+    void number_classes()
+    {
+        ecs.numecs = settings.useecs ? cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize)
+                                     : settings.csize;
+        ecs.ecgroup[0] = ecs.ecgroup[settings.csize];
+        ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
+        if (settings.useecs)
+            ccl2ecl(ccls, ecs);
+    }
+
+    std::string listed(const int* cset) const
+    {
+        testing::internal::CaptureStdout();
+        list_character_set(stdout, settings.csize, cset);
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string dumped(int cl) const
+    {
+        testing::internal::CaptureStdout();
+        dump_cclp(stdout, ccls, settings.csize, cl);
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    Settings settings;
+    Specification spec;
+    CclStore& ccls = spec.ccls;
+    NfaStore& nfa = spec.nfa;
+    EcsStore& ecs = spec.ecs;
+    NfaBuilder b{settings, spec};
 };
 
 TEST_F(CclTest, ClassesArePackedBackToBack)
 {
     const int a = make_class("abca");   // the second 'a' is dropped
-    const int b = cclinit();
+    const int b = cclinit(ccls);
     const int c = make_class("\n\nx");
     EXPECT_EQ(a, 1);
     EXPECT_EQ(ccls.cclmap[a], 0);
@@ -131,8 +130,8 @@ TEST_F(CclTest, NegationFlipsNewlineMatching)
     const int without = make_class("a", true);
     EXPECT_EQ(ccls.ccl_has_nl[with_nl], 0);
     EXPECT_EQ(ccls.ccl_has_nl[without], 1);
-    EXPECT_FALSE(ccl_contains(without, 'a'));
-    EXPECT_TRUE(ccl_contains(without, 'b'));
+    EXPECT_FALSE(ccl_contains(ccls, without, 'a'));
+    EXPECT_TRUE(ccl_contains(ccls, without, 'b'));
     EXPECT_EQ(members_of(without), (std::vector<int>{'a'}));
 }
 
@@ -141,17 +140,17 @@ TEST_F(CclTest, SetDifferenceAndUnion)
     std::string lower;
     for (char c = 'a'; c <= 'z'; ++c)
         lower += c;
-    const int consonants = ccl_set_diff(make_class(lower), make_class("aeiou"));
+    const int consonants = ccl_set_diff(ccls, settings.csize, make_class(lower), make_class("aeiou"));
     EXPECT_EQ(ccls.ccllen[consonants], 21);
     EXPECT_EQ(dumped(consonants), "[ b-d  f-h  j-n  p-t  v-z ]");
     EXPECT_FALSE(ccls.cclng[consonants]);
 
-    const int not_a = ccl_set_diff(make_class("a", true), cclinit());
+    const int not_a = ccl_set_diff(ccls, settings.csize, make_class("a", true), cclinit(ccls));
     EXPECT_EQ(members_of(not_a).front(), 0);
     EXPECT_EQ(ccls.ccllen[not_a], 255);
     EXPECT_EQ(dumped(not_a), "[ \\000-`  b-\\377 ]");
 
-    const int un = ccl_set_union(make_class("a", true), make_class("b"));
+    const int un = ccl_set_union(ccls, settings.csize, make_class("a", true), make_class("b"));
     EXPECT_FALSE(ccls.cclng[un]);
     EXPECT_EQ(members_of(un), (std::vector<int>{'a', 'b'}));
 }
@@ -204,7 +203,7 @@ TEST_F(CclTest, ListCharacterSet)
         std::vector<int> cset(256, 0);
         for (int code : c.codes)
             cset[code] = 1;
-        EXPECT_EQ(printed(list_character_set, cset.data()), c.text);
+        EXPECT_EQ(listed(cset.data()), c.text);
     }
 }
 
@@ -217,35 +216,36 @@ TEST_F(CclTest, ComparatorSortsNulLast)
 
 TEST_F(CclTest, GrowthPoints)
 {
+    const int reallocs = num_reallocs;
     for (int i = 1; i < 99; ++i)
-        cclinit();
-    EXPECT_EQ(num_reallocs, 0);
-    cclinit();   // class 99
+        cclinit(ccls);
+    EXPECT_EQ(num_reallocs - reallocs, 0);
+    cclinit(ccls);   // class 99
     EXPECT_EQ(ccls.current_maxccls, 100);
-    cclinit();   // class 100
+    cclinit(ccls);   // class 100
     EXPECT_EQ(ccls.current_maxccls, 200);
-    EXPECT_EQ(num_reallocs, 1);
+    EXPECT_EQ(num_reallocs - reallocs, 1);
 
     // Members up to offset 499 fit; the one at offset 500 grows ccltbl.
     int stored = 0;
     while (stored < 500) {
-        const int cl = cclinit();
+        const int cl = cclinit(ccls);
         for (int ch = 1; ch <= 250 && stored < 500; ++ch, ++stored)
-            ccladd(cl, ch);
+            ccladd(ccls, settings.csize, cl, ch);
     }
     EXPECT_EQ(ccls.current_max_ccl_tbl_size, 500);
-    ccladd(ccls.lastccl, 251);
+    ccladd(ccls, settings.csize, ccls.lastccl, 251);
     EXPECT_EQ(ccls.current_max_ccl_tbl_size, 750);
-    EXPECT_EQ(num_reallocs, 2);
+    EXPECT_EQ(num_reallocs - reallocs, 2);
     EXPECT_EQ(ccls.ccltbl[500], 251);
 }
 
 TEST_F(CclTest, OutOfRangeCharacterEndsTheRun)
 {
     reset_store(128, false);
-    const int cl = cclinit();
+    const int cl = cclinit(ccls);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(ccladd(cl, 200), sorn_exit);
+    EXPECT_THROW(ccladd(ccls, settings.csize, cl, 200), sorn_exit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "sorn: scanner requires -8 flag to use the character \\310\n");
 }
@@ -255,7 +255,7 @@ TEST_F(CclTest, OutOfRangeCharacterEndsTheRun)
 TEST_F(CclTest, EquivalenceClassesOfCharAndClass)
 {
     reset_store(256, true);
-    mkstate('a');
+    b.mkstate('a');
     const int abc = make_class("cab");
     use_class_in_pattern(abc);
     number_classes();
@@ -275,8 +275,8 @@ TEST_F(CclTest, EquivalenceClassesOfCharAndClass)
 TEST_F(CclTest, NulAloneIsTheHighestClass)
 {
     reset_store(256, true);
-    mkstate('\0');
-    mkstate('x');
+    b.mkstate('\0');
+    b.mkstate('x');
     number_classes();
     EXPECT_EQ(ecs.numecs, 3);
     EXPECT_EQ(ecs.NUL_ec, ecs.numecs);
@@ -299,7 +299,7 @@ TEST_F(CclTest, NegatedClassWithNul)
 TEST_F(CclTest, WithoutEquivalenceClasses)
 {
     reset_store(128, false);
-    mkstate('a');
+    b.mkstate('a');
     const int cl = make_class("ab");
     use_class_in_pattern(cl);
     number_classes();
@@ -314,7 +314,7 @@ TEST_F(CclTest, TwoHundredFiftySixClasses)
 {
     reset_store(256, true);
     for (int c = 0; c < 256; ++c)
-        mkstate(c);
+        b.mkstate(c);
     std::string every(256, '\0');
     for (int c = 0; c < 256; ++c)
         every[c] = static_cast<char>(c);

@@ -10,118 +10,107 @@
 #include <string>
 #include <vector>
 
-#include "sorndef.h"
+#include "nfa.h"
+#include "spec.h"
 
 namespace {
 
-// Fresh, empty NFA, rule table and class store with the start-up
-// capacities; equivalence classes off, 8-bit characters.
-void reset_automaton(bool with_long_align = false)
-{
-    settings.csize = 256;
-    settings.useecs = 0;
-    settings.long_align = with_long_align;
-    settings.performance_report = 0;
-    settings.gen_line_dirs = 0;
-    settings.program_name = "sorn";
-    current_state_type = KIND_NORMAL;
-    continued_action = 0;
-    num_reallocs = 0;
+class NfaTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_automaton(); }
 
-    nfa = NfaStore{};
-    nfa.current_mns = 2000;
-    nfa.maximum_mns = with_long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
-    for (auto* a : {&nfa.firstst, &nfa.lastst, &nfa.finalst, &nfa.transchar, &nfa.trans1,
-                    &nfa.trans2, &nfa.accptnum, &nfa.assoc_rule, &nfa.state_type})
-        allocate_array(*a, nfa.current_mns);
-
-    rules = RuleTable{};
-    rules.current_max_rules = 100;
-    for (auto* a : {&rules.rule_type, &rules.rule_linenum, &rules.rule_useful,
-                    &rules.rule_has_nl})
-        allocate_array(*a, rules.current_max_rules);
-
-    ccls = CclStore{};
-    ccls.current_maxccls = 100;
-    ccls.current_max_ccl_tbl_size = 500;
-    for (auto* a : {&ccls.cclmap, &ccls.ccllen, &ccls.cclng, &ccls.ccl_has_nl})
-        allocate_array(*a, ccls.current_maxccls);
-    allocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
-
-    specification.action_size = 2048;
-    allocate_array(specification.action_array, specification.action_size);
-    specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
-    specification.action_array[0] = '\0';
-}
-
-// The states reachable from `states` through epsilon moves.
-std::set<int> eps_closure(std::set<int> states)
-{
-    std::vector<int> todo(states.begin(), states.end());
-    while (!todo.empty()) {
-        const int s = todo.back();
-        todo.pop_back();
-        if (nfa.transchar[s] != EPS_SYMBOL)
-            continue;
-        for (int t : {nfa.trans1[s], nfa.trans2[s]})
-            if (t != NO_TRANS && states.insert(t).second)
-                todo.push_back(t);
+    // Fresh, empty NFA, rule table and class store with the start-up
+    // capacities; equivalence classes off, 8-bit characters.
+    void reset_automaton(bool with_long_align = false)
+    {
+        settings = Settings{};
+        settings.csize = 256;
+        settings.useecs = 0;
+        settings.long_align = with_long_align;
+        settings.program_name = "sorn";
+        spec = Specification{};
+        nfa.allocate_initial(with_long_align);
+        rules.allocate_initial();
+        ccls.allocate_initial();
+        b.state_type = KIND_NORMAL;
     }
-    return states;
-}
 
-bool moves_on(int s, int c)
-{
-    const int sym = nfa.transchar[s];
-    if (sym == EPS_SYMBOL)
-        return false;
-    return sym < 0 ? ccl_contains(-sym, c) != 0 : sym == c;
-}
+    // The states reachable from `states` through epsilon moves.
+    std::set<int> eps_closure(std::set<int> states) const
+    {
+        std::vector<int> todo(states.begin(), states.end());
+        while (!todo.empty()) {
+            const int s = todo.back();
+            todo.pop_back();
+            if (nfa.transchar[s] != EPS_SYMBOL)
+                continue;
+            for (int t : {nfa.trans1[s], nfa.trans2[s]})
+                if (t != NO_TRANS && states.insert(t).second)
+                    todo.push_back(t);
+        }
+        return states;
+    }
 
-// Whether the accepting machine `mach` matches exactly `input`.
-bool accepts(int mach, const std::string& input)
-{
-    std::set<int> current = eps_closure({mach});
-    for (unsigned char c : input) {
-        std::set<int> next;
+    bool moves_on(int s, int c) const
+    {
+        const int sym = nfa.transchar[s];
+        if (sym == EPS_SYMBOL)
+            return false;
+        return sym < 0 ? ccl_contains(ccls, -sym, c) != 0 : sym == c;
+    }
+
+    // Whether the accepting machine `mach` matches exactly `input`.
+    bool accepts(int mach, const std::string& input) const
+    {
+        std::set<int> current = eps_closure({mach});
+        for (unsigned char c : input) {
+            std::set<int> next;
+            for (int s : current)
+                if (moves_on(s, c) && nfa.trans1[s] != NO_TRANS)
+                    next.insert(nfa.trans1[s]);
+            current = eps_closure(next);
+        }
         for (int s : current)
-            if (moves_on(s, c) && nfa.trans1[s] != NO_TRANS)
-                next.insert(nfa.trans1[s]);
-        current = eps_closure(next);
+            if (nfa.accptnum[s] != NO_TRANS)
+                return true;
+        return false;
     }
-    for (int s : current)
-        if (nfa.accptnum[s] != NO_TRANS)
-            return true;
-    return false;
-}
 
-// A machine for a plain string, one state per character.
-int str_machine(const std::string& s)
-{
-    int m = NO_TRANS;
-    for (unsigned char c : s)
-        m = link_machines(m, mkstate(c));
-    return m;
-}
+    // A machine for a plain string, one state per character.
+    int str_machine(const std::string& str)
+    {
+        int m = NO_TRANS;
+        for (unsigned char c : str)
+            m = b.link_machines(m, b.mkstate(c));
+        return m;
+    }
 
-// a|b with a's states made first, as the parser makes them: a machine's
-// state range covers only what was made from its start onwards.
-int or_of(const std::string& a, const std::string& b)
-{
-    const int first = str_machine(a);
-    const int second = str_machine(b);
-    return mkor(first, second);
-}
+    // a|b with a's states made first, as the parser makes them: a machine's
+    // state range covers only what was made from its start onwards.
+    int or_of(const std::string& first_text, const std::string& second_text)
+    {
+        const int first = str_machine(first_text);
+        const int second = str_machine(second_text);
+        return b.mkor(first, second);
+    }
 
-int class_machine(const std::string& members, bool negated)
-{
-    const int cl = cclinit();
-    for (unsigned char c : members)
-        ccladd(cl, c);
-    if (negated)
-        cclnegate(cl);
-    return mkstate(-cl);
-}
+    int class_machine(const std::string& members, bool negated)
+    {
+        const int cl = cclinit(ccls);
+        for (unsigned char c : members)
+            ccladd(ccls, settings.csize, cl, c);
+        if (negated)
+            cclnegate(ccls, cl);
+        return b.mkstate(-cl);
+    }
+
+    Settings settings;
+    Specification spec;
+    NfaStore& nfa = spec.nfa;
+    RuleTable& rules = spec.rules;
+    CclStore& ccls = spec.ccls;
+    NfaBuilder b{settings, spec};
+};
 
 struct AcceptCase {
     const char* what;
@@ -130,66 +119,61 @@ struct AcceptCase {
     std::vector<std::string> rejected;
 };
 
-class NfaTest : public ::testing::Test {
-protected:
-    void SetUp() override { reset_automaton(); }
-};
-
 TEST_F(NfaTest, ConstructorsAcceptTheirLanguage)
 {
     const std::vector<AcceptCase> cases = {
-        {"a{2,4}", [] { return mkrep(str_machine("a"), 2, 4); },
+        {"a{2,4}", [this] { return b.mkrep(str_machine("a"), 2, 4); },
          {"aa", "aaa", "aaaa"}, {"", "a", "aaaaa"}},
-        {"a{2,}", [] { return mkrep(str_machine("a"), 2, REPEAT_UNBOUNDED); },
+        {"a{2,}", [this] { return b.mkrep(str_machine("a"), 2, REPEAT_UNBOUNDED); },
          {"aa", "aaa", "aaaaaaa"}, {"", "a"}},
-        {"(ab){1,3}", [] { return mkrep(str_machine("ab"), 1, 3); },
+        {"(ab){1,3}", [this] { return b.mkrep(str_machine("ab"), 1, 3); },
          {"ab", "abab", "ababab"}, {"", "a", "aba", "abababab"}},
-        {"(a|bc){2,2}", [] { return mkrep(or_of("a", "bc"), 2, 2); },
+        {"(a|bc){2,2}", [this] { return b.mkrep(or_of("a", "bc"), 2, 2); },
          {"aa", "abc", "bca", "bcbc"}, {"a", "bc", "aaa", "ab"}},
-        {"a*", [] { return mkclos(str_machine("a")); },
+        {"a*", [this] { return b.mkclos(str_machine("a")); },
          {"", "a", "aaaa"}, {"b", "ab"}},
-        {"(ab)*", [] { return mkclos(str_machine("ab")); },
+        {"(ab)*", [this] { return b.mkclos(str_machine("ab")); },
          {"", "ab", "ababab"}, {"a", "aba", "ba"}},
-        {"a+", [] { return mkposcl(str_machine("a")); },
+        {"a+", [this] { return b.mkposcl(str_machine("a")); },
          {"a", "aaa"}, {""}},
-        {"(ab)?", [] { return mkopt(str_machine("ab")); },
+        {"(ab)?", [this] { return b.mkopt(str_machine("ab")); },
          {"", "ab"}, {"a", "abab"}},
-        {"(a|b)?", [] { return mkopt(or_of("a", "b")); },
+        {"(a|b)?", [this] { return b.mkopt(or_of("a", "b")); },
          {"", "a", "b"}, {"ab"}},
-        {"a|bc", [] { return or_of("a", "bc"); },
+        {"a|bc", [this] { return or_of("a", "bc"); },
          {"a", "bc"}, {"", "b", "abc"}},
-        {"(a|b)|c", [] {
+        {"(a|b)|c", [this] {
              const int ab = or_of("a", "b");
-             return mkor(ab, str_machine("c"));
+             return b.mkor(ab, str_machine("c"));
          },
          {"a", "b", "c"}, {"", "ab"}},
-        {"x(ab){3}", [] {
+        {"x(ab){3}", [this] {
              const int x = str_machine("x");
-             return link_machines(x, copysingl(str_machine("ab"), 3));
+             return b.link_machines(x, b.copysingl(str_machine("ab"), 3));
          },
          {"xababab"}, {"x", "xabab", "xabababab"}},
-        {"x(ab){0}", [] {
+        {"x(ab){0}", [this] {
              const int x = str_machine("x");
-             return link_machines(x, copysingl(str_machine("ab"), 0));
+             return b.link_machines(x, b.copysingl(str_machine("ab"), 0));
          },
          {"x"}, {"xab"}},
         {"m followed by its copy, m = (a|b)c*",
-         [] {
+         [this] {
              const int ab = or_of("a", "b");
-             const int m = link_machines(ab, mkclos(str_machine("c")));
-             return link_machines(m, dupmachine(m));
+             const int m = b.link_machines(ab, b.mkclos(str_machine("c")));
+             return b.link_machines(m, b.dupmachine(m));
          },
          {"ab", "acbcc", "bb", "aa"}, {"a", "abca", "c"}},
-        {"[b-d]", [] { return class_machine("bcd", false); }, {"b", "d"}, {"a", "e", ""}},
-        {"[^\\n]+", [] { return mkposcl(class_machine("\n", true)); },
+        {"[b-d]", [this] { return class_machine("bcd", false); }, {"b", "d"}, {"a", "e", ""}},
+        {"[^\\n]+", [this] { return b.mkposcl(class_machine("\n", true)); },
          {"x", std::string("\0y", 2)}, {"\n", "a\n"}},
-        {"\"\" (empty string)", [] { return mkstate(EPS_SYMBOL); }, {""}, {"a"}},
+        {"\"\" (empty string)", [this] { return b.mkstate(EPS_SYMBOL); }, {""}, {"a"}},
     };
 
     for (const AcceptCase& c : cases) {
         reset_automaton();
         const int m = c.build();
-        add_accept(m, 1);
+        b.add_accept(m, 1);
         for (const std::string& s : c.accepted)
             EXPECT_TRUE(accepts(m, s)) << c.what << " should accept \"" << s << "\"";
         for (const std::string& s : c.rejected)
@@ -201,10 +185,10 @@ TEST_F(NfaTest, LinkingWithTheEmptyMachineIsIdentity)
 {
     const int m = str_machine("ab");
     const int states = nfa.lastnfa;
-    EXPECT_EQ(link_machines(NO_TRANS, m), m);
-    EXPECT_EQ(link_machines(m, NO_TRANS), m);
-    EXPECT_EQ(mkor(NO_TRANS, m), m);
-    EXPECT_EQ(mkbranch(m, NO_TRANS), m);
+    EXPECT_EQ(b.link_machines(NO_TRANS, m), m);
+    EXPECT_EQ(b.link_machines(m, NO_TRANS), m);
+    EXPECT_EQ(b.mkor(NO_TRANS, m), m);
+    EXPECT_EQ(b.mkbranch(m, NO_TRANS), m);
     EXPECT_EQ(nfa.lastnfa, states);
 }
 
@@ -221,24 +205,24 @@ TEST_F(NfaTest, StatesAddedByConstructors)
     int second = 0;
     const std::vector<Case> cases = {
         {"mkor of two characters",
-         [&] { second = mkstate('b'); return mkstate('a'); },
-         [&](int m) { mkor(m, second); }, 2},
+         [&] { second = b.mkstate('b'); return b.mkstate('a'); },
+         [&](int m) { b.mkor(m, second); }, 2},
         {"mkor whose first machine ends in a free epsilon state",
-         [&] { second = mkstate('c'); return mkor(mkstate('a'), mkstate('b')); },
-         [&](int m) { mkor(m, second); }, 1},
+         [&] { second = b.mkstate('c'); return b.mkor(b.mkstate('a'), b.mkstate('b')); },
+         [&](int m) { b.mkor(m, second); }, 1},
         {"mkor whose second machine ends in a free epsilon state",
-         [&] { second = mkor(mkstate('a'), mkstate('b')); return mkstate('c'); },
-         [&](int m) { mkor(m, second); }, 1},
+         [&] { second = b.mkor(b.mkstate('a'), b.mkstate('b')); return b.mkstate('c'); },
+         [&](int m) { b.mkor(m, second); }, 1},
         {"mkopt of a machine ending in a super-free state",
-         [] { return mkor(mkstate('a'), mkstate('b')); },
-         [](int m) { mkopt(m); }, 1},
-        {"mkopt of a character", [] { return mkstate('a'); }, [](int m) { mkopt(m); }, 2},
-        {"mkposcl of a character", [] { return mkstate('a'); }, [](int m) { mkposcl(m); }, 1},
+         [this] { return b.mkor(b.mkstate('a'), b.mkstate('b')); },
+         [this](int m) { b.mkopt(m); }, 1},
+        {"mkopt of a character", [this] { return b.mkstate('a'); }, [this](int m) { b.mkopt(m); }, 2},
+        {"mkposcl of a character", [this] { return b.mkstate('a'); }, [this](int m) { b.mkposcl(m); }, 1},
         {"add_accept on an epsilon final state",
-         [] { return mkor(mkstate('a'), mkstate('b')); },
-         [](int m) { add_accept(m, 1); }, 0},
-        {"add_accept on a character", [] { return mkstate('a'); },
-         [](int m) { add_accept(m, 1); }, 1},
+         [this] { return b.mkor(b.mkstate('a'), b.mkstate('b')); },
+         [this](int m) { b.add_accept(m, 1); }, 0},
+        {"add_accept on a character", [this] { return b.mkstate('a'); },
+         [this](int m) { b.add_accept(m, 1); }, 1},
     };
     for (const Case& c : cases) {
         reset_automaton();
@@ -251,12 +235,12 @@ TEST_F(NfaTest, StatesAddedByConstructors)
 
 TEST_F(NfaTest, AddAcceptMarksTheFinalState)
 {
-    const int eps_end = mkor(mkstate('a'), mkstate('b'));
-    add_accept(eps_end, 7);
+    const int eps_end = b.mkor(b.mkstate('a'), b.mkstate('b'));
+    b.add_accept(eps_end, 7);
     EXPECT_EQ(nfa.accptnum[nfa.finalst[eps_end]], 7);
 
-    const int chr = mkstate('c');
-    add_accept(chr, 0x4000 + 3);
+    const int chr = b.mkstate('c');
+    b.add_accept(chr, 0x4000 + 3);
     EXPECT_EQ(nfa.accptnum[nfa.finalst[chr]], 0x4000 + 3);
     EXPECT_EQ(nfa.transchar[nfa.finalst[chr]], EPS_SYMBOL);
     EXPECT_TRUE(accepts(chr, "c"));
@@ -265,9 +249,9 @@ TEST_F(NfaTest, AddAcceptMarksTheFinalState)
 TEST_F(NfaTest, DupmachineCopiesAcceptingNumbersAndShiftsTransitions)
 {
     const int m = or_of("ab", "c");
-    add_accept(m, 5);
+    b.add_accept(m, 5);
     const int states = nfa.lastst[m] - nfa.firstst[m] + 1;
-    const int copy = dupmachine(m);
+    const int copy = b.dupmachine(m);
 
     EXPECT_EQ(nfa.lastnfa - nfa.lastst[m], states);
     EXPECT_EQ(copy - m, states);
@@ -281,36 +265,36 @@ TEST_F(NfaTest, DupmachineCopiesAcceptingNumbersAndShiftsTransitions)
 
 TEST_F(NfaTest, TooManyTransitionsIsFatal)
 {
-    const int a = mkstate('a');
-    mkxtion(a, mkstate('b'));
+    const int a = b.mkstate('a');
+    b.mkxtion(a, b.mkstate('b'));
     testing::internal::CaptureStderr();
-    EXPECT_THROW(mkxtion(a, mkstate('c')), sorn_exit);
+    EXPECT_THROW(b.mkxtion(a, b.mkstate('c')), sorn_exit);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("found too many transitions in mkxtion()"),
               std::string::npos);
 
-    const int e = mkstate(EPS_SYMBOL);
-    mkxtion(e, a);
-    mkxtion(e, a);
+    const int e = b.mkstate(EPS_SYMBOL);
+    b.mkxtion(e, a);
+    b.mkxtion(e, a);
     EXPECT_EQ(nfa.eps2, 1);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(mkxtion(e, a), sorn_exit);
+    EXPECT_THROW(b.mkxtion(e, a), sorn_exit);
     testing::internal::GetCapturedStderr();
 }
 
 TEST_F(NfaTest, MarkBeginningAsNormalFollowsEpsilonMoves)
 {
     // a?b: from the start, epsilon moves reach a, the end of a? and b.
-    current_state_type = KIND_TRAILING;
-    const int opt = mkopt(mkstate('a'));
-    link_machines(opt, mkstate('b'));
+    b.state_type = KIND_TRAILING;
+    const int opt = b.mkopt(b.mkstate('a'));
+    b.link_machines(opt, b.mkstate('b'));
     // xy: the walk stops at x, y keeps its trailing stamp.
-    const int x = mkstate('x');
-    const int y = mkstate('y');
-    link_machines(x, y);
-    current_state_type = KIND_NORMAL;
+    const int x = b.mkstate('x');
+    const int y = b.mkstate('y');
+    b.link_machines(x, y);
+    b.state_type = KIND_NORMAL;
 
-    mark_beginning_as_normal(opt);
-    mark_beginning_as_normal(x);
+    b.mark_beginning_as_normal(opt);
+    b.mark_beginning_as_normal(x);
     for (int s = nfa.firstst[opt]; s <= nfa.lastst[opt]; ++s)
         EXPECT_EQ(nfa.state_type[s], KIND_NORMAL) << "state " << s;
     EXPECT_EQ(nfa.state_type[x], KIND_NORMAL);
@@ -319,23 +303,24 @@ TEST_F(NfaTest, MarkBeginningAsNormalFollowsEpsilonMoves)
 
 TEST_F(NfaTest, NfaGrowthAndLimit)
 {
+    const int reallocs = num_reallocs;
     for (int i = 1; i < 2000; ++i)
-        mkstate(EPS_SYMBOL);
+        b.mkstate(EPS_SYMBOL);
     EXPECT_EQ(nfa.current_mns, 2000);
-    mkstate(EPS_SYMBOL);   // state 2000
+    b.mkstate(EPS_SYMBOL);   // state 2000
     EXPECT_EQ(nfa.current_mns, 3000);
-    EXPECT_EQ(num_reallocs, 1);
+    EXPECT_EQ(num_reallocs - reallocs, 1);
     EXPECT_EQ(nfa.numeps, 2000);
 
     // Past the narrow limit the NFA goes on growing, up to the automatic
     // wide limit.
     while (nfa.lastnfa < 40000)
-        mkstate(EPS_SYMBOL);
+        b.mkstate(EPS_SYMBOL);
     EXPECT_EQ(nfa.maximum_mns, MAXIMUM_MNS_AUTO);
     while (nfa.lastnfa < 998999)
-        mkstate(EPS_SYMBOL);
+        b.mkstate(EPS_SYMBOL);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(mkstate(EPS_SYMBOL), sorn_exit);
+    EXPECT_THROW(b.mkstate(EPS_SYMBOL), sorn_exit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "sorn: input rules are too complicated (>= 1000000 NFA states)\n");
 }
@@ -344,27 +329,28 @@ TEST_F(NfaTest, LongAlignRaisesTheNfaLimit)
 {
     reset_automaton(true);
     while (nfa.lastnfa < 31000)
-        mkstate(EPS_SYMBOL);
+        b.mkstate(EPS_SYMBOL);
     EXPECT_EQ(nfa.current_mns, 32000);
 }
 
 TEST_F(NfaTest, RuleTableGrowthAndLimit)
 {
+    const int reallocs = num_reallocs;
     for (int i = 1; i <= 99; ++i)
-        new_rule();
+        b.new_rule(1);
     EXPECT_EQ(rules.current_max_rules, 100);
-    new_rule();
+    b.new_rule(1);
     EXPECT_EQ(rules.current_max_rules, 200);
-    EXPECT_EQ(num_reallocs, 1);
+    EXPECT_EQ(num_reallocs - reallocs, 1);
 
     while (rules.num_rules < 8191)
-        new_rule();
+        b.new_rule(1);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(new_rule(), sorn_exit);
+    EXPECT_THROW(b.new_rule(1), sorn_exit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "sorn: too many rules (> 8191)!\n");
 }
 
-// The opening of a rule's action as finish_rule writes it.
+// The opening of a rule's action as finish_rule makes it.
 TEST_F(NfaTest, FinishRuleActionText)
 {
     struct Case {
@@ -396,16 +382,14 @@ TEST_F(NfaTest, FinishRuleActionText)
 
     for (const Case& c : cases) {
         reset_automaton();
-        linenum = 5;
-        new_rule();
+        b.new_rule(5);
         rules.rule_has_nl[1] = c.prev_has_nl;
-        new_rule();
-        linenum = 10;
-        continued_action = c.continued;
-        finish_rule(mkstate('x'), c.variable, c.headcnt, c.trailcnt, c.pcont_act);
+        b.new_rule(5);
+        const std::string action = b.finish_rule(b.mkstate('x'), c.variable, c.headcnt, c.trailcnt,
+                                                 c.pcont_act, 10, c.continued);
 
         std::string expected = c.action ? c.action : (c.headcnt ? head3 : trail2);
-        EXPECT_EQ(std::string(specification.action_array.data()), expected) << c.what;
+        EXPECT_EQ(action, expected) << c.what;
         EXPECT_EQ(rules.rule_linenum[2], c.line) << c.what;
         EXPECT_EQ(rules.rule_type[2], c.variable ? RULE_VARIABLE : RULE_NORMAL) << c.what;
         EXPECT_EQ(rules.variable_trailing_context_rules, c.variable ? 1 : 0) << c.what;
@@ -415,7 +399,7 @@ TEST_F(NfaTest, FinishRuleActionText)
 TEST_F(NfaTest, DumpListsEveryState)
 {
     const int m = or_of("a", "b");
-    add_accept(m, 1);
+    b.add_accept(m, 1);
     testing::internal::CaptureStderr();
     dumpnfa(nfa, m);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
