@@ -610,8 +610,8 @@ void number_equivalence_classes()
 }   // namespace
 
 // The parse, and everything that must follow it and precede the DFA: the
-// last settings resolved and checked, then (with no error found) the start
-// of emission, and the equivalence classes numbered.
+// last settings resolved and checked, the equivalence classes numbered,
+// and the user-code section read into the Specification.
 void readin()
 {
     line_directive_out(nullptr, 1);
@@ -660,6 +660,7 @@ void readin()
         sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
     number_equivalence_classes();
+    read_user_code(specification);
 }
 
 // ===========================================================================
@@ -1029,7 +1030,7 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
     write_output_head(settings, spec, em);
 
     // The marker of the user-code section stands right after the head.
-    if (sectnum == 3)
+    if (spec.has_user_code)
         em.outn("/* Begin user sect3 */");
 
     if (settings.backing_up_report) {

@@ -4,6 +4,8 @@
 
 #include "common.h"
 
+struct Specification;
+
 // ===========================================================================
 // SECTION front end: input scanner, scan flags, token wrapper (scan.cpp,
 // scanflags.cpp, yylex.cpp) and rule parser (parse.y)
@@ -16,7 +18,7 @@
 // parser, or 0 at the end of the input or of the rules section.  Between
 // tokens it copies code into the action buffer, stores name definitions,
 // declares start conditions and applies %option lines.  Called once more
-// by make_tables to copy the user-code section to yyout.
+// by read_user_code to collect the user-code section.
 extern std::string infilename;   // name of the file being read ("<stdin>"); empty before the first
 extern FILE* yyin;               // stream being read; stdin or a file opened by set_input_file
 extern int linenum;              // line being scanned, from 1 in every file
@@ -27,6 +29,7 @@ extern std::string yytext;       // text matched by the rule that produced the l
 extern int continued_action;     // the last rule ended with the '|' marker (its action is the next one's)
 
 int sornscan();                        // next token, 0 at end of input / of the rules section
+void read_user_code(Specification& spec);   // after the parse: the user-code section into spec
 void set_input_file(const char* file); // null or "-": standard input; "can't open %s" is fatal
 int yywrap();                          // next input file: 0 = go on reading, 1 = end of input
 
