@@ -207,6 +207,7 @@ void reset_counters()
     nfa = NfaStore{};
     rules = RuleTable{};
     scs = ScTable{};
+    specification.symbols = SymbolTables{};
     ccls = CclStore{};
     ecs = EcsStore{};
     dfa = DfaStore{};

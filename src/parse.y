@@ -164,7 +164,7 @@ spec            : begin_initial defs_section defs_end rules_section rule_start
                 ;
 
 begin_initial   : %empty
-                        { scinstal("INITIAL", 0); }
+                        { scinstal(specification.symbols, scs, "INITIAL", 0); }
                 ;
 
 defs_section    : defs_section decl_kind decl_names
@@ -186,8 +186,8 @@ decl_kind       : TOK_DECL_INCL         { xcluflg = 0; }
                 | TOK_DECL_EXCL         { xcluflg = 1; }
                 ;
 
-decl_names      : decl_names TOK_NAME   { scinstal(nmstr, xcluflg); }
-                | TOK_NAME              { scinstal(nmstr, xcluflg); }
+decl_names      : decl_names TOK_NAME   { scinstal(specification.symbols, scs, nmstr, xcluflg); }
+                | TOK_NAME              { scinstal(specification.symbols, scs, nmstr, xcluflg); }
                 | error                 { synerr(_("bad start condition list")); }
                 ;
 
@@ -918,7 +918,7 @@ void add_named_class(int token)
  * (reported, the run goes on) or already on the stack (a warning). */
 void cond_name_seen()
 {
-    scnum = sclookup(nmstr);
+    scnum = sclookup(specification.symbols, nmstr);
     if (scnum == 0) {
         format_pinpoint_message(_("undeclared start condition %s"), nmstr);
         return;

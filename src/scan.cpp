@@ -369,7 +369,7 @@ void definition_text(const char* text, std::size_t length)
     std::string value(text);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
         value.pop_back();
-    ndinstal(nmstr, reinterpret_cast<const unsigned char*>(value.c_str()));
+    ndinstal(specification.symbols, nmstr, reinterpret_cast<const unsigned char*>(value.c_str()));
 }
 
 void bad_option(const char* text) { format_synerr(_("unrecognized %%option: %s"), text); }
@@ -461,7 +461,7 @@ bool expand_name(ScanReader& r, const char* text, std::size_t length)
     name.erase(name.find('}'));
     std::strcpy(nmstr, name.c_str());
 
-    const unsigned char* found = ndlookup(nmstr);
+    const unsigned char* found = ndlookup(specification.symbols, nmstr);
     if (!found) {
         format_synerr(_("undefined definition {%s}"), nmstr);
         return false;

@@ -59,6 +59,7 @@ struct Specification {
     RuleTable rules;
     EcsStore ecs;
     ScTable scs;
+    SymbolTables symbols;   // the names of the definitions and the start conditions
 };
 extern Specification specification;
 

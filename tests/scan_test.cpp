@@ -108,7 +108,6 @@ protected:
             argv_.push_back(&a[0]);
         argv_.push_back(nullptr);
         scan_reset();
-        std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);   // forget earlier definitions
         sorninit(static_cast<int>(argv_store_.size()), argv_.data());
         in_rule = 0;
         trlcontxt = 0;
@@ -334,9 +333,9 @@ TEST_F(Scan, DirectiveErrors)
 TEST_F(Scan, NameDefinitionsAreStoredWithoutTrailingBlanks)
 {
     scan("DIGIT    [0-9]  \t\nQ \"a b\" /* c */\n%%\n");
-    ASSERT_NE(ndlookup("DIGIT"), nullptr);
-    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("DIGIT")), "[0-9]");
-    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("Q")), "\"a b\" /* c */");
+    ASSERT_NE(ndlookup(specification.symbols, "DIGIT"), nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup(specification.symbols, "DIGIT")), "[0-9]");
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup(specification.symbols, "Q")), "\"a b\" /* c */");
 }
 
 TEST_F(Scan, LineOfOnlyPercentSwallowsTheNextLine)
@@ -344,7 +343,7 @@ TEST_F(Scan, LineOfOnlyPercentSwallowsTheNextLine)
     testing::internal::CaptureStderr();
     scan("%\nX y\n%%\n");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ndlookup("X"), nullptr);
+    EXPECT_EQ(ndlookup(specification.symbols, "X"), nullptr);
 }
 
 TEST_F(Scan, ArrayAndPointerDirectives)
