@@ -215,8 +215,6 @@ void reset_counters()
     uclass_reset();
     utf8_reset();
 
-    madeany = false;   // the '.' classes live in ccls, just emptied
-    ccldot = cclany = 0;
     num_reallocs = 0;
     eofseen = 0;
     syntaxerror = 0;
@@ -617,9 +615,9 @@ void readin()
 {
     line_directive_out(nullptr, 1);
 
-    // yyparse returns 2 when its stack is full: the rules nest deeper
+    // The parse returns 2 when its stack is full: the rules nest deeper
     // than the parser can follow.
-    if (const int parsed = yyparse()) {
+    if (const int parsed = parse_rules(settings, specification)) {
         pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }

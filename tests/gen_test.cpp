@@ -401,9 +401,6 @@ protected:
     void build(const std::string& source, std::vector<std::string> args)
     {
         scan_reset();
-        madeany = ccldot = cclany = 0;
-        scon_stk.clear();
-        scon_stk_ptr = 0;
 
         const std::string path = make_temp_dir() + "/spec.l";
         write_file(path, source);

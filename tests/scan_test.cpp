@@ -110,7 +110,6 @@ protected:
         scan_reset();
         sorninit(static_cast<int>(argv_store_.size()), argv_.data());
         in_rule = 0;
-        trlcontxt = 0;
     }
 
     // All tokens up to the end of the input (or of the rules section), as
