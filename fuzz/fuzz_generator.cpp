@@ -93,11 +93,6 @@ bool option_line_names_a_directory(const std::uint8_t* data, std::size_t size)
 void reset_persistent_state()
 {
     scan_reset();
-    std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);
-    std::fill(std::begin(sctbl), std::end(sctbl), nullptr);
-    madeany = ccldot = cclany = 0;
-    scon_stk.clear();
-    scon_stk_ptr = 0;
 }
 
 // Files a run may leave open, and standard output back on /dev/null if

@@ -32,7 +32,6 @@ void format_synerr(const char* msg, const char* arg);
 void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
 void warn(const char* str);                                      // line_warning at linenum
 void format_warn(const char* msg, const char* arg);
-void yyerror(const char* msg);                                   // parser callback: does nothing
 
 // Carets.  A located message about a pattern can show the specification
 // line it is about with a caret under the column where the problem starts,

@@ -1974,10 +1974,12 @@ void Generator::make_tables()
 
     // The user code, back at its own line of the input file; the header
     // gets neither.
-    if (sectnum == 3) {
+    // (Reading left the input position at the "%%" line, user_code_file
+    // and user_code_line, which the directive names.)
+    if (specification.has_user_code) {
         out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
         line_directive(1);   // the rest of the "%%" line comes first
-        (void) sornscan();
+        out_user(specification.user_code);
         out_m4("]])");
     }
 }

@@ -26,7 +26,7 @@ public:
 
     // Writes everything of the scanner after stop-point 1: skeleton
     // sections 1..19 with the tables, the matching code, the actions, and
-    // finally the user-code section (copied by a second call of sornscan).
+    // finally the user-code section (kept by reading in the Specification).
     void make_tables();
 
     // Declaration formats of the table arrays: with gentables on, a sized

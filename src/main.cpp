@@ -207,6 +207,7 @@ void reset_counters()
     nfa = NfaStore{};
     rules = RuleTable{};
     scs = ScTable{};
+    specification.symbols = SymbolTables{};
     ccls = CclStore{};
     ecs = EcsStore{};
     dfa = DfaStore{};
@@ -214,8 +215,6 @@ void reset_counters()
     uclass_reset();
     utf8_reset();
 
-    madeany = false;   // the '.' classes live in ccls, just emptied
-    ccldot = cclany = 0;
     num_reallocs = 0;
     eofseen = 0;
     syntaxerror = 0;
@@ -568,15 +567,15 @@ void number_equivalence_classes()
 }   // namespace
 
 // The parse, and everything that must follow it and precede the DFA: the
-// last settings resolved and checked, then (with no error found) the start
-// of emission, and the equivalence classes numbered.
+// last settings resolved and checked, the equivalence classes numbered,
+// and the user-code section read into the Specification.
 void readin()
 {
     line_directive_out(nullptr, 1);
 
-    // yyparse returns 2 when its stack is full: the rules nest deeper
+    // The parse returns 2 when its stack is full: the rules nest deeper
     // than the parser can follow.
-    if (const int parsed = yyparse()) {
+    if (const int parsed = parse_rules(settings, specification)) {
         pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }
@@ -618,6 +617,7 @@ void readin()
         sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
     number_equivalence_classes();
+    read_user_code(specification);
 }
 
 // ===========================================================================
@@ -987,7 +987,7 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
     write_output_head(settings, spec, em);
 
     // The marker of the user-code section stands right after the head.
-    if (sectnum == 3)
+    if (spec.has_user_code)
         em.outn("/* Begin user sect3 */");
 
     if (settings.backing_up_report) {

@@ -231,10 +231,6 @@ void format_warn(const char* msg, const char* arg)
     warn(warning);
 }
 
-// The grammar reports its syntax errors itself (synerr); the parser's own
-// message would only repeat them.
-void yyerror(const char*) {}
-
 // ---------------------------------------------------------------------------
 // The action buffer
 // ---------------------------------------------------------------------------

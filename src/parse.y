@@ -7,9 +7,8 @@
  * the trailing-context bookkeeping of the rule, turns <<EOF>> rules into
  * case labels and, at the very end, adds the default rule.
  *
- * Entry point: yyparse(), called once by readin.  Everything else here is
- * private to the grammar, except the parse state that sorndef.h exports
- * (trlcontxt, in_rule, scon_stk, ...).
+ * Entry point: parse_rules(), called once by readin.  Everything else here is
+ * private to the grammar: its state is a RuleParser, the parse parameter.
  *
  * The order in which actions run matters and follows from the grammar:
  *  - rule_start (an empty rule) is reduced only once the first token of a
@@ -29,10 +28,15 @@
 %define api.prefix {rp_yy}
 %define api.pure false
 %define api.value.type {int}
+%parse-param {RuleParser& p}
 /* Each token's location is where it begins in the input file (a byte
  * offset, in first_column), so that an error can point at the token it is
  * about. */
 %locations
+
+%code requires {
+struct RuleParser;
+}
 
 %code top {
 #include <cctype>
@@ -46,16 +50,18 @@
 #include "explain.h"
 #include "utf8_pattern.h"
 
-#define rp_yyparse yyparse
-#define rp_yyerror yyerror
 #define rp_yylex next_token
 
 /* Parser stack: 200 entries at first, doubled as needed, never beyond
- * 10000 (yyparse then returns 2). */
+ * 10000 (the parse then returns 2). */
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
+struct RuleParser;
 static int next_token();
+/* The grammar reports its syntax errors itself (synerr); the parser's own
+ * message would only repeat them. */
+static void rp_yyerror(RuleParser&, const char*) {}
 }
 
 %token TOK_CHAR 258
@@ -111,60 +117,87 @@ static int next_token();
 SORN_TOKENS(SORN_CHECK_TOKEN)
 #undef SORN_CHECK_TOKEN
 
-/* Parse state shared with the scanner and the NFA code (sorndef.h). */
-int trlcontxt = 0;
+/* State shared with the scanner and the NFA code (reader.h). */
 int in_rule = 0;
-int xcluflg = 0;
-int previous_continued_action = 0;
-int pat = 0, scnum = 0, eps = 0;
-int rulelen = 0;
-int headcnt = 0, trailcnt = 0;
-int varlength = 0;
-int variable_trail_rule = 0;
 int current_state_type = KIND_NORMAL;
-int currccl = 0;
-int madeany = 0, ccldot = 0, cclany = 0;
-std::vector<int> scon_stk;
-int scon_stk_ptr = 0;
 
-namespace {
+/* The parser's record: the state of the rule being parsed and of the
+ * declarations, and the records the grammar fills.  parse_rules makes one
+ * for the parse; every action reaches it as `p`. */
+struct RuleParser {
+    RuleParser(Settings& settings, Specification& spec)
+        : settings(settings), spec(spec), nfa(spec.nfa), rules(spec.rules), ccls(spec.ccls),
+          ecs(spec.ecs), scs(spec.scs)
+    {
+    }
 
-void begin_rule();
-void finish_anchored_rule(int mach, bool bol);
-int trailing_context(int head, int trail);
-int end_of_line_anchor(int mach);
-void plain_rule_end();
-void trail_head_seen();
-int repeat_bounded(int mach, int lb, int ub);
-int repeat_open(int mach, int lb);
-int repeat_exact(int mach, int n);
-int char_machine(int c);
-int any_char_machine();
-int class_machine(int cclp);
-int class_new();
-int class_close(int cclp);
-void class_negate(int cclp);
-int class_diff(int a, int b);
-int class_union(int a, int b);
-void add_class_char(int cclp, int c);
-void add_class_range(int cclp, int a, int b);
-void add_named_class(int token);
-void cond_name_seen();
-int push_all_conditions();
-void eof_rule();
-void add_default_rule();
+    Settings& settings;       /* %option lines set values through the grammar */
+    Specification& spec;
+    NfaStore& nfa;
+    RuleTable& rules;
+    CclStore& ccls;
+    EcsStore& ecs;
+    ScTable& scs;
 
-}   // namespace
+    int trlcontxt = 0;                  /* the current rule has trailing context */
+    int xcluflg = 0;                    /* the start-condition declaration being read is exclusive */
+    int previous_continued_action = 0;  /* the rule before this one ended with the '|' marker */
+    int pat = 0, scnum = 0, eps = 0;    /* last rule's machine; start condition just read; '$' epsilon */
+    int rulelen = 0;                    /* characters matched so far while the pattern has fixed length */
+    int headcnt = 0, trailcnt = 0;      /* fixed lengths of head and trailing context (0 = unknown) */
+    int varlength = 0;                  /* the pattern parsed so far has variable length */
+    int variable_trail_rule = 0;        /* the current rule has variable trailing context */
+    int currccl = 0;                    /* the bracket expression being built */
+    int madeany = 0, ccldot = 0, cclany = 0;   /* '.' classes built yet; every char but '\n'; every char */
+    std::vector<int> scon_stk;          /* [1..scon_stk_ptr] start conditions of the current rule;
+                                         * lastsc + 1 entries, allocated at the end of section 1 */
+    int scon_stk_ptr = 0;               /* height of scon_stk */
+
+    ccl_member* class_members(int cclp);
+    void class_to_ecs(int cclp);
+    void push_condition(int sc);
+    bool condition_stacked(int sc);
+    void begin_rule();
+    void finish_anchored_rule(int mach, bool bol);
+    void continued_action_makes_variable();
+    void trail_head_seen();
+    int nonempty_head(int head);
+    int trailing_context(int head, int trail);
+    int end_of_line_anchor(int mach);
+    void plain_rule_end();
+    int repeat_bounded(int mach, int lb, int ub);
+    int repeat_open(int mach, int lb);
+    int repeat_exact(int mach, int n);
+    int utf8_unit(const Utf8Unit& u);
+    int char_machine(int c);
+    int any_char_machine();
+    int class_machine(int cclp);
+    int class_new();
+    int class_close(int cclp);
+    void class_negate(int cclp);
+    int class_diff(int a, int b);
+    int class_union(int a, int b);
+    void add_class_char(int cclp, int c);
+    void add_class_range(int cclp, int a, int b);
+    template <typename Test>
+    void add_codes(bool ascii_only, Test test);
+    void add_named_class(int token);
+    void cond_name_seen();
+    int push_all_conditions();
+    void eof_rule();
+    void build_eof_action();
+    void add_default_rule();
+};
 }
 
 %%
 
 spec            : begin_initial defs_section defs_end rules_section rule_start
-                        { add_default_rule(); }
+                        { p.add_default_rule(); }
                 ;
 
 begin_initial   : %empty
-                        { scinstal("INITIAL", 0); }
+                        { scinstal(p.spec.symbols, p.scs, "INITIAL", 0); }
                 ;
 
 defs_section    : defs_section decl_kind decl_names
@@ -177,17 +210,17 @@ defs_section    : defs_section decl_kind decl_names
 defs_end        : TOK_SECTION_END
                         {
                         check_options();
-                        allocate_array(scon_stk, scs.lastsc + 1);
-                        scon_stk_ptr = 0;
+                        allocate_array(p.scon_stk, p.scs.lastsc + 1);
+                        p.scon_stk_ptr = 0;
                         }
                 ;
 
-decl_kind       : TOK_DECL_INCL         { xcluflg = 0; }
-                | TOK_DECL_EXCL         { xcluflg = 1; }
+decl_kind       : TOK_DECL_INCL         { p.xcluflg = 0; }
+                | TOK_DECL_EXCL         { p.xcluflg = 1; }
                 ;
 
-decl_names      : decl_names TOK_NAME   { scinstal(nmstr, xcluflg); }
-                | TOK_NAME              { scinstal(nmstr, xcluflg); }
+decl_names      : decl_names TOK_NAME   { scinstal(p.spec.symbols, p.scs, nmstr, p.xcluflg); }
+                | TOK_NAME              { scinstal(p.spec.symbols, p.scs, nmstr, p.xcluflg); }
                 | error                 { synerr(_("bad start condition list")); }
                 ;
 
@@ -199,7 +232,7 @@ option_items    : option_items option_item
                 ;
 
 option_item     : value_keyword '=' TOK_NAME
-                        { apply_option_value(settings, $1, copy_string(nmstr)); }
+                        { apply_option_value(p.settings, $1, copy_string(nmstr)); }
                 ;
 
 value_keyword   : TOK_OUTFILE           { $$ = TOK_OUTFILE; }
@@ -211,36 +244,36 @@ value_keyword   : TOK_OUTFILE           { $$ = TOK_OUTFILE; }
                 ;
 
 rules_section   : rules_section cond_prefix rule_start rule_body '\n'
-                        { scon_stk_ptr = $2; }
+                        { p.scon_stk_ptr = $2; }
                 | rules_section cond_prefix '{' rules_section '}'
-                        { scon_stk_ptr = $2; }
+                        { p.scon_stk_ptr = $2; }
                 | %empty
                 ;
 
 rule_start      : %empty
-                        { begin_rule(); }
+                        { p.begin_rule(); }
                 ;
 
 rule_body       : '^' anchored
-                        { finish_anchored_rule($2, true); }
+                        { p.finish_anchored_rule($2, true); }
                 | anchored
-                        { finish_anchored_rule($1, false); }
+                        { p.finish_anchored_rule($1, false); }
                 | TOK_EOF_RULE
-                        { eof_rule(); }
+                        { p.eof_rule(); }
                 | error
                         { synerr(_("unrecognized rule")); }
                 ;
 
 cond_mark       : %empty
-                        { $$ = scon_stk_ptr; }
+                        { $$ = p.scon_stk_ptr; }
                 ;
 
 cond_prefix     : '<' cond_mark cond_names '>'
                         { $$ = $2; }
                 | '<' '*' '>'
-                        { $$ = push_all_conditions(); }
+                        { $$ = p.push_all_conditions(); }
                 | %empty
-                        { $$ = scon_stk_ptr; }
+                        { $$ = p.scon_stk_ptr; }
                 ;
 
 cond_names      : cond_names ',' cond_name
@@ -250,11 +283,11 @@ cond_names      : cond_names ',' cond_name
                 ;
 
 cond_name       : TOK_NAME
-                        { ErrorSpot at(@1.first_column); cond_name_seen(); }
+                        { ErrorSpot at(@1.first_column); p.cond_name_seen(); }
                 ;
 
 anchored        : trail_head pattern
-                        { $$ = trailing_context($1, $2); }
+                        { $$ = p.trailing_context($1, $2); }
                 | trail_head pattern '$'
                         {
                         ErrorSpot at(@3.first_column);
@@ -266,17 +299,17 @@ anchored        : trail_head pattern
                 | trail_head extra_trails pattern '$'
                         { $$ = $1; }
                 | pattern '$'
-                        { ErrorSpot at(@2.first_column); $$ = end_of_line_anchor($1); }
+                        { ErrorSpot at(@2.first_column); $$ = p.end_of_line_anchor($1); }
                 | pattern
                         {
                         $$ = $1;
-                        plain_rule_end();
+                        p.plain_rule_end();
                         }
                 ;
 
 pattern         : pattern '|' sequence
                         {
-                        varlength = true;
+                        p.varlength = true;
                         $$ = mkor($1, $3);
                         }
                 | sequence
@@ -285,7 +318,7 @@ pattern         : pattern '|' sequence
 trail_head      : pattern '/'
                         {
                         ErrorSpot at(@2.first_column);
-                        trail_head_seen();
+                        p.trail_head_seen();
                         $$ = $1;
                         }
                 ;
@@ -300,75 +333,75 @@ sequence        : sequence unit
                         { $$ = link_machines($1, $2); }
                 | unit
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
-                        { ErrorSpot at(@2.first_column); $$ = repeat_bounded($1, $3, $5); }
+                        { ErrorSpot at(@2.first_column); $$ = p.repeat_bounded($1, $3, $5); }
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_SEQ_REPEAT_CLOSE
-                        { ErrorSpot at(@2.first_column); $$ = repeat_open($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = p.repeat_open($1, $3); }
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
-                        { ErrorSpot at(@2.first_column); $$ = repeat_exact($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = p.repeat_exact($1, $3); }
                 ;
 
 unit            : unit '*'
                         {
-                        varlength = true;
+                        p.varlength = true;
                         $$ = mkclos($1);
                         }
                 | unit '+'
                         {
-                        varlength = true;
+                        p.varlength = true;
                         $$ = mkposcl($1);
                         }
                 | unit '?'
                         {
-                        varlength = true;
+                        p.varlength = true;
                         $$ = mkopt($1);
                         }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_REPEAT_CLOSE
-                        { ErrorSpot at(@2.first_column); $$ = repeat_bounded($1, $3, $5); }
+                        { ErrorSpot at(@2.first_column); $$ = p.repeat_bounded($1, $3, $5); }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_REPEAT_CLOSE
-                        { ErrorSpot at(@2.first_column); $$ = repeat_open($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = p.repeat_open($1, $3); }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER TOK_REPEAT_CLOSE
-                        { ErrorSpot at(@2.first_column); $$ = repeat_exact($1, $3); }
+                        { ErrorSpot at(@2.first_column); $$ = p.repeat_exact($1, $3); }
                 | '.'
-                        { $$ = any_char_machine(); }
+                        { $$ = p.any_char_machine(); }
                 | class_expr
-                        { $$ = class_machine($1); }
+                        { $$ = p.class_machine($1); }
                 | '"' quoted '"'
                         { $$ = $2; }
                 | '(' pattern ')'
                         { $$ = $2; }
                 | TOK_CHAR
-                        { $$ = char_machine($1); }
+                        { $$ = p.char_machine($1); }
                 | TOK_PROPERTY
-                        { $$ = class_machine($1); }
+                        { $$ = p.class_machine($1); }
                 ;
 
 class_expr      : class_expr TOK_CLASS_DIFF bracket
-                        { $$ = class_diff($1, $3); }
+                        { $$ = p.class_diff($1, $3); }
                 | class_expr TOK_CLASS_UNION bracket
-                        { $$ = class_union($1, $3); }
+                        { $$ = p.class_union($1, $3); }
                 | bracket
                 ;
 
 bracket         : '[' bracket_items ']'
-                        { $$ = class_close($2); }
+                        { $$ = p.class_close($2); }
                 | '[' '^' bracket_items ']'
                         {
-                        class_negate($3);
+                        p.class_negate($3);
                         $$ = $3;
                         }
                 ;
 
 bracket_items   : %empty
-                        { $$ = currccl = class_new(); }
+                        { $$ = p.currccl = p.class_new(); }
                 | bracket_items TOK_CHAR
                         {
-                        add_class_char($1, $2);
+                        p.add_class_char($1, $2);
                         $$ = $1;
                         }
                 | bracket_items TOK_CHAR '-' TOK_CHAR
                         {
                         ErrorSpot at(@2.first_column);
-                        add_class_range($1, $2, $4);
+                        p.add_class_range($1, $2, $4);
                         $$ = $1;
                         }
                 | bracket_items named_class
@@ -380,36 +413,36 @@ bracket_items   : %empty
                         }
                 ;
 
-named_class     : TOK_CLASS_ALNUM       { add_named_class(TOK_CLASS_ALNUM); }
-                | TOK_CLASS_ALPHA       { add_named_class(TOK_CLASS_ALPHA); }
-                | TOK_CLASS_BLANK       { add_named_class(TOK_CLASS_BLANK); }
-                | TOK_CLASS_CNTRL       { add_named_class(TOK_CLASS_CNTRL); }
-                | TOK_CLASS_DIGIT       { add_named_class(TOK_CLASS_DIGIT); }
-                | TOK_CLASS_GRAPH       { add_named_class(TOK_CLASS_GRAPH); }
-                | TOK_CLASS_LOWER       { add_named_class(TOK_CLASS_LOWER); }
-                | TOK_CLASS_PRINT       { add_named_class(TOK_CLASS_PRINT); }
-                | TOK_CLASS_PUNCT       { add_named_class(TOK_CLASS_PUNCT); }
-                | TOK_CLASS_SPACE       { add_named_class(TOK_CLASS_SPACE); }
-                | TOK_CLASS_UPPER       { add_named_class(TOK_CLASS_UPPER); }
-                | TOK_CLASS_XDIGIT      { add_named_class(TOK_CLASS_XDIGIT); }
-                | TOK_CLASS_NOT_ALNUM   { add_named_class(TOK_CLASS_NOT_ALNUM); }
-                | TOK_CLASS_NOT_ALPHA   { add_named_class(TOK_CLASS_NOT_ALPHA); }
-                | TOK_CLASS_NOT_BLANK   { add_named_class(TOK_CLASS_NOT_BLANK); }
-                | TOK_CLASS_NOT_CNTRL   { add_named_class(TOK_CLASS_NOT_CNTRL); }
-                | TOK_CLASS_NOT_DIGIT   { add_named_class(TOK_CLASS_NOT_DIGIT); }
-                | TOK_CLASS_NOT_GRAPH   { add_named_class(TOK_CLASS_NOT_GRAPH); }
-                | TOK_CLASS_NOT_LOWER   { add_named_class(TOK_CLASS_NOT_LOWER); }
-                | TOK_CLASS_NOT_PRINT   { add_named_class(TOK_CLASS_NOT_PRINT); }
-                | TOK_CLASS_NOT_PUNCT   { add_named_class(TOK_CLASS_NOT_PUNCT); }
-                | TOK_CLASS_NOT_SPACE   { add_named_class(TOK_CLASS_NOT_SPACE); }
-                | TOK_CLASS_NOT_UPPER   { add_named_class(TOK_CLASS_NOT_UPPER); }
-                | TOK_CLASS_NOT_XDIGIT  { add_named_class(TOK_CLASS_NOT_XDIGIT); }
+named_class     : TOK_CLASS_ALNUM       { p.add_named_class(TOK_CLASS_ALNUM); }
+                | TOK_CLASS_ALPHA       { p.add_named_class(TOK_CLASS_ALPHA); }
+                | TOK_CLASS_BLANK       { p.add_named_class(TOK_CLASS_BLANK); }
+                | TOK_CLASS_CNTRL       { p.add_named_class(TOK_CLASS_CNTRL); }
+                | TOK_CLASS_DIGIT       { p.add_named_class(TOK_CLASS_DIGIT); }
+                | TOK_CLASS_GRAPH       { p.add_named_class(TOK_CLASS_GRAPH); }
+                | TOK_CLASS_LOWER       { p.add_named_class(TOK_CLASS_LOWER); }
+                | TOK_CLASS_PRINT       { p.add_named_class(TOK_CLASS_PRINT); }
+                | TOK_CLASS_PUNCT       { p.add_named_class(TOK_CLASS_PUNCT); }
+                | TOK_CLASS_SPACE       { p.add_named_class(TOK_CLASS_SPACE); }
+                | TOK_CLASS_UPPER       { p.add_named_class(TOK_CLASS_UPPER); }
+                | TOK_CLASS_XDIGIT      { p.add_named_class(TOK_CLASS_XDIGIT); }
+                | TOK_CLASS_NOT_ALNUM   { p.add_named_class(TOK_CLASS_NOT_ALNUM); }
+                | TOK_CLASS_NOT_ALPHA   { p.add_named_class(TOK_CLASS_NOT_ALPHA); }
+                | TOK_CLASS_NOT_BLANK   { p.add_named_class(TOK_CLASS_NOT_BLANK); }
+                | TOK_CLASS_NOT_CNTRL   { p.add_named_class(TOK_CLASS_NOT_CNTRL); }
+                | TOK_CLASS_NOT_DIGIT   { p.add_named_class(TOK_CLASS_NOT_DIGIT); }
+                | TOK_CLASS_NOT_GRAPH   { p.add_named_class(TOK_CLASS_NOT_GRAPH); }
+                | TOK_CLASS_NOT_LOWER   { p.add_named_class(TOK_CLASS_NOT_LOWER); }
+                | TOK_CLASS_NOT_PRINT   { p.add_named_class(TOK_CLASS_NOT_PRINT); }
+                | TOK_CLASS_NOT_PUNCT   { p.add_named_class(TOK_CLASS_NOT_PUNCT); }
+                | TOK_CLASS_NOT_SPACE   { p.add_named_class(TOK_CLASS_NOT_SPACE); }
+                | TOK_CLASS_NOT_UPPER   { p.add_named_class(TOK_CLASS_NOT_UPPER); }
+                | TOK_CLASS_NOT_XDIGIT  { p.add_named_class(TOK_CLASS_NOT_XDIGIT); }
                 ;
 
 quoted          : %empty
                         { $$ = mkstate(EPS_SYMBOL); }
                 | quoted TOK_CHAR
-                        { $$ = link_machines($1, char_machine($2)); }
+                        { $$ = link_machines($1, p.char_machine($2)); }
                 ;
 
 %%
@@ -421,15 +454,17 @@ struct message_buffer {
     char text[2048];
 };
 
+}   // namespace
+
 /* The members of class cclp, packed in ccltbl. */
-ccl_member* class_members(int cclp)
+ccl_member* RuleParser::class_members(int cclp)
 {
     return ccls.ccltbl.data() + ccls.cclmap[cclp];
 }
 
 /* Splits the equivalence classes so that the members of cclp never share
  * a class with non-members.  The members must be in ascending order. */
-void class_to_ecs(int cclp)
+void RuleParser::class_to_ecs(int cclp)
 {
     if (settings.useecs)
         mkeccl(class_members(cclp), ccls.ccllen[cclp], ecs.nextecm, ecs.ecgroup,
@@ -439,7 +474,7 @@ void class_to_ecs(int cclp)
 /* Pushes start condition sc on the rule's condition stack.  The stack was
  * sized for every declared condition, and no condition is pushed twice, so
  * growing is only a guard. */
-void push_condition(int sc)
+void RuleParser::push_condition(int sc)
 {
     if (scon_stk_ptr + 1 >= static_cast<int>(scon_stk.size()))
         reallocate_array(scon_stk, scon_stk_ptr + 2);
@@ -448,7 +483,7 @@ void push_condition(int sc)
 
 /* The condition is on the stack already, pushed by this prefix or by an
  * enclosing scope. */
-bool condition_stacked(int sc)
+bool RuleParser::condition_stacked(int sc)
 {
     for (int i = 1; i <= scon_stk_ptr; ++i)
         if (scon_stk[i] == sc)
@@ -458,7 +493,7 @@ bool condition_stacked(int sc)
 
 /* rule_start: fresh per-rule state and a new rule number.  Reduced with the
  * pattern's first token as lookahead, so the rule's line is that token's. */
-void begin_rule()
+void RuleParser::begin_rule()
 {
     varlength = false;
     variable_trail_rule = false;
@@ -477,7 +512,7 @@ void begin_rule()
  * action prologue, then hang it from the entry (line-start or ordinary) of
  * each condition it belongs to: the stacked ones, or else every inclusive
  * one. */
-void finish_anchored_rule(int mach, bool bol)
+void RuleParser::finish_anchored_rule(int mach, bool bol)
 {
     pat = mach;
     finish_rule(pat, variable_trail_rule, headcnt, trailcnt,
@@ -502,7 +537,7 @@ void finish_anchored_rule(int mach, bool bol)
 
 /* The rule before this one ended with '|': its action is this rule's, so
  * the trailing context cannot be cut back by a fixed count. */
-void continued_action_makes_variable()
+void RuleParser::continued_action_makes_variable()
 {
     warn(_("trailing context made variable due to preceding '|' action"));
 }
@@ -510,7 +545,7 @@ void continued_action_makes_variable()
 /* trail_head -> pattern '/': from here on the states belong to the trailing
  * context.  headcnt keeps the head's length if it was fixed; rulelen starts
  * counting the trail. */
-void trail_head_seen()
+void RuleParser::trail_head_seen()
 {
     if (trlcontxt) {
         synerr(_("trailing context used twice"));
@@ -531,7 +566,7 @@ void trail_head_seen()
  * when followed by its trailing context: the scanner would take the
  * empty match, give the trail back and take it again without end.  So the
  * rule matches only where its head takes at least one character. */
-int nonempty_head(int head)
+int RuleParser::nonempty_head(int head)
 {
     if (!matches_empty(head))
         return head;
@@ -548,7 +583,7 @@ int nonempty_head(int head)
  * records the trail's), and variable trailing context when both vary, when
  * the previous rule ended with '|', or always in lex-compatible mode; then
  * the end of the head is marked so the scanner can find it at run time. */
-int trailing_context(int head, int trail)
+int RuleParser::trailing_context(int head, int trail)
 {
     if (nfa.transchar[nfa.lastst[trail]] != EPS_SYMBOL)
         trail = link_machines(trail, mkstate(EPS_SYMBOL));
@@ -575,7 +610,7 @@ int trailing_context(int head, int trail)
 }
 
 /* anchored -> pattern '$': the anchor is trailing context of one newline. */
-int end_of_line_anchor(int mach)
+int RuleParser::end_of_line_anchor(int mach)
 {
     if (!trlcontxt)
         mach = nonempty_head(mach);
@@ -607,7 +642,7 @@ int end_of_line_anchor(int mach)
 
 /* anchored -> pattern: a rule whose trailing context was noted elsewhere
  * is classified here like a '/' rule. */
-void plain_rule_end()
+void RuleParser::plain_rule_end()
 {
     if (trlcontxt) {
         if (!settings.lex_compat && (!varlength || headcnt != 0))
@@ -619,7 +654,7 @@ void plain_rule_end()
 
 /* {lb,ub}: lb copies then up to ub - lb optional ones; {0,ub} is an
  * optional {1,ub}.  On an error the machine stays unrepeated. */
-int repeat_bounded(int mach, int lb, int ub)
+int RuleParser::repeat_bounded(int mach, int lb, int ub)
 {
     varlength = true;
     if (ub < lb || lb < 0) {
@@ -637,7 +672,7 @@ int repeat_bounded(int mach, int lb, int ub)
 }
 
 /* {lb,}: lb copies, then any number more. */
-int repeat_open(int mach, int lb)
+int RuleParser::repeat_open(int mach, int lb)
 {
     varlength = true;
     if (lb <= 0) {
@@ -648,7 +683,7 @@ int repeat_open(int mach, int lb)
 }
 
 /* {n}: the machine followed by n - 1 copies of itself. */
-int repeat_exact(int mach, int n)
+int RuleParser::repeat_exact(int mach, int n)
 {
     varlength = true;
     if (n <= 0) {
@@ -660,7 +695,7 @@ int repeat_exact(int mach, int n)
 
 /* A unit of UTF-8 mode: its length in bytes counts towards a pattern of
  * fixed length, and a unit whose length varies makes the pattern vary. */
-int utf8_unit(const Utf8Unit& u)
+int RuleParser::utf8_unit(const Utf8Unit& u)
 {
     if (u.length < 0)
         varlength = true;
@@ -672,7 +707,7 @@ int utf8_unit(const Utf8Unit& u)
 }
 
 /* One literal character, in either case when the i flag is on. */
-int char_machine(int c)
+int RuleParser::char_machine(int c)
 {
     if (settings.utf8_mode)
         return utf8_unit(utf8_char_unit(c, sf_case_ins()));
@@ -687,7 +722,7 @@ int char_machine(int c)
 
 /* '.': every character but the newline, or every character with the s
  * flag.  Both classes are made on first use and shared by every rule. */
-int any_char_machine()
+int RuleParser::any_char_machine()
 {
     if (settings.utf8_mode) {
         if (sf_dot_all())
@@ -717,7 +752,7 @@ int any_char_machine()
 
 /* A bracket expression used as a unit: its members sorted (NUL last), the
  * equivalence classes split by it, one state on the negated class number. */
-int class_machine(int cclp)
+int RuleParser::class_machine(int cclp)
 {
     if (settings.utf8_mode)
         return utf8_unit(utf8_class_unit(cclp, sf_case_ins()));
@@ -735,7 +770,7 @@ int class_machine(int cclp)
 
 /* A bracket expression's class: in UTF-8 mode a code-point set of
  * utf8_pattern, otherwise a byte class. */
-int class_new()
+int RuleParser::class_new()
 {
     return settings.utf8_mode ? uclass_new() : cclinit();
 }
@@ -743,14 +778,14 @@ int class_new()
 /* The end of a bracket expression.  In UTF-8 mode the class is closed
  * over case folding here, while the flags of its group are still on the
  * stack (the class may be used only after the group's ')' was read). */
-int class_close(int cclp)
+int RuleParser::class_close(int cclp)
 {
     if (settings.utf8_mode)
         uclass_fold(cclp, sf_case_ins());
     return cclp;
 }
 
-void class_negate(int cclp)
+void RuleParser::class_negate(int cclp)
 {
     if (settings.utf8_mode)
         uclass_negate(cclp, sf_case_ins());
@@ -758,19 +793,19 @@ void class_negate(int cclp)
         cclnegate(cclp);
 }
 
-int class_diff(int a, int b)
+int RuleParser::class_diff(int a, int b)
 {
     return settings.utf8_mode ? uclass_diff(a, b, sf_case_ins()) : ccl_set_diff(a, b);
 }
 
-int class_union(int a, int b)
+int RuleParser::class_union(int a, int b)
 {
     return settings.utf8_mode ? uclass_union(a, b, sf_case_ins()) : ccl_set_union(a, b);
 }
 
 /* A character inside brackets, with its other case under the i flag (in
  * UTF-8 mode the whole class is closed over case folding at its end). */
-void add_class_char(int cclp, int c)
+void RuleParser::add_class_char(int cclp, int c)
 {
     if (settings.utf8_mode) {
         uclass_add(cclp, c, c);
@@ -780,6 +815,8 @@ void add_class_char(int cclp, int c)
     if (sf_case_ins() && has_case(c))
         ccladd(cclp, reverse_case(c));
 }
+
+namespace {
 
 /* Under the i flag a range is ambiguous when its ends are not letters of
  * the same case, or when it holds letters but not their other case. */
@@ -797,9 +834,11 @@ bool range_is_ambiguous(int a, int b)
     return !range_covers_case(a, b);
 }
 
+}   // namespace
+
 /* A range a-b inside brackets; under the i flag, the range of the other
  * case too when both ends are letters. */
-void add_class_range(int cclp, int a, int b)
+void RuleParser::add_class_range(int cclp, int a, int b)
 {
     if (settings.utf8_mode) {
         if (uclass_range_mixes(a, b))
@@ -836,7 +875,7 @@ void add_class_range(int cclp, int a, int b)
 /* Adds to currccl every code below csize that passes the test: only ASCII
  * codes for a positive class, every code for a negated one. */
 template <typename Test>
-void add_codes(bool ascii_only, Test test)
+void RuleParser::add_codes(bool ascii_only, Test test)
 {
     if (settings.utf8_mode) {   // ASCII code points; a negated class all the others too
         for (int c = 0; c < 128; ++c)
@@ -851,17 +890,21 @@ void add_codes(bool ascii_only, Test test)
             ccladd(currccl, c);
 }
 
+namespace {
+
 bool is_blank(int c)
 {
     return c == ' ' || c == '\t';
 }
 
+}   // namespace
+
 /* [:name:] and [:^name:] inside brackets. */
-void add_named_class(int token)
+void RuleParser::add_named_class(int token)
 {
     const bool ci = sf_case_ins();
-    auto pos = [](int (*f)(int)) { add_codes(true, [f](int c) { return f(c) != 0; }); };
-    auto neg = [](int (*f)(int)) { add_codes(false, [f](int c) { return f(c) == 0; }); };
+    auto pos = [this](int (*f)(int)) { add_codes(true, [f](int c) { return f(c) != 0; }); };
+    auto neg = [this](int (*f)(int)) { add_codes(false, [f](int c) { return f(c) == 0; }); };
 
     switch (token) {
     case TOK_CLASS_ALNUM:  pos(isalnum);  break;
@@ -916,9 +959,9 @@ void add_named_class(int token)
 
 /* cond_name -> TOK_NAME: push the named condition unless it is undeclared
  * (reported, the run goes on) or already on the stack (a warning). */
-void cond_name_seen()
+void RuleParser::cond_name_seen()
 {
-    scnum = sclookup(nmstr);
+    scnum = sclookup(specification.symbols, nmstr);
     if (scnum == 0) {
         format_pinpoint_message(_("undeclared start condition %s"), nmstr);
         return;
@@ -932,7 +975,7 @@ void cond_name_seen()
 
 /* cond_prefix -> '<' '*' '>': every condition, exclusive ones included.
  * The value is the stack height before the push. */
-int push_all_conditions()
+int RuleParser::push_all_conditions()
 {
     int height = scon_stk_ptr;
     for (int i = 1; i <= scs.lastsc; ++i)
@@ -943,7 +986,7 @@ int push_all_conditions()
 
 /* rule_body -> TOK_EOF_RULE: the action serves the stacked conditions, or
  * without a prefix every condition that has no <<EOF>> rule yet. */
-void eof_rule()
+void RuleParser::eof_rule()
 {
     if (scon_stk_ptr > 0) {
         build_eof_action();
@@ -961,7 +1004,7 @@ void eof_rule()
 
 /* The default rule, matching any one character, in every condition;
  * it echoes the character, or with -s ends the scanner. */
-void add_default_rule()
+void RuleParser::add_default_rule()
 {
     pat = cclinit();
     cclnegate(pat);
@@ -983,13 +1026,12 @@ void add_default_rule()
     add_action(";\n\tYY_BREAK\n");
 }
 
-}   // namespace
 
 /* Case labels YY_STATE_EOF(name) for the stacked conditions that have no
  * <<EOF>> rule yet; the action text the scanner copies next follows them.
  * The rule number new_rule took is given back: <<EOF>> rules are not
  * numbered. */
-void build_eof_action()
+void RuleParser::build_eof_action()
 {
     for (int i = 1; i <= scon_stk_ptr; ++i) {
         int k = scon_stk[i];
@@ -1028,4 +1070,10 @@ static int next_token()
     if (tok == '\n')
         rule_text_end(scan_token_offset());   /* the end of every pattern */
     return tok;
+}
+
+int parse_rules(Settings& settings, Specification& spec)
+{
+    RuleParser p(settings, spec);
+    return rp_yyparse(p);
 }

@@ -4,6 +4,9 @@
 
 #include "common.h"
 
+struct Settings;
+struct Specification;
+
 // ===========================================================================
 // SECTION front end: input scanner, scan flags, token wrapper (scan.cpp,
 // scanflags.cpp, yylex.cpp) and rule parser (parse.y)
@@ -16,7 +19,7 @@
 // parser, or 0 at the end of the input or of the rules section.  Between
 // tokens it copies code into the action buffer, stores name definitions,
 // declares start conditions and applies %option lines.  Called once more
-// by make_tables to copy the user-code section to yyout.
+// by read_user_code to collect the user-code section.
 extern std::string infilename;   // name of the file being read ("<stdin>"); empty before the first
 extern FILE* yyin;               // stream being read; stdin or a file opened by set_input_file
 extern int linenum;              // line being scanned, from 1 in every file
@@ -27,6 +30,7 @@ extern std::string yytext;       // text matched by the rule that produced the l
 extern int continued_action;     // the last rule ended with the '|' marker (its action is the next one's)
 
 int sornscan();                        // next token, 0 at end of input / of the rules section
+void read_user_code(Specification& spec);   // after the parse: the user-code section into spec
 void set_input_file(const char* file); // null or "-": standard input; "can't open %s" is fatal
 int yywrap();                          // next input file: 0 = go on reading, 1 = end of input
 
@@ -66,35 +70,19 @@ void sf_set_skip_ws(bool on);
 // The token codes: tokens.h.
 
 
-// The rule parser (parse.y).  yyparse returns 0 when the input was parsed
-// (syntax errors it recovered from are counted by synerr), 1 when error
-// recovery failed, 2 when its stack would grow beyond 10000 entries.
-int yyparse();
+// The rule parser (parse.y): parses the whole specification into spec
+// (%option lines set values in settings).  Returns 0 when the input was
+// parsed (syntax errors it recovered from are counted by synerr), 1 when
+// error recovery failed, 2 when its stack would grow beyond 10000 entries.
+int parse_rules(Settings& settings, Specification& spec);
 
 // The token wrapper (yylex.cpp): the next token for the parser, from
 // sornscan, with the end of input made sticky and traced under -T.
 int yylex();
 extern int eofseen;   // the end of input has been returned to the parser once
 
-// Parse state shared with the scanner (set afresh when a rule begins).
-extern int trlcontxt;                  // the current rule has trailing context
-extern int in_rule;                    // a rule has begun and its action has not
-extern int xcluflg;                    // the start-condition declaration being read is exclusive
-extern int previous_continued_action;  // the rule before this one ended with the '|' marker
-extern int pat, scnum, eps;            // last rule's machine; start condition just read; '$' epsilon
-extern int rulelen;                    // characters matched so far while the pattern has fixed length
-extern int headcnt, trailcnt;          // fixed lengths of head and trailing context (0 = unknown)
-extern int varlength;                  // the pattern parsed so far has variable length
-extern int variable_trail_rule;        // the current rule has variable trailing context
-extern int current_state_type;         // KIND_NORMAL or KIND_TRAILING, stamped on new NFA states
-extern int currccl;                    // the bracket expression being built
-extern int madeany, ccldot, cclany;    // '.' classes built yet; every char but '\n'; every char
-extern std::vector<int> scon_stk;      // [1..scon_stk_ptr] start conditions of the current rule;
-                                       // lastsc + 1 entries, allocated at the end of section 1
-extern int scon_stk_ptr;               // height of scon_stk
-
-// Turns the pending <<EOF>> rule into case labels for every condition on
-// scon_stk.
-void build_eof_action();
+// State the rule parser shares with the scanner and the NFA builders.
+extern int in_rule;              // a rule has begun and its action has not
+extern int current_state_type;   // KIND_NORMAL or KIND_TRAILING, stamped on new NFA states
 
 #endif

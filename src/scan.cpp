@@ -36,8 +36,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-extern FILE* yyout;   // the generator's output stream (main.cpp): standard output
-
 std::string infilename;
 FILE* yyin = nullptr;
 int linenum = 0;
@@ -296,12 +294,7 @@ void add_user_code(ScanReader& r, const char* text, std::size_t length, bool cou
         ++linenum;
 }
 
-void end_of_user_code(ScanReader& r)
-{
-    out_user(r.user_code.data(), r.user_code.size(), yyout ? yyout : stdout);
-    r.user_code.clear();
-    sectnum = 0;
-}
+void end_of_user_code(ScanReader&) { sectnum = 0; }
 
 void copy(const char* text) { add_user_action(text); }
 void collect_top(const char* text) { add_user_top(text); }
@@ -376,7 +369,7 @@ void definition_text(const char* text, std::size_t length)
     std::string value(text);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
         value.pop_back();
-    ndinstal(nmstr, reinterpret_cast<const unsigned char*>(value.c_str()));
+    ndinstal(specification.symbols, nmstr, reinterpret_cast<const unsigned char*>(value.c_str()));
 }
 
 void bad_option(const char* text) { format_synerr(_("unrecognized %%option: %s"), text); }
@@ -468,7 +461,7 @@ bool expand_name(ScanReader& r, const char* text, std::size_t length)
     name.erase(name.find('}'));
     std::strcpy(nmstr, name.c_str());
 
-    const unsigned char* found = ndlookup(nmstr);
+    const unsigned char* found = ndlookup(specification.symbols, nmstr);
     if (!found) {
         format_synerr(_("undefined definition {%s}"), nmstr);
         return false;
@@ -573,6 +566,23 @@ int sornscan()
     if (!reader.loaded)
         load(reader);
     return lexer_next(reader.scanner);
+}
+
+// After the parse: the user-code section, if the rules ended with a "%%"
+// line, read to the end of the input into spec.  Messages after reading
+// go on naming the place where the rules section ended.
+void read_user_code(Specification& spec)
+{
+    if (sectnum != 3)
+        return;
+    spec.has_user_code = true;
+    spec.user_code_file = infilename;
+    spec.user_code_line = linenum;
+    (void) sornscan();
+    spec.user_code = std::move(reader.user_code);
+    reader.user_code.clear();
+    infilename = spec.user_code_file;
+    linenum = spec.user_code_line;
 }
 
 // Makes `file` the current input; null or "-" is standard input.

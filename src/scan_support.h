@@ -67,7 +67,7 @@ struct ScanReader {
     int brace_depth = 0;           // brace depth inside %top
     int brace_start_line = 0;      // line of the %top that opened the block
     int opener_offset = -1;        // file offset of the '"', '[' or '{' last opened in a pattern
-    std::string user_code;         // the user-code section, written in one piece at its end
+    std::string user_code;         // the user-code section as it is read
 };
 
 // The generated scanner, as scan.cpp drives it (scan.l).

@@ -43,6 +43,14 @@ struct Specification {
     int reject = 0;                   // REJECT in use (also turned on by variable trailing context)
     int real_reject = 0;              // REJECT was in use before variable trailing context counted
 
+    // The user-code section: the text after the second "%%" line, from the
+    // rest of that line to the end of the input, as it was read; and the
+    // file and line of the "%%" line, where the text's #line points.
+    bool has_user_code = false;       // a second "%%" line was read
+    std::string user_code;
+    std::string user_code_file;
+    int user_code_line = 0;
+
     // The automaton building blocks that reading makes: the classes, the
     // NFA of every rule, the rule table, the equivalence classes and the
     // start conditions.
@@ -51,6 +59,7 @@ struct Specification {
     RuleTable rules;
     EcsStore ecs;
     ScTable scs;
+    SymbolTables symbols;   // the names of the definitions and the start conditions
 };
 extern Specification specification;
 

@@ -3,9 +3,9 @@
 // Both are chained hash tables of 101 buckets that never rehash; a new entry
 // goes to the head of its chain.  A lookup of a missing name yields one
 // shared empty entry, so callers read a missing definition as a null text
-// and an undeclared start condition as number 0.  Entries live in a pool
-// owned by this file and, like the strings they point to, last until the
-// program ends.
+// and an undeclared start condition as number 0.  Entries live in the
+// SymbolTables record; the strings they point to last until the program
+// ends.
 //
 // Each start condition also owns a row of the start-condition table, whose
 // two epsilon states are where the parser hangs the condition's rules.
@@ -14,15 +14,12 @@
 
 #include "sorndef.h"
 
-hash_entry* ndtbl[NAME_TABLE_HASH_SIZE];
-hash_entry* sctbl[START_COND_HASH_SIZE];
 ScTable& scs = specification.scs;
 
 namespace {
 
 constexpr int MAX_SCS_INCREMENT = 40;   // growth step of the start-condition table
 
-std::deque<hash_entry> entry_pool;       // storage of every entry; addresses are stable
 const hash_entry empty_entry{};          // what a failed lookup yields
 
 }   // namespace
@@ -37,7 +34,8 @@ int hashfunct(const char* str, int hash_size)
 }
 
 // Inserts sym (not copied) at the head of its chain unless it is present.
-int addsym(char* sym, char* str_def, int int_def, hash_table table, int table_size)
+int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def,
+           hash_table table, int table_size)
 {
     const int hash_val = hashfunct(sym, table_size);
     hash_entry* successor = table[hash_val];
@@ -48,7 +46,7 @@ int addsym(char* sym, char* str_def, int int_def, hash_table table, int table_si
 
     hash_entry* new_entry;
     try {
-        new_entry = &entry_pool.emplace_back();
+        new_entry = &entries.emplace_back();
     } catch (const std::bad_alloc&) {
         sornfatal(_("symbol table memory allocation failed"));
     }
@@ -75,30 +73,31 @@ hash_entry* findsym(const char* sym, hash_table table, int table_size)
 
 // Records a name definition; a second one for the same name is an error and
 // the first stays in force.
-void ndinstal(const char* name, const unsigned char* definition)
+void ndinstal(SymbolTables& symbols, const char* name, const unsigned char* definition)
 {
     char* name_copy = copy_string(name);
     char* def_copy = reinterpret_cast<char*>(copy_unsigned_string(definition));
-    if (addsym(name_copy, def_copy, 0, ndtbl, NAME_TABLE_HASH_SIZE))
+    if (addsym(symbols.entries, name_copy, def_copy, 0, symbols.ndtbl, NAME_TABLE_HASH_SIZE))
         synerr(_("name defined twice"));
 }
 
-unsigned char* ndlookup(const char* nd)
+const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd)
 {
-    return reinterpret_cast<unsigned char*>(
-        findsym(nd, ndtbl, NAME_TABLE_HASH_SIZE)->str_val);
+    return reinterpret_cast<const unsigned char*>(
+        findsym(nd, const_cast<hash_table>(symbols.ndtbl), NAME_TABLE_HASH_SIZE)->str_val);
 }
 
 // Declares start condition lastsc + 1 with its two epsilon states.  A name
 // declared twice still consumes a row, but keeps denoting the first one.
-void scinstal(const char* str, int xcluflg)
+void scinstal(SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg)
 {
     if (++scs.lastsc >= scs.current_max_scs)
-        scextend();
+        scextend(scs);
 
     scs.scname[scs.lastsc] = copy_string(str);
 
-    if (addsym(scs.scname[scs.lastsc], nullptr, scs.lastsc, sctbl, START_COND_HASH_SIZE))
+    if (addsym(symbols.entries, scs.scname[scs.lastsc], nullptr, scs.lastsc, symbols.sctbl,
+               START_COND_HASH_SIZE))
         format_pinpoint_message(_("start condition %s declared twice"), str);
 
     scs.scset[scs.lastsc] = mkstate(EPS_SYMBOL);
@@ -107,12 +106,12 @@ void scinstal(const char* str, int xcluflg)
     scs.sceof[scs.lastsc] = false;
 }
 
-int sclookup(const char* str)
+int sclookup(const SymbolTables& symbols, const char* str)
 {
-    return findsym(str, sctbl, START_COND_HASH_SIZE)->int_val;
+    return findsym(str, const_cast<hash_table>(symbols.sctbl), START_COND_HASH_SIZE)->int_val;
 }
 
-void scextend()
+void scextend(ScTable& scs)
 {
     scs.current_max_scs += MAX_SCS_INCREMENT;
     ++num_reallocs;

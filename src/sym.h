@@ -2,11 +2,13 @@
 #ifndef SORN_SYM_H
 #define SORN_SYM_H
 
+#include <deque>
+
 #include "ccl.h"
 
 // --- symbol tables and start conditions (sym.cpp) --------------------------
 // Chained hash tables keyed by name; new entries go to the head of their
-// chain.  Entries and their strings live until the program ends.
+// chain.  The strings of the entries live until the program ends.
 struct hash_entry {
     hash_entry* prev = nullptr;   // previous entry in the chain, null at its head
     hash_entry* next = nullptr;   // next entry, null at the end
@@ -15,8 +17,22 @@ struct hash_entry {
     int int_val = 0;              // condition number (condition table), 0 for definitions
 };
 using hash_table = hash_entry**;
-extern hash_entry* ndtbl[NAME_TABLE_HASH_SIZE];   // name definitions
-extern hash_entry* sctbl[START_COND_HASH_SIZE];   // start conditions
+
+// The names of one specification: its definitions and its start
+// conditions.  The entries live in `entries`, whose elements never move
+// (a moved record keeps them); a copy would point into the original, so
+// there is none.
+struct SymbolTables {
+    hash_entry* ndtbl[NAME_TABLE_HASH_SIZE] = {};   // name definitions
+    hash_entry* sctbl[START_COND_HASH_SIZE] = {};   // start conditions
+    std::deque<hash_entry> entries;                 // storage of every entry
+
+    SymbolTables() = default;
+    SymbolTables(SymbolTables&&) = default;
+    SymbolTables& operator=(SymbolTables&&) = default;
+    SymbolTables(const SymbolTables&) = delete;
+    SymbolTables& operator=(const SymbolTables&) = delete;
+};
 
 // Start conditions are numbered 1..lastsc (1 = INITIAL); row 0 is unused.
 // The five arrays have current_max_scs rows and grow by 40 (scextend).
@@ -32,14 +48,17 @@ struct ScTable {
 extern ScTable& scs;   // specification.scs, until every user takes the record as a parameter
 
 int hashfunct(const char* str, int hash_size);   // bucket of str
-int addsym(char* sym, char* str_def, int int_def, hash_table table,
-           int table_size);                      // 0 inserted, -1 already there
+int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def,
+           hash_table table, int table_size);    // 0 inserted, -1 already there
 hash_entry* findsym(const char* sym, hash_table table, int table_size);  // never null
-void ndinstal(const char* name, const unsigned char* definition);  // name definition
-unsigned char* ndlookup(const char* nd);         // definition text, null if undefined
-void scinstal(const char* str, int xcluflg);     // declare a start condition
-int sclookup(const char* str);                   // condition number, 0 if undeclared
-void scextend();                                 // grow the condition table by 40
+void ndinstal(SymbolTables& symbols, const char* name,
+              const unsigned char* definition);  // name definition
+const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd);   // definition text, null if undefined
+// Declares a start condition in the tables and in scs, with its two
+// epsilon states.
+void scinstal(SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg);
+int sclookup(const SymbolTables& symbols, const char* str);   // condition number, 0 if undeclared
+void scextend(ScTable& scs);                     // grow the condition table by 40
 // copy_string, copy_unsigned_string, all_lower, all_upper are
 // declared with the string helpers above (misc.cpp).
 

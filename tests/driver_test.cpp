@@ -317,7 +317,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
         int status = run_status([&] {
             sorninit(line.argc(), line.argv());
             for (const auto& sc : c.conditions)
-                scinstal(sc.first, sc.second);
+                scinstal(specification.symbols, scs, sc.first, sc.second);
             check_options();
             Generator generator(settings, specification, automata, output);
             begin_output(settings, specification, automata, generator);

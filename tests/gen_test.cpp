@@ -401,11 +401,6 @@ protected:
     void build(const std::string& source, std::vector<std::string> args)
     {
         scan_reset();
-        std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);
-        std::fill(std::begin(sctbl), std::end(sctbl), nullptr);
-        madeany = ccldot = cclany = 0;
-        scon_stk.clear();
-        scon_stk_ptr = 0;
 
         const std::string path = make_temp_dir() + "/spec.l";
         write_file(path, source);

@@ -21,7 +21,6 @@
 
 #include <unistd.h>
 
-extern FILE* yyout;
 
 namespace {
 
@@ -109,10 +108,8 @@ protected:
             argv_.push_back(&a[0]);
         argv_.push_back(nullptr);
         scan_reset();
-        std::fill(std::begin(ndtbl), std::end(ndtbl), nullptr);   // forget earlier definitions
         sorninit(static_cast<int>(argv_store_.size()), argv_.data());
         in_rule = 0;
-        trlcontxt = 0;
     }
 
     // All tokens up to the end of the input (or of the rules section), as
@@ -335,9 +332,9 @@ TEST_F(Scan, DirectiveErrors)
 TEST_F(Scan, NameDefinitionsAreStoredWithoutTrailingBlanks)
 {
     scan("DIGIT    [0-9]  \t\nQ \"a b\" /* c */\n%%\n");
-    ASSERT_NE(ndlookup("DIGIT"), nullptr);
-    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("DIGIT")), "[0-9]");
-    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("Q")), "\"a b\" /* c */");
+    ASSERT_NE(ndlookup(specification.symbols, "DIGIT"), nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup(specification.symbols, "DIGIT")), "[0-9]");
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup(specification.symbols, "Q")), "\"a b\" /* c */");
 }
 
 TEST_F(Scan, LineOfOnlyPercentSwallowsTheNextLine)
@@ -345,7 +342,7 @@ TEST_F(Scan, LineOfOnlyPercentSwallowsTheNextLine)
     testing::internal::CaptureStderr();
     scan("%\nX y\n%%\n");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ndlookup("X"), nullptr);
+    EXPECT_EQ(ndlookup(specification.symbols, "X"), nullptr);
 }
 
 TEST_F(Scan, ArrayAndPointerDirectives)
@@ -519,29 +516,55 @@ TEST_F(Scan, MQuotesInActionsAndPrologAreCopiedAsWritten)
     EXPECT_EQ(actions(), "{ f(\"[[\"); g[[1]]; }\n\tYY_BREAK\n");
 }
 
-// Without the #line repair stage (as here), user text that goes to the
-// output has m4's quotes escaped instead.
-TEST_F(Scan, UserCodeIsCopiedEscaped)
+// The user-code section is kept whole in the Specification, from the rest
+// of the "%%" line on, with the place of that line for its #line; reading
+// writes nothing, and the position for later messages stays at that line.
+// Without the #line repair stage (as here), emission escapes m4's quotes.
+TEST_F(Scan, UserCodeIsKeptForEmission)
 {
-    FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    FILE* saved = yyout;
     start({{"in.l", "%%\na ;\n%% ignored\nint x[[2]]; [y]\n"}});
-    yyout = out;
     testing::internal::CaptureStdout();
     EXPECT_EQ(scan_all(), "%% 'a' NL");
     EXPECT_EQ(sectnum, 3);
-    EXPECT_EQ(sornscan(), 0);
+    read_user_code(specification);
     std::fflush(stdout);
-    // Reading writes nothing: the section's marker is emission's.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    yyout = saved;
+    EXPECT_TRUE(specification.has_user_code);
+    EXPECT_EQ(specification.user_code, "\nint x[[2]]; [y]\n");
+    EXPECT_EQ(specification.user_code_file, "in.l");
+    EXPECT_EQ(specification.user_code_line, 3);
+    EXPECT_EQ(linenum, 3);
     EXPECT_EQ(sectnum, 0);
+
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    out_user(specification.user_code.data(), specification.user_code.size(), out);
     std::rewind(out);
     char buf[256] = {};
     const std::size_t n = std::fread(buf, 1, sizeof buf - 1, out);
     std::fclose(out);
     EXPECT_EQ(std::string(buf, n), "\nint x" + qstart + "2" + qend + "; [y]\n");
+}
+
+// The section goes on into the next input files; its #line and later
+// messages keep the file and line of the "%%" line.  Without a second
+// "%%" there is no section.
+TEST_F(Scan, UserCodeRunsOnAcrossInputFiles)
+{
+    start({{"one.l", "%%\na ;\n%%\nint x;\n"}, {"two.l", "int y;\n"}});
+    EXPECT_EQ(scan_all(), "%% 'a' NL");
+    read_user_code(specification);
+    EXPECT_EQ(specification.user_code, "\nint x;\nint y;\n");
+    EXPECT_EQ(specification.user_code_file, "one.l");
+    EXPECT_EQ(specification.user_code_line, 3);
+    EXPECT_EQ(infilename, "one.l");
+
+    specification = Specification{};
+    start({{"in.l", "%%\na ;\n"}});
+    EXPECT_EQ(scan_all(), "%% 'a' NL");
+    read_user_code(specification);
+    EXPECT_FALSE(specification.has_user_code);
+    EXPECT_EQ(specification.user_code, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,14 @@
 // the character check the pattern builders rely on.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "sorndef.h"
 
 namespace {
 
-// Empty condition table and NFA with the start-up capacities.  The hash
-// tables are never emptied, so each test uses names of its own.
+// Empty condition table and NFA with the start-up capacities.
 void reset_tables()
 {
     settings.csize = 256;
@@ -38,6 +38,8 @@ void reset_tables()
 class SymTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_tables(); }
+
+    SymbolTables symbols;   // fresh for every test
 };
 
 TEST_F(SymTest, HashFunction)
@@ -56,15 +58,16 @@ TEST_F(SymTest, HashFunction)
 TEST_F(SymTest, ChainsAndMissingEntries)
 {
     hash_entry* table[7] = {};
+    std::deque<hash_entry> entries;
     char first[] = "ab";    // bucket 5 of 7
     char second[] = "bb";   // (98 * 2 + 98) % 7 = 0
     char colliding[] = "o";  // 111 % 7 = 6
     char value[] = "v";
-    EXPECT_EQ(addsym(first, value, 1, table, 7), 0);
-    EXPECT_EQ(addsym(second, nullptr, 2, table, 7), 0);
-    EXPECT_EQ(addsym(colliding, nullptr, 3, table, 7), 0);
+    EXPECT_EQ(addsym(entries, first, value, 1, table, 7), 0);
+    EXPECT_EQ(addsym(entries, second, nullptr, 2, table, 7), 0);
+    EXPECT_EQ(addsym(entries, colliding, nullptr, 3, table, 7), 0);
     char again[] = "ab";
-    EXPECT_EQ(addsym(again, nullptr, 9, table, 7), -1);
+    EXPECT_EQ(addsym(entries, again, nullptr, 9, table, 7), -1);
 
     EXPECT_EQ(findsym("ab", table, 7)->int_val, 1);
     EXPECT_STREQ(findsym("ab", table, 7)->str_val, "v");
@@ -79,7 +82,7 @@ TEST_F(SymTest, ChainsAndMissingEntries)
 
     // The newest of colliding names heads the chain.
     char late[] = "v";   // 118 % 7 = 6
-    EXPECT_EQ(addsym(late, nullptr, 4, table, 7), 0);
+    EXPECT_EQ(addsym(entries, late, nullptr, 4, table, 7), 0);
     EXPECT_EQ(table[6]->int_val, 4);
     EXPECT_EQ(table[6]->next->int_val, 3);
     EXPECT_EQ(table[6]->next->prev, table[6]);
@@ -87,22 +90,22 @@ TEST_F(SymTest, ChainsAndMissingEntries)
 
 TEST_F(SymTest, NameDefinedTwiceKeepsTheFirst)
 {
-    ndinstal("digit", reinterpret_cast<const unsigned char*>("[0-9]"));
-    EXPECT_EQ(ndlookup("undefined_name"), nullptr);
+    ndinstal(symbols, "digit", reinterpret_cast<const unsigned char*>("[0-9]"));
+    EXPECT_EQ(ndlookup(symbols, "undefined_name"), nullptr);
     testing::internal::CaptureStderr();
-    ndinstal("digit", reinterpret_cast<const unsigned char*>("[0-7]"));
+    ndinstal(symbols, "digit", reinterpret_cast<const unsigned char*>("[0-7]"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "rules.l:12: name defined twice\n");
     EXPECT_EQ(syntaxerror, 1);
-    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup("digit")), "[0-9]");
+    EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup(symbols, "digit")), "[0-9]");
 }
 
 TEST_F(SymTest, StartConditionsOwnTwoEpsilonStates)
 {
-    scinstal("INITIAL", 0);
-    scinstal("COMMENT", 1);
-    EXPECT_EQ(sclookup("INITIAL"), 1);
-    EXPECT_EQ(sclookup("COMMENT"), 2);
-    EXPECT_EQ(sclookup("UNDECLARED"), 0);
+    scinstal(symbols, scs, "INITIAL", 0);
+    scinstal(symbols, scs, "COMMENT", 1);
+    EXPECT_EQ(sclookup(symbols, "INITIAL"), 1);
+    EXPECT_EQ(sclookup(symbols, "COMMENT"), 2);
+    EXPECT_EQ(sclookup(symbols, "UNDECLARED"), 0);
     EXPECT_STREQ(scs.scname[2], "COMMENT");
     EXPECT_EQ(scs.scxclu[2], 1);
     EXPECT_EQ(scs.sceof[2], 0);
@@ -116,34 +119,34 @@ TEST_F(SymTest, StartConditionsOwnTwoEpsilonStates)
 
 TEST_F(SymTest, ConditionDeclaredTwiceConsumesARow)
 {
-    scinstal("TWICE", 0);
+    scinstal(symbols, scs, "TWICE", 0);
     testing::internal::CaptureStderr();
-    scinstal("TWICE", 1);
+    scinstal(symbols, scs, "TWICE", 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "rules.l:12: start condition TWICE declared twice\n");
     EXPECT_EQ(scs.lastsc, 2);
-    EXPECT_EQ(sclookup("TWICE"), 1);
+    EXPECT_EQ(sclookup(symbols, "TWICE"), 1);
     EXPECT_EQ(scs.scxclu[1], 0);
     EXPECT_EQ(scs.scxclu[2], 1);
 }
 
 TEST_F(SymTest, ConditionTableGrowth)
 {
-    scinstal("G_INITIAL", 0);
+    scinstal(symbols, scs, "G_INITIAL", 0);
     for (int i = 1; i <= 38; ++i)
-        scinstal(("G_SC" + std::to_string(i)).c_str(), 0);
+        scinstal(symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
     EXPECT_EQ(scs.current_max_scs, 40);
-    scinstal("G_SC39", 0);   // row 40
+    scinstal(symbols, scs, "G_SC39", 0);   // row 40
     EXPECT_EQ(scs.current_max_scs, 80);
     EXPECT_EQ(num_reallocs, 1);
     for (int i = 40; i <= 78; ++i)
-        scinstal(("G_SC" + std::to_string(i)).c_str(), 0);
+        scinstal(symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
     EXPECT_EQ(scs.current_max_scs, 80);
-    scinstal("G_SC79", 0);   // row 80
+    scinstal(symbols, scs, "G_SC79", 0);   // row 80
     EXPECT_EQ(scs.current_max_scs, 120);
     EXPECT_EQ(num_reallocs, 2);
     EXPECT_STREQ(scs.scname[40], "G_SC39");
-    EXPECT_EQ(sclookup("G_SC79"), 80);
+    EXPECT_EQ(sclookup(symbols, "G_SC79"), 80);
 }
 
 TEST(CheckCharTest, OutOfRangeCodesEndTheRun)
