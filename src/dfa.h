@@ -131,7 +131,7 @@ extern CompressedTables& tbl;    // automata.tbl, likewise
 // dfa.cpp
 void ntod();                                                 // the subset construction
 bool full_table_is_wide();                                   // -Cf table entries are 32-bit
-void increase_max_dfas();                                    // grows the per-state arrays by MAX_DFAS_INCREMENT
+void increase_max_dfas();                                    // grows per-state arrays by MAX_DFAS_INCREMENT
 // epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
 // accset needs room for one number per accepting NFA state reached.
 std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
