@@ -65,12 +65,14 @@ fi
 [ ${#files[@]} -eq 0 ] && exit 0
 
 # clang-format keeps trailing comments at their column only while every
-# line that has one stays under 109 columns (110 less the one space it
-# counts in front of the comment): past that, it re-spaces every later
-# trailing comment of the file.  Such lines are refused before anything is
-# changed.  Literals, raw strings and clang-format off regions are skipped.
+# line with a // comment fits: a line with a trailing one must stay under
+# 109 columns (110 less the one space it counts in front of the comment), a
+# comment on a line of its own under 110.  Past that, it re-spaces every
+# later trailing comment of the file, so such lines are refused before
+# anything is changed.  Literals, raw strings and clang-format off regions
+# are skipped.
 long_comment_lines() {
-  awk -v limit=109 '
+  awk -v limit=110 '
     FNR == 1 { raw = ""; block = 0; off = 0 }
     /^[ \t]*\/\/ clang-format off/ { off = 1 }
     /^[ \t]*\/\/ clang-format on/ { off = 0 }
@@ -103,8 +105,8 @@ long_comment_lines() {
         if (c != " " && c != "\t") code = 1
         i++
       }
-      if (comment && code && n >= limit)
-        printf "%s:%d: a line with a trailing comment is %d columns long; keep it under %d\n", FILENAME, FNR, n, limit
+      if (comment && n + (code ? 1 : 0) >= limit)
+        printf "%s:%d: %d columns with a comment: keep it under %d (clang-format would re-space the comments after it)\n", FILENAME, FNR, n, limit - (code ? 1 : 0)
     }' "$@"
 }
 long=$(long_comment_lines "${files[@]}")
