@@ -18,13 +18,18 @@
 # out; Debian 12 has it as the package clang-format-19.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
+top=$(cd "$(dirname "$0")/.." && pwd)
 
 check=0
 if [ "${1:-}" = "--check" ]; then
   check=1
   shift
 fi
+named=()
+for f in "$@"; do
+  named+=("$(realpath -m --relative-to="$top" -- "$f")")
+done
+cd "$top"
 
 find_clang_format() {
   local c
@@ -50,8 +55,8 @@ excluded() {
 }
 
 files=()
-if [ $# -gt 0 ]; then
-  for f in "$@"; do
+if [ ${#named[@]} -gt 0 ]; then
+  for f in "${named[@]}"; do
     excluded "$f" || files+=("$f")
   done
 else
