@@ -60,7 +60,7 @@ struct DfaStore {
     int current_max_dfas = 0;            // capacity of the arrays above (and tbl.base/def)
     int current_max_dfa_size = 0;        // capacity of the NFA-set work arrays and the closure stack
     int end_of_buffer_state = 0;         // DFA state of the end of the buffer (2*lastsc+1), 0 with -CF
-    FullTable full_table;                // -Cf: the transition table, written by Generator::write_full_table
+    FullTable full_table;                // -Cf: the transition table (Generator::write_full_table)
     std::string backing_up_text;         // -b: the report's entry for every backing-up state
 
     // Statistics (-v).
