@@ -18,11 +18,13 @@ static void token(int kind, size_t len)
     checksum = checksum * 31u + (uint32_t) (kind * 1000 + (int) len);
 }
 
+// clang-format off
 static const char *const keywords[] = {
     "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
     "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return",
     "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void",
     "volatile", "while"};
+// clang-format on
 
 static int is_keyword(const unsigned char *s, size_t len)
 {

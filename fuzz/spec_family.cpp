@@ -89,11 +89,13 @@ struct Symbol {
     const char* text;
     char byte;
 };
+// clang-format off
 const Symbol symbols[] = {
     {"a", 'a'}, {"b", 'b'}, {"c", 'c'}, {"A", 'A'}, {"B", 'B'}, {"0", '0'}, {"1", '1'},
     {"\" \"", ' '}, {"\\n", '\n'}, {"\\/", '/'}, {"\\0", '\0'},
     {"\\xe9", '\xe9'},   // last: left out of 7-bit specifications
 };
+// clang-format on
 const char sample_bytes[] = {'a', 'b', 'c', 'A', 'B', '0', '1', ' ', '\n', '/', '\0', '\xe9', 'a', 'b'};
 
 // Classes and what one character each of them matches.
@@ -101,12 +103,14 @@ struct ClassText {
     const char* text;
     char sample;
 };
+// clang-format off
 const ClassText classes[] = {
     {"[abc]", 'b'}, {"[a-c]", 'c'}, {"[^a\\n]", 'b'}, {"[^b]", 'a'}, {"[[:digit:]]", '1'},
     {"[[:alpha:]]", 'B'}, {"[a-c01]", '0'}, {"[^\\0a]", 'c'},
     {"[ \\t]", ' '}, {"[[:upper:]b]", 'A'}, {".", 'a'}, {"[^[:alnum:]]", ' '},
     {"[\\x80-\\xff]", '\xe9'},   // last: left out of 7-bit specifications
 };
+// clang-format on
 
 Pattern literal(const std::string& text, const std::string& bytes)
 {
@@ -193,11 +197,13 @@ Pattern Family::pattern(int depth)
         // A quoted string repeats as a whole only in parentheses.
         const std::string base = p.text[0] == '"' ? "(" + p.text + ")" : p.text;
         switch (rng.below(6)) {
+        // clang-format off
         case 0: r.lo = 0; r.hi = unbounded; r.text = base + "*"; break;
         case 1: r.lo = 1; r.hi = unbounded; r.text = base + "+"; break;
         case 2: r.lo = 0; r.hi = 1; r.text = base + "?"; break;
         case 3: r.lo = r.hi = 1 + rng.below(3); r.text = base + "{" + std::to_string(r.lo) + "}"; break;
         case 4: r.lo = 1 + rng.below(2); r.hi = unbounded; r.text = base + "{" + std::to_string(r.lo) + ",}"; break;
+        // clang-format on
         default:
             r.lo = rng.below(2);
             r.hi = r.lo + 1 + rng.below(3);

@@ -19,11 +19,11 @@
 extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
 
 [[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
-[[noreturn]] void sornfatal(const char* msg);                    // report, throw EXIT_STATUS_FAILURE (no closing duties)
+[[noreturn]] void sornfatal(const char* msg);                    // report, fail without closing duties
 [[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
 [[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror
 [[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
-[[noreturn]] void lerrsf_errno(const char* msg, const char* file, int error);   // lerrsf with "file: reason"
+[[noreturn]] void lerrsf_errno(const char* msg, const char* file, int error);   // lerrsf, "file: reason"
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
 void pinpoint_message(const char* str);                          // line_pinpoint at linenum
 void format_pinpoint_message(const char* msg, const char* arg);

@@ -33,9 +33,9 @@ filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extr
 int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>= 1); the length
 int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
 void filter_abandon_chain();          // a failed run: stop the stages before they see its end
-bool filter_join_stages();            // after stdout is closed: waits for the stage threads; true if one failed
+bool filter_join_stages();            // after stdout closes: joins the stage threads; true if one failed
 void filter_start_m4_early();         // at process start: the scanner's m4, started while the input is read
-extern thread_local bool filter_stage_thread;   // this thread runs a stage: errors end the stage, not the run
+extern thread_local bool filter_stage_thread;   // this thread runs a stage: an error ends it, not the run
 int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
 int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
 const char* m4_program();        // $M4 when set, else the build-time path of m4

@@ -1990,10 +1990,12 @@ void Generator::make_tables()
 // before the code reads a table.
 void Generator::gen_tables_shape()
 {
+    // clang-format off
     static const char* const id_names[] = {
         "0", "YYTD_ID_ACCEPT", "YYTD_ID_BASE", "YYTD_ID_CHK", "YYTD_ID_DEF", "YYTD_ID_EC",
         "YYTD_ID_META", "YYTD_ID_NUL_TRANS", "YYTD_ID_NXT", "YYTD_ID_RULE_CAN_MATCH_EOL",
         "YYTD_ID_START_STATE_LIST", "YYTD_ID_TRANSITION", "YYTD_ID_ACCLIST"};
+    // clang-format on
     outn("static yyconst struct yytbl_dims yytbl_dims[] =");
     outn("\t{");
     for (const yytbl_writer::record_dims& r : tableswr.records) {

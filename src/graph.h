@@ -13,8 +13,9 @@
 // steps of an entry point, or to the states where one rule is still in
 // play; the arrows that leave the part drawn end in a "..." node.
 //
-// Owns: the transition rows kept while the DFA is built.  Entry points: graph_keep_row (from ntod), graph_prepare (after
-// ntod), graph_finish (at the very end of the run).
+// Owns: the transition rows kept while the DFA is built.  Entry points:
+// graph_keep_row (from ntod), graph_prepare (after ntod), graph_finish (at
+// the very end of the run).
 #ifndef SORN_GRAPH_H
 #define SORN_GRAPH_H
 

@@ -249,6 +249,7 @@ int graph_number(const char* arg, int least, const char* option)
     return static_cast<int>(v);
 }
 
+// clang-format off
 #define ON(expr) [](Settings& s, bool on, const char* arg) { (void)s; (void)on; (void)arg; expr; }
 #define HELP(section, order, spellings, text) {Section::section, order, spellings, text, 0}
 #define NO_MACRO(id, keyword, macro) {0, id, keyword, nullptr, nullptr, nullptr, macro, 0, {}}
@@ -434,6 +435,7 @@ const Help other_help[] = {
     HELP(misc, 4, "  -h, --help", "produce this help message"),
     HELP(misc, 5, "  -V, --version", "report %s version"),
 };
+// clang-format on
 
 #undef ON
 #undef NO_MACRO

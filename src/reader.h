@@ -1,4 +1,5 @@
-// reader.h: the input scanner, the scan flags, the token wrapper and the rule parser (scan.cpp, scanflags.cpp, yylex.cpp, parse.y).
+// reader.h: the input scanner, the scan flags, the token wrapper and the rule
+// parser (scan.cpp, scanflags.cpp, yylex.cpp, parse.y).
 #ifndef SORN_READER_H
 #define SORN_READER_H
 

@@ -52,7 +52,7 @@ struct scanopt_t {
     int argc = 0;                         // argument count
     char** argv = nullptr;                // argument vector (not copied)
     int index = 1;                        // argument being scanned
-    int subscript = 0;                    // position inside a group of short options; 0 at an argument's start
+    int subscript = 0;                    // place in a group of short options; 0 at an argument's start
     int first_operand = 1;                // operands passed over: argv[first_operand..last_operand)
     int last_operand = 1;
     char no_err_msg = 0;                  // messages suppressed

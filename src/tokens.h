@@ -12,6 +12,7 @@
 // value (TOK_CHAR, TOK_NUMBER, TOK_NAME), the scanner's matched text
 // (TOK_OPTION, the value keywords 267..272, the named classes 273..296) or
 // the catch-all line for unexpected tokens.
+// clang-format off
 #define SORN_TOKENS(X)                                                           \
     X(TOK_CHAR,             258, nullptr)    /* yylval = character 0..255, */    \
                                              /* a code point in UTF-8 mode */    \
@@ -59,6 +60,7 @@
     X(TOK_REPEAT_OPEN,      301, nullptr)    /* { } of a repeat otherwise */     \
     X(TOK_REPEAT_CLOSE,     302, nullptr)                                        \
     X(TOK_PROPERTY,         303, nullptr)    /* \p{...}: yylval = its class */
+// clang-format on
 
 // When bison's parse.h is included too, its enum already has these names
 // with the same values; PARSE_TOKENS_FROM_BISON tells this header to skip

@@ -192,6 +192,7 @@ TEST_F(DfaTest, LookupCountsAsAScanOfAllStatesWould)
         int ds, hshcol, hshsave, dfaeql;   // cumulative counters after the lookup
     };
     // All sets sum to 6.
+    // clang-format off
     const Case cases[] = {
         {{1, 2, 3}, true, 1, 0, 0, 0},
         {{3, 1, 2}, false, 1, 0, 0, 1},   // same members, other order
@@ -201,6 +202,7 @@ TEST_F(DfaTest, LookupCountsAsAScanOfAllStatesWould)
         {{4, 2}, false, 3, 2, 4, 3},
         {{6}, true, 4, 2, 7, 3},          // no match: every candidate counted
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<int> sns(1, 0);
         sns.insert(sns.end(), c.set.begin(), c.set.end());
@@ -360,6 +362,7 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
         int sym;
         std::vector<int> targets;
     };
+    // clang-format off
     const Case cases[] = {
         {'b', {t1, t2, t3}},
         {'c', {t1, t2}},
@@ -367,6 +370,7 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
         {'d', {t2}},
         {settings.csize, {t2}},   // NUL
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<int> nset(10);
         const int n = construction.symfollowset(ds, 4, c.sym, nset);
@@ -464,6 +468,7 @@ TEST_F(DfaTest, FullTableRowsAndJamEncoding)
     for (auto it = std::sregex_iterator(body.begin(), body.end(), number);
          it != std::sregex_iterator(); ++it)
         values.push_back(std::stoi(it->str()));
+    // clang-format off
     const std::vector<int> expected = {
         0, 0, 0, 0,       // row 0
         3, -1, 4, 5,      // start states
@@ -472,6 +477,7 @@ TEST_F(DfaTest, FullTableRowsAndJamEncoding)
         3, -4, -4, -4,    // after a
         3, -5, -5, -5,    // after b
     };
+    // clang-format on
     EXPECT_EQ(values, expected) << out;
 }
 

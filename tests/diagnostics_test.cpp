@@ -55,6 +55,7 @@ std::string many_rules(int n)
 
 const std::vector<Diag>& rows()
 {
+    // clang-format off
     static const std::vector<Diag> all = {
         // The command line.  The option scanner names the program by its full
         // argv[0]; the hint that follows uses the short program name.
@@ -246,6 +247,7 @@ const std::vector<Diag>& rows()
          {"sorn: unknown diagnostics style 'color' (caret, plain or auto)"}},
         {"NoWarnKeepsErrors", "%s A\n%%\n<A,A>a\nb{3,1}\n", {"-w"}, 1, {"scan.l:4: bad iteration values"}, "warning,"},
     };
+    // clang-format on
     return all;
 }
 

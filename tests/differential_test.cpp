@@ -332,12 +332,14 @@ public:
                 s += "aabbcc\n."[pick(0, 7)];
                 continue;
             }
+            // clang-format off
             static const char* const pieces[] = {
                 "a", "a", "\xC3\xA9", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\n", ".",
                 "\x80",           // a stray continuation byte
                 "\xF0\x9F.",      // a truncated sequence (the '.' keeps it from
                                    // completing with the next piece)
             };
+            // clang-format on
             s += pieces[pick(0, 9)];
         }
         return s;
@@ -368,11 +370,13 @@ private:
             const char* text;
             std::vector<code_point> members;   // within the alphabet
         };
+        // clang-format off
         static const Row byte_classes[] = {
             {"[ab]", {'a', 'b'}}, {"[a-c]", {'a', 'b', 'c'}}, {"[^a]", {'b', 'c', '\n', '.'}},
             {".", {'a', 'b', 'c', '.'}}, {"[b.]", {'b', '.'}}, {"[^\\n]", {'a', 'b', 'c', '.'}},
             {"\\.", {'.'}}, {"[c\\n]", {'c', '\n'}},
         };
+        // clang-format on
         static const Row utf8_classes[] = {
             {R"([a\u00E9])", {0x61, 0xE9}},
             {R"([\u{E9}-\U0001F600])", {0xE9, 0x65E5, 0x1F600}},

@@ -196,6 +196,7 @@ TEST(DriverSettings, PreprocessorDefinitions)
         std::vector<std::string> args;
         std::string userdefs;
     };
+    // clang-format off
     const Case cases[] = {
         {{"-DDEBUG"}, "#define DEBUG 1\n"},
         {{"-DMAX=10"}, "#define MAX 10\n"},
@@ -204,6 +205,7 @@ TEST(DriverSettings, PreprocessorDefinitions)
         {{"--main"}, "#define  YY_MAIN 1\n"},
         {{"--nomain"}, "#define  YY_MAIN 0\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         CommandLine line(c.args);
         ASSERT_EQ(run_status([&] { sorninit(line.argc(), line.argv()); }), -1);
@@ -276,6 +278,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
         std::vector<std::pair<const char*, int>> conditions;   // scinstal before the check
         std::string head;
     };
+    // clang-format off
     const Case cases[] = {
         {{},
          {},
@@ -307,6 +310,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
                   "m4_define( [[M4_YY_RESUME_KEYED]], [[]])m4_dnl\n" +
              line0 + "\n#define  YY_INT_ALIGNED short int\n\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<std::string> full = c.args;
         full.push_back("-t");
@@ -341,6 +345,7 @@ TEST(DriverReports, StatisticsSummary)
         int interactive, csize, numecs;   // as check_options and readin resolve them
         std::string want;
     };
+    // clang-format off
     const Case cases[] = {
         {{"-v"}, 1, 256, 5,
          "sorn version 2.5.37 usage statistics:\n"
@@ -384,6 +389,7 @@ TEST(DriverReports, StatisticsSummary)
          "  0 sets of reallocations needed\n"
          "  896 total table entries needed\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         CommandLine line(c.args);
         sorninit(line.argc(), line.argv());
@@ -673,6 +679,7 @@ TEST(DriverRun, UnmatchableRuleWarnings)
         std::string spec;
         std::string err_regex;   // whole standard error
     };
+    // clang-format off
     const Case cases[] = {
         {{}, "%%\na  ;\nb  ;\n", ""},
         {{}, "%%\na  ;\na  ;\nb  ;\nb  ;\n",
@@ -687,6 +694,7 @@ TEST(DriverRun, UnmatchableRuleWarnings)
         {{"-s", "-w"}, "%%\na  ;\n", ""},
         {{"-s", "--reject"}, "%%\na  ;\n", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult r = run_sorn(c.args, c.spec);
         EXPECT_EQ(r.status, 0) << join(c.args) << ": " << r.err;

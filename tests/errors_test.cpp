@@ -23,6 +23,7 @@ struct Case {
 
 const std::vector<Case>& cases()
 {
+    // clang-format off
     static const std::vector<Case> all = {
         // Definitions section.
         {"UnknownDirective", "%frobnicate\n%%\na\n", {}, "scan.l:1: unrecognized '%' directive", 1},
@@ -95,6 +96,7 @@ const std::vector<Case>& cases()
         {"MutuallyReferentialDefinitions", "A {B}\nB x|{C}\nC ({A})\n%%\n{A}\n", {},
          "scan.l:5: definition {A} refers to itself", 1},
     };
+    // clang-format on
     return all;
 }
 

@@ -60,6 +60,7 @@ std::ostream& operator<<(std::ostream& os, const Example& e) { return os << e.na
 std::vector<Example> examples()
 {
     const std::string cc = "cc";
+    // clang-format off
     return {
         {"sections", {{"sorn", "-o", "sections.c", "sections.l"}, {cc, "$CFLAGS", "-o", "sections", "sections.c"}},
          {"./sections"}, ""},
@@ -95,6 +96,7 @@ std::vector<Example> examples()
          {{"meson", "setup", "build"}, {"meson", "compile", "-C", "build"}},
          {"./build/tally"}, "meson"},
     };
+    // clang-format on
 }
 
 // Replaces "$CFLAGS" (a word of its own: the strict flags as separate

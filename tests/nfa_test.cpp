@@ -121,6 +121,7 @@ struct AcceptCase {
 
 TEST_F(NfaTest, ConstructorsAcceptTheirLanguage)
 {
+    // clang-format off
     const std::vector<AcceptCase> cases = {
         {"a{2,4}", [this] { return b.mkrep(str_machine("a"), 2, 4); },
          {"aa", "aaa", "aaaa"}, {"", "a", "aaaaa"}},
@@ -169,6 +170,7 @@ TEST_F(NfaTest, ConstructorsAcceptTheirLanguage)
          {"x", std::string("\0y", 2)}, {"\n", "a\n"}},
         {"\"\" (empty string)", [this] { return b.mkstate(EPS_SYMBOL); }, {""}, {"a"}},
     };
+    // clang-format on
 
     for (const AcceptCase& c : cases) {
         reset_automaton();
@@ -203,6 +205,7 @@ TEST_F(NfaTest, StatesAddedByConstructors)
         int added;
     };
     int second = 0;
+    // clang-format off
     const std::vector<Case> cases = {
         {"mkor of two characters",
          [&] { second = b.mkstate('b'); return b.mkstate('a'); },
@@ -224,6 +227,7 @@ TEST_F(NfaTest, StatesAddedByConstructors)
         {"add_accept on a character", [this] { return b.mkstate('a'); },
          [this](int m) { b.add_accept(m, 1); }, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         reset_automaton();
         const int m = c.operands();
@@ -363,6 +367,7 @@ TEST_F(NfaTest, FinishRuleActionText)
     };
     const char* const cut = "*yy_cp = YY_G(yy_hold_char); /* undo effects of setting up yytext */\n";
     const char* const again = "YY_DO_BEFORE_ACTION; /* set up yytext again */\n";
+    // clang-format off
     const std::vector<Case> cases = {
         {"plain rule", false, 0, 0, false, false, false, "case 2:\nYY_RULE_SETUP\n", 10},
         {"fixed head of 3", false, 3, 1, false, false, false, nullptr, 10},
@@ -375,6 +380,7 @@ TEST_F(NfaTest, FinishRuleActionText)
         {"prior continued rule without eol", false, 0, 0, true, false, false,
          "case 2:\nYY_RULE_SETUP\n", 10},
     };
+    // clang-format on
     const std::string head3 = std::string("case 2:\n") + cut
                               + "YY_G(yy_c_buf_p) = yy_cp = yy_bp + 3;\n" + again + "YY_RULE_SETUP\n";
     const std::string trail2 = std::string("case 2:\n") + cut + "YY_G(yy_c_buf_p) = yy_cp -= 2;\n"

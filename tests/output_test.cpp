@@ -327,6 +327,7 @@ const char* const kSkeleton =
 
 TEST_F(SkeletonTest, DirectivesSelectTheLanguageAndReentrancy)
 {
+    // clang-format off
     struct Case {
         int cplusplus, reent;
         const char* expected;
@@ -340,6 +341,7 @@ TEST_F(SkeletonTest, DirectivesSelectTheLanguageAndReentrancy)
          "head\ncxx-text\nm4_ifdef( [[M4_YY_IN_HEADER]],,[[\ncxx-impl\n]])\n"
          "#define YYTABLES_NAME \"yytables\"\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         settings.C_plus_plus = c.cplusplus;
         settings.reentrant = c.reent;
@@ -421,6 +423,7 @@ TEST_F(SkeletonTest, Errors)
 
 TEST(StringHelpers, EscapesAndConversions)
 {
+    // clang-format off
     struct Case {
         const char* text;
         int value;
@@ -429,6 +432,7 @@ TEST(StringHelpers, EscapesAndConversions)
         {"\\777", 255}, {"\\x41", 'A'}, {"\\x4", 4}, {"\\x", 0}, {"\\X", 'X'}, {"\\N", 'N'},
         {"\\\\", '\\'}, {"\\.", '.'},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(myesc(reinterpret_cast<const unsigned char*>(c.text)), c.value) << c.text;
 

@@ -86,6 +86,7 @@ struct AssemblyCase {
 
 TEST(RuleAssembly, TrailingContextAnchorsAndWarnings)
 {
+    // clang-format off
     const AssemblyCase cases[] = {
         {"fixed head", "ab/cd ;\n", {}, {"yy_c_buf_p = yy_cp = yy_bp + 2;"}, {}, {}},
         {"fixed trail", "a*/b ;\n", {}, {"yy_c_buf_p = yy_cp -= 1;"}, {}, {}},
@@ -117,6 +118,7 @@ TEST(RuleAssembly, TrailingContextAnchorsAndWarnings)
         {"caret performance note", "^a ;\n", {"-p", "-p"}, {},
          {"<stdin>:2: '^' operator results in sub-optimal performance"}, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         RunResult r = sorn_stdin(std::string("%%\n") + c.rules, c.args);
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
@@ -241,6 +243,7 @@ struct RunCase {
 
 TEST(GeneratedScanner, MatchesAsTheRulesSay)
 {
+    // clang-format off
     const RunCase cases[] = {
         {"fixed head cut back", "", "ab/cd printf(\"[%s]\", yytext);\n", {}, "abcd", "[ab]cd"},
         {"fixed trail cut back", "", "a+/b printf(\"[%s]\", yytext);\n", {}, "aaab", "[aaa]b"},
@@ -274,6 +277,7 @@ TEST(GeneratedScanner, MatchesAsTheRulesSay)
         {"negated class", "", "[^a-y\\n]+ printf(\"N\");\n", {}, "abz19a", "abNa"},
         {"eof rule", "", "<<EOF>> { printf(\"END\"); return 0; }\n", {}, "x", "xEND"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string spec = std::string("%option noyywrap nounput noinput\n") + c.defs + "%%\n" +
                            c.rules + "%%\nint main(void) { yylex(); return 0; }\n";

@@ -62,6 +62,7 @@ void check_report(const ReportCase& c, int want_status)
 
 TEST(Reports, StatisticsCountWhatTheConstructionDid)
 {
+    // clang-format off
     const ReportCase cases[] = {
         // INITIAL's two entry states, 'a' with its accepting state and the
         // branch to it, the default rule's class state, accepting state and
@@ -227,6 +228,7 @@ TEST(Reports, StatisticsCountWhatTheConstructionDid)
           "  14 epsilon states, 7 double epsilon states\n"
           "  2/100 character classes needed 3/500 words of storage, 0 reused\n"}},
     };
+    // clang-format on
     for (const ReportCase& c : cases)
         check_report(c, 0);
 }
@@ -255,6 +257,7 @@ TEST(Reports, GrowthsAreCounted)
 
 TEST(Reports, FailedRunsReportTheirCounters)
 {
+    // clang-format off
     const ReportCase cases[] = {
         // Stopped after the parse, before the classes are numbered: the
         // NFA of rule and default rule exists, no DFA, numecs still 0.
@@ -279,6 +282,7 @@ TEST(Reports, FailedRunsReportTheirCounters)
           "  0/256 meta-equivalence classes created\n",
           "  256 total table entries needed\n"}},
     };
+    // clang-format on
     for (const ReportCase& c : cases)
         check_report(c, 1);
 
@@ -306,6 +310,7 @@ TEST(Reports, BackingUpReportEntriesAndSummary)
         std::vector<std::string> args;
         std::string report;
     };
+    // clang-format off
     const Case cases[] = {
         // "ab" belongs to the rules on lines 2 and 4 and leaves on c or d.
         {"compressed", "%%\nabc ;\na   ;\nabd ;\nxyz ;\nxy ;\n", {"-b"},
@@ -335,6 +340,7 @@ TEST(Reports, BackingUpReportEntriesAndSummary)
          "\n"
          "Compressed tables always back up.\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult r = run_sorn(c.args, c.spec);
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;

@@ -278,6 +278,7 @@ int main(void)
 }
 )spec";
 
+// clang-format off
 const SafetyCase k_cases[] = {
     {"include_a_string", {}, k_include_string, "a @ b\n", "<a> <in> <ner> <b>\n", 0, ""},
     {"include_a_string_reentrant", {}, k_include_string_reentrant, "a @ b\n", "<a> <in> <ner> <b>\n", 0, ""},
@@ -453,6 +454,7 @@ int main(void) { yylex(); return 0; }
     {"start_stack_out_of_memory_returning_handler", {}, k_start_stack_fails, "(ab) cd\n",
      "push out:ab out:cd | 1\n", 0, "fatal: out of memory expanding start-condition stack"},
 };
+// clang-format on
 
 std::string case_name(const ::testing::TestParamInfo<SafetyCase>& info)
 {

@@ -75,6 +75,7 @@ TEST_P(Runtime, Behaves)
 
 const std::string k_long_x(20000, 'x');
 
+// clang-format off
 const RuntimeCase k_cases[] = {
     {"unput_at_buffer_start", {}, R"spec(%option noyywrap noinput
 %%
@@ -432,6 +433,7 @@ int main(void)
 }
 )spec", "", "1 1 0 0\n", 2, {"yyset_lineno called with no buffer"}, {}},
 };
+// clang-format on
 
 std::string case_name(const ::testing::TestParamInfo<RuntimeCase>& info)
 {
@@ -486,9 +488,11 @@ TEST(RuntimeRefill, TokensThatCrossReadsComeOutTheSame)
     ScannerRun ref = build_and_run_scanner(refill_spec(false), {"-B"}, in, whole);
     ASSERT_TRUE(ref.ok()) << ref.describe();
     ASSERT_NE(ref.run.out.find("<R><r4>"), std::string::npos) << ref.run.out;
+    // clang-format off
     const std::vector<std::vector<std::string>> modes = {
         {}, {"-B"}, {"-Cf"}, {"-CF"}, {"-Cem", "-B"}, {"-7", "-B"}, {"-Cf", "-8"}, {"-R"},
         {"-Cf", "-R"}, {"-CF", "-R"}};
+    // clang-format on
     for (const auto& m : modes) {
         const bool reentrant = std::find(m.begin(), m.end(), "-R") != m.end();
         for (const char* chunk : {"1", "3", "7"}) {
@@ -744,6 +748,7 @@ TEST_P(RuntimeCxx, Behaves)
     EXPECT_NE(r.run.err.find(c.err), std::string::npos) << r.describe();
 }
 
+// clang-format off
 const CxxCase k_cxx_cases[] = {
     {"two_objects_interleaved", {}, R"spec(%option noyywrap nounput
 %%
@@ -876,6 +881,7 @@ int main()
 }
 )spec", "", "", 2, "yySornLexer::yylex invoked but %option yyclass used"},
 };
+// clang-format on
 
 std::string cxx_case_name(const ::testing::TestParamInfo<CxxCase>& info)
 {
@@ -1167,6 +1173,7 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
                 at = i;
         put_be(f, r.data + at * r.width, r.width, 1);
     };
+    // clang-format off
     const std::vector<Change> common = {
         // A set size far beyond the file: the loader reads what there is.
         {"set size 4 GiB", [](std::string& f, const std::vector<TablesRecord>&) { put_be(f, 8, 4, 0xfffffff0u); },
@@ -1183,10 +1190,12 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
              put_be(f, 8, 4, static_cast<unsigned>(rs.back().data - 12));
          }, 2, "table missing from the tables file"},
     };
+    // clang-format on
     struct Representation {
         std::vector<std::string> args;
         std::vector<Change> changes;
     };
+    // clang-format off
     const std::vector<Representation> representations = {
         {{}, {{"class beyond the classes", set_max(EC, 'a'), 2, "character class outside the tables"},
               {"negative base", set_minus_one(BASE, 1), 2, "transition outside the tables"},
@@ -1219,6 +1228,7 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
                                 put_be(f, r.data + (i + 1) * r.width, r.width, (1u << (8 * r.width - 1)) - 1);
                     }, 2, "transition outside the tables"}}},
     };
+    // clang-format on
     for (const Representation& rep : representations) {
         std::vector<std::string> args = rep.args;
         args.push_back("--tables-file=scan.tables");

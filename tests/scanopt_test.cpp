@@ -90,6 +90,7 @@ void check(const optspec_t* table, const std::vector<Case>& cases)
 
 TEST(Scanopt, GeneratorOptions)
 {
+    // clang-format off
     check(sornopts, {
         // Long options: exact names, unique prefixes, ambiguity.
         {{"--nodefault"}, "31 end@2", ""},
@@ -137,10 +138,12 @@ TEST(Scanopt, GeneratorOptions)
         {{"-v", "--"}, "81 end@3", ""},
         {{}, "end@1", ""},
     });
+    // clang-format on
 }
 
 TEST(Scanopt, SynonymsNextToEachOtherAreNotAmbiguous)
 {
+    // clang-format off
     const optspec_t table[] = {
         {"--debug", 5, nullptr},
         {"--debugging", 5, nullptr},
@@ -158,6 +161,7 @@ TEST(Scanopt, SynonymsNextToEachOtherAreNotAmbiguous)
         {{"--level=3"}, "7=3 end@2", ""},
         {{"-xab"}, "9=ab end@2", ""},
     });
+    // clang-format on
 }
 
 TEST(Scanopt, MalformedTablesAreRejected)

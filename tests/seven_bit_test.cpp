@@ -173,9 +173,11 @@ TEST(SevenBitLate, HighBytesAfterACleanFill)
     // Pushed back, written and given back, in the string buffer, in a late read.
     for (const char* echoed : {"<32>\xe9<32><w2>", "<L>\xf0<w1>", "<w2>\xe9<w1><32><w2>", "<w3>\xe9<w3>"})
         EXPECT_NE(ref.run.out.find(echoed), std::string::npos) << ref.run.out;
+    // clang-format off
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
         {{"-Cf"}, false}, {{"-CF"}, false}, {{"-Cf", "-B"}, false}, {{"-7", "-Cfe"}, false},
         {{"-Cf", "-R"}, true}, {{"-CF", "-R"}, true}, {{"-7", "-R"}, true}};
+    // clang-format on
     for (const auto& c : cases) {
         ScannerRun r = build_and_run_scanner(late_high_byte_spec(c.second), c.first, in, o);
         ASSERT_TRUE(r.ok()) << c.first[0] << "\n" << r.describe();

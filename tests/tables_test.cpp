@@ -145,6 +145,7 @@ TEST(TablesWriter, NarrowingKeepsValues)
         int size;
         sorn_uint16_t flag;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{0, 127, -127}, 1, YYTD_DATA8},
         {{0, 128}, 2, YYTD_DATA16},
@@ -153,6 +154,7 @@ TEST(TablesWriter, NarrowingKeepsValues)
         {{-32768}, 4, YYTD_DATA32},
         {{40000, -3}, 4, YYTD_DATA32},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto td = make_record(YYTD_ID_DEF, 0, static_cast<sorn_uint32_t>(c.values.size()),
                               c.values);

@@ -62,6 +62,7 @@ struct Property {
     bool (*icu)(UChar32);
 };
 
+// clang-format off
 const Property properties[] = {
     {'a', R"(\p{L})", [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }},
     {'b', R"(\p{Lu})", [](UChar32 c) { return u_charType(c) == U_UPPERCASE_LETTER; }},
@@ -85,6 +86,7 @@ const Property properties[] = {
          return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && uscript_getScript(c, &e) != USCRIPT_LATIN;
      }},
 };
+// clang-format on
 
 TEST(Utf8Scanner, PropertyClassesAgreeWithIcu)
 {

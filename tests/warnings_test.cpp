@@ -88,16 +88,20 @@ struct Compile {
 };
 
 // The warnings strict C projects enable.
+// clang-format off
 const std::vector<std::string> strict_c_flags = {
     "-Wall", "-Wextra", "-Wredundant-decls", "-Wmissing-prototypes", "-Wstrict-prototypes",
     "-Wold-style-definition", "-Wshadow", "-Wcast-qual", "-Wwrite-strings", "-Wnested-externs",
     "-Wundef", "-Wconversion", "-Wsign-conversion", "-Wpointer-arith"};
+// clang-format on
 
 // The same for C++, where they apply, and the C++ ones.
+// clang-format off
 const std::vector<std::string> strict_cxx_flags = {
     "-Wall", "-Wextra", "-Wredundant-decls", "-Wshadow", "-Wcast-qual", "-Wwrite-strings",
     "-Wundef", "-Wconversion", "-Wsign-conversion", "-Wpointer-arith", "-Wsuggest-override",
     "-Wnon-virtual-dtor", "-Wold-style-cast", "-Wzero-as-null-pointer-constant", "-Wuseless-cast"};
+// clang-format on
 
 // What -Weverything includes that no project enables for generated code,
 // each group for a reason:
@@ -121,11 +125,13 @@ const std::vector<std::string> strict_cxx_flags = {
 //   extra-semi-stmt               statement macros (YY_DO_BEFORE_ACTION, a
 //                                 YY_INPUT block) keep the form user code
 //                                 relies on and are used with a ';'.
+// clang-format off
 const std::vector<std::string> everything_exclusions = {
     "-Wno-padded", "-Wno-c++98-compat", "-Wno-c++98-compat-pedantic", "-Wno-declaration-after-statement",
     "-Wno-unsafe-buffer-usage", "-Wno-unknown-warning-option", "-Wno-reserved-identifier",
     "-Wno-reserved-macro-identifier", "-Wno-unused-macros", "-Wno-weak-vtables", "-Wno-used-but-marked-unused",
     "-Wno-unreachable-code-return", "-Wno-extra-semi-stmt"};
+// clang-format on
 
 const char* flags_name(Flags f)
 {
