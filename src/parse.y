@@ -715,8 +715,13 @@ int RuleParser::char_machine(int c)
     if (c == '\n')
         rules.rule_has_nl[rules.num_rules] = true;
 
-    if (sf_case_ins() && has_case(c))
-        return mkor(mkstate(c), mkstate(reverse_case(c)));
+    if (sf_case_ins() && has_case(c)) {
+        // The other case's state is made first: state numbers reach the
+        // tables, so they must not depend on the compiler's order of
+        // evaluating arguments.
+        int other = mkstate(reverse_case(c));
+        return mkor(mkstate(c), other);
+    }
     return mkstate(c);
 }
 

@@ -109,13 +109,6 @@ protected:
     Generator gen{settings, specification, automata, output};
 };
 
-const char* const kRecordAccepting =
-    "if ( yy_accept[yy_current_state] )\n"
-    "{\n"
-    "YY_G(yy_last_accepting_state) = yy_current_state;\n"
-    "YY_G(yy_last_accepting_cpos) = yy_cp;\n"
-    "}\n";
-
 // Without REJECT no match loop records accepting positions as it goes:
 // a token that ends in a state that does not accept is scanned again.
 const char* const kRescanBackUp =

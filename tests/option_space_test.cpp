@@ -53,7 +53,6 @@ struct Combination {
 };
 
 constexpr int factor_count = letter_count + 4;
-constexpr int levels[factor_count] = {2, 2, 2, 2, 2, 2, 3, 3, 2, 4};
 
 int value_of(const Combination& c, int factor)
 {
