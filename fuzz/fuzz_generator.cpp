@@ -89,12 +89,6 @@ bool option_line_names_a_directory(const std::uint8_t* data, std::size_t size)
     return false;
 }
 
-// What survives from one run to the next outside sorninit's reach.
-void reset_persistent_state()
-{
-    scan_reset();
-}
-
 // Files a run may leave open, and standard output back on /dev/null if
 // the run moved it onto a file of its own.  A failed run has closed its
 // tables file itself; a successful one leaves it to the process exit.
@@ -135,11 +129,10 @@ void run_generator(const std::vector<std::string>& options)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
-    reset_persistent_state();
     int status = -1;   // -1: the run ended without a sorn_exit
     try {
         sorninit(static_cast<int>(args.size()), argv.data());
-        readin();
+        readin(settings, specification);
         build_automata(settings, specification, automata);
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, generator);

@@ -1,6 +1,5 @@
-// buf.cpp: Buf, the growable arrays that hold collected text (definitions,
-// %top code, m4 definitions) until its place in the
-// output comes.
+// buf.cpp: Buf, the growable arrays that hold collected text (the -D
+// definitions, m4 definitions) until its place in the output comes.
 //
 // A Buf's storage always ends on a 512-byte boundary when the element size
 // divides 512, so that appending one character at a time reallocates only
@@ -12,8 +11,6 @@
 #include "sorndef.h"
 
 Buf userdef_buf;
-Buf defs_buf;
-Buf top_buf;
 Buf m4defs_buf;
 
 namespace {

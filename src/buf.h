@@ -30,8 +30,6 @@ struct Buf {
 };
 
 extern Buf userdef_buf;          // chars: #define lines from -D, --main/--nomain, YY_INT_ALIGNED
-extern Buf defs_buf;             // strings: name definitions kept for later use
-extern Buf top_buf;              // chars: the %top blocks, each after a #line
 extern Buf m4defs_buf;           // strings: m4 (un)definitions for the skeleton, in order
 
 Buf* buf_init(Buf* buf, std::size_t elem_size);

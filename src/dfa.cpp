@@ -541,7 +541,7 @@ void SubsetConstruction::check_trailing_context(const int nfa_states[], int num_
         for (int j = 1; j <= nacc; ++j) {
             if (accset[j] & YY_TRAILING_HEAD_MASK) {
                 line_warning(_("dangerous trailing context"), rules.rule_linenum[ar]);
-                explain_dangerous_trailing_context(ar, accset[j] & ~YY_TRAILING_HEAD_MASK);
+                explain_dangerous_trailing_context(settings, specification, ar, accset[j] & ~YY_TRAILING_HEAD_MASK);
                 return;
             }
         }

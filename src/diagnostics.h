@@ -14,8 +14,22 @@
 // 2048-byte buffers and cut longer results.
 // ===========================================================================
 
+// Where located messages point: the input file and line being read, kept
+// by the reader (reader.h) while it reads; after reading it stays at the
+// end of the rules section.  While a Reader reads, `reader` is it, and a
+// caret can show its text.  One per process: messages come from every
+// stage, and some (the parser's error recovery) from places that hold no
+// record.
+struct Reader;
+struct InputPosition {
+    std::string file;                // name of the file being read ("<stdin>"); empty before the first
+    int line = 0;                    // line being read, from 1 in every file
+    const Reader* reader = nullptr;  // the reading in progress, else null
+};
+extern InputPosition input_position;
+
 // Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with
-// program_name; located messages print "%s:%d: %s\n" with infilename.
+// program_name; located messages print "%s:%d: %s\n" with the input file.
 extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
 
 [[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
@@ -25,12 +39,12 @@ extern int syntaxerror;          // a syntax error was reported; readin fails th
 [[noreturn]] void lerrsf_fatal(const char* msg, const char* arg);// format msg with arg, sornfatal
 [[noreturn]] void lerrsf_errno(const char* msg, const char* file, int error);   // lerrsf, "file: reason"
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
-void pinpoint_message(const char* str);                          // line_pinpoint at linenum
+void pinpoint_message(const char* str);                          // line_pinpoint at the input line
 void format_pinpoint_message(const char* msg, const char* arg);
 void synerr(const char* str);                                    // syntaxerror = 1, pinpoint_message
 void format_synerr(const char* msg, const char* arg);
 void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
-void warn(const char* str);                                      // line_warning at linenum
+void warn(const char* str);                                      // line_warning at the input line
 void format_warn(const char* msg, const char* arg);
 
 // Carets.  A located message about a pattern can show the specification

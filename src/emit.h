@@ -60,7 +60,7 @@ public:
     void indent_down();              // --indent_level
     void indent_puts(const char* str);
     void indent_put2s(const char* fmt, const char* arg);
-    // "#line N \"file\"": do_infile, the input file at linenum; else the
+    // "#line N \"file\"": do_infile, the input file at its current line; else the
     // output-file placeholder at line 0.
     void line_directive(int do_infile);
 
@@ -109,13 +109,13 @@ private:
 };
 
 // Writes "#line N \"file\"" to output_file, or into the action buffer when
-// output_file is null: do_infile, the input file at linenum; else the
+// output_file is null: do_infile, the input file at its current line; else the
 // output-file placeholder at line 0.  The scanner's own output takes
 // Emitter::line_directive.
 void line_directive_out(FILE* output_file, int do_infile);
 // A file name as the text between the quotes of a #line directive.
 std::string directive_file_name(const char* name);
-void top_line_directive();       // the #line of a %top block, into top_buf
+void top_line_directive();       // the #line of a %top block, into the %top code
 std::string user_text_for_m4(const std::string& text);   // the text out_user writes
 std::string m4_escaped(const std::string& text);          // "[[" and "]]" escaped for m4
 // User text written to `stream` as Emitter::out_user writes it (the input

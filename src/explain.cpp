@@ -13,23 +13,23 @@
 #include <set>
 #include <vector>
 
-#include "sorndef.h"
+#include "dfa.h"
+#include "diagnostics.h"
+#include "spec.h"
 
 namespace {
 
-std::vector<std::string> pattern_texts;   // [rule] the pattern as written; grows as rules come
-std::vector<bool> empty_heads;            // [rule] its head can match only the empty string
-int pending_rule = -1;                    // the rule whose pattern is being read, -1 = none
-int pending_begin = -1;                   // offset of its first token
+const std::string no_text;   // the text of a rule that kept none
 
 // "line L ("text")" for a rule.
-std::string rule_reference(int rule)
+std::string rule_reference(const Specification& spec, int rule)
 {
-    return "line " + std::to_string(rules.rule_linenum[rule]) + " (\"" + rule_text_for_message(rule) + "\")";
+    return "line " + std::to_string(spec.rules.rule_linenum[rule]) + " (\"" + rule_text_for_message(spec, rule) +
+           "\")";
 }
 
 // One note line at `line`, the way warnings are written (and silenced).
-void note(int line, const std::string& text)
+void note(const Settings& settings, int line, const std::string& text)
 {
     if (settings.nowarn)
         return;
@@ -37,7 +37,7 @@ void note(int line, const std::string& text)
 }
 
 // Whether NFA state s accepts for rule `rule` (not only its head).
-bool accepts_rule(int s, int rule)
+bool accepts_rule(const NfaStore& nfa, int s, int rule)
 {
     return nfa.accptnum[s] == rule;
 }
@@ -98,57 +98,58 @@ std::string for_message(const std::string& text, std::size_t limit = 60)
 
 }   // namespace
 
-void rule_text_begin(int rule, int offset)
+void rule_text_begin(Specification& spec, PendingPattern& pending, int rule, int offset)
 {
-    pending_rule = rule;
-    pending_begin = offset;
-    if (rule >= 0 && static_cast<std::size_t>(rule) < empty_heads.size())
-        empty_heads[static_cast<std::size_t>(rule)] = false;
+    pending.rule = rule;
+    pending.begin = offset;
+    if (rule >= 0 && static_cast<std::size_t>(rule) < spec.empty_heads.size())
+        spec.empty_heads[static_cast<std::size_t>(rule)] = false;
 }
 
-void rule_head_only_empty(int rule)
+void rule_head_only_empty(Specification& spec, int rule)
 {
     if (rule < 0)
         return;
-    if (empty_heads.size() <= static_cast<std::size_t>(rule))
-        empty_heads.resize(static_cast<std::size_t>(rule) + 1, false);
-    empty_heads[static_cast<std::size_t>(rule)] = true;
+    if (spec.empty_heads.size() <= static_cast<std::size_t>(rule))
+        spec.empty_heads.resize(static_cast<std::size_t>(rule) + 1, false);
+    spec.empty_heads[static_cast<std::size_t>(rule)] = true;
 }
 
-void rule_text_end(int offset)
+void rule_text_end(Specification& spec, PendingPattern& pending, int offset, const std::string& src)
 {
-    const int rule = pending_rule;
-    pending_rule = -1;
+    const int rule = pending.rule;
+    pending.rule = -1;
     if (rule < 0)
         return;
-    if (static_cast<int>(pattern_texts.size()) <= rule)
-        pattern_texts.resize(static_cast<std::size_t>(rule) + 1);
-    std::string& text = pattern_texts[static_cast<std::size_t>(rule)];
+    if (static_cast<int>(spec.pattern_texts.size()) <= rule)
+        spec.pattern_texts.resize(static_cast<std::size_t>(rule) + 1);
+    std::string& text = spec.pattern_texts[static_cast<std::size_t>(rule)];
     text.clear();
-    const std::string& src = scan_source();
-    if (pending_begin >= 0 && offset > pending_begin && static_cast<std::size_t>(offset) <= src.size())
-        text = src.substr(static_cast<std::size_t>(pending_begin),
-                          static_cast<std::size_t>(offset - pending_begin));
+    if (pending.begin >= 0 && offset > pending.begin && static_cast<std::size_t>(offset) <= src.size())
+        text = src.substr(static_cast<std::size_t>(pending.begin),
+                          static_cast<std::size_t>(offset - pending.begin));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.pop_back();
-    pending_begin = -1;
+    pending.begin = -1;
 }
 
-const std::string& rule_pattern_text(int rule)
+const std::string& rule_pattern_text(const Specification& spec, int rule)
 {
-    static const std::string none;
-    if (rule < 0 || rule >= static_cast<int>(pattern_texts.size()))
-        return none;
-    return pattern_texts[static_cast<std::size_t>(rule)];
+    if (rule < 0 || rule >= static_cast<int>(spec.pattern_texts.size()))
+        return no_text;
+    return spec.pattern_texts[static_cast<std::size_t>(rule)];
 }
 
-std::string rule_text_for_message(int rule)
+std::string rule_text_for_message(const Specification& spec, int rule)
 {
-    return for_message(rule_pattern_text(rule));
+    return for_message(rule_pattern_text(spec, rule));
 }
 
-void explain_unmatchable_rule(int rule)
+void explain_unmatchable_rule(const Settings& settings, const Specification& spec, const DfaStore& dfa,
+                              int rule)
 {
+    const NfaStore& nfa = spec.nfa;
+    const RuleTable& rules = spec.rules;
     const int line = rules.rule_linenum[rule];
     std::set<int> winners;
     bool reached = false;    // some DFA state holds an NFA state of the rule
@@ -160,28 +161,28 @@ void explain_unmatchable_rule(int rule)
         for (int i = 1; i <= size; ++i) {
             const int s = set[static_cast<std::size_t>(i)];
             reached = reached || nfa.assoc_rule[s] == rule;
-            here = here || accepts_rule(s, rule);
+            here = here || accepts_rule(nfa, s, rule);
         }
         if (!here)
             continue;
         accepted = true;
         const int winner = dfa.dfaacc[static_cast<std::size_t>(ds)].dfaacc_state;
-        if (!specification.reject && winner > 0 && winner != rule && winner <= rules.num_rules)
+        if (!spec.reject && winner > 0 && winner != rule && winner <= rules.num_rules)
             winners.insert(winner);
     }
 
     // A head that can only be empty leaves the rule no state to reach.
-    if (static_cast<std::size_t>(rule) < empty_heads.size() && empty_heads[static_cast<std::size_t>(rule)])
+    if (static_cast<std::size_t>(rule) < spec.empty_heads.size() && spec.empty_heads[static_cast<std::size_t>(rule)])
         reached = true;
     if (!accepted) {
-        note(line, reached ? _("its pattern matches no input")
+        note(settings, line, reached ? _("its pattern matches no input")
                            : _("none of its start conditions reaches it"));
         return;
     }
     if (winners.empty())
         return;
     if (winners.size() == 1) {
-        note(line, "rule at " + rule_reference(*winners.begin()) + " matches everything it does");
+        note(settings, line, "rule at " + rule_reference(spec, *winners.begin()) + " matches everything it does");
         return;
     }
     // Several rules share the work; name the first few.
@@ -190,7 +191,7 @@ void explain_unmatchable_rule(int rule)
     for (int w : winners) {
         if (names.size() == shown)
             break;
-        names.push_back(std::to_string(rules.rule_linenum[w]) + " (\"" + rule_text_for_message(w) + "\")");
+        names.push_back(std::to_string(rules.rule_linenum[w]) + " (\"" + rule_text_for_message(spec, w) + "\")");
     }
     std::string list;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -200,13 +201,15 @@ void explain_unmatchable_rule(int rule)
     }
     if (winners.size() > shown)
         list += " and " + std::to_string(winners.size() - shown) + " more";
-    note(line, "rules at lines " + list + " together match everything it does");
+    note(settings, line, "rules at lines " + list + " together match everything it does");
 }
 
-void explain_dangerous_trailing_context(int rule, int head_rule)
+void explain_dangerous_trailing_context(const Settings& settings, const Specification& spec, int rule,
+                                        int head_rule)
 {
+    const RuleTable& rules = spec.rules;
     const int line = rules.rule_linenum[rule];
-    const std::string& text = rule_pattern_text(rule);
+    const std::string& text = rule_pattern_text(spec, rule);
     const std::size_t slash = trailing_slash(text);
     std::string head, trail;
     if (slash != std::string::npos) {
@@ -218,16 +221,16 @@ void explain_dangerous_trailing_context(int rule, int head_rule)
     }
 
     if (head_rule != rule && head_rule > 0 && head_rule <= rules.num_rules) {
-        note(line, "the head of the rule at " + rule_reference(head_rule) +
+        note(settings, line, "the head of the rule at " + rule_reference(spec, head_rule) +
                        " can end where this rule's trailing context" +
                        (trail.empty() ? std::string() : " \"" + for_message(trail) + "\"") +
                        " is still being matched");
         return;
     }
     if (head.empty() || trail.empty()) {
-        note(line, "the end of its head cannot be told from the start of its trailing context");
+        note(settings, line, "the end of its head cannot be told from the start of its trailing context");
         return;
     }
-    note(line, "the head \"" + for_message(head) + "\" can end while the trailing context \"" +
+    note(settings, line, "the head \"" + for_message(head) + "\" can end while the trailing context \"" +
                    for_message(trail) + "\" is already being matched, so the scanner cannot tell where the head ends");
 }

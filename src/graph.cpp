@@ -369,8 +369,8 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
         attrs += ", peripheries=2";
         const dfaacc_union& a = dfa.dfaacc[static_cast<std::size_t>(ds)];
         const int r = specification.reject ? 0 : a.dfaacc_state;
-        if (r > 0 && r <= rules.num_rules && !rule_pattern_text(r).empty())
-            tooltip = rule_pattern_text(r);
+        if (r > 0 && r <= rules.num_rules && !rule_pattern_text(specification, r).empty())
+            tooltip = rule_pattern_text(specification, r);
     }
     if (!tooltip.empty())
         attrs += ", tooltip=" + dot_quoted(tooltip);
@@ -462,7 +462,7 @@ void graph_prepare(const char* outname)
 
     std::string& g = dot_text;
     g.clear();
-    g += "// The DFA of " + comment_safe(infilename.empty() ? "<stdin>" : infilename) + ": " +
+    g += "// The DFA of " + comment_safe(input_position.file.empty() ? "<stdin>" : input_position.file) + ": " +
          std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
     g += "// Double border: accepting.  Red: backs up (with a shortest input into it).\n";
     g += "// Grey: jam (no character leads out).  Render with: dot -Tsvg " + comment_safe(dot_path) + "\n";

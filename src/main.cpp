@@ -183,6 +183,7 @@ void init_buffers()
     specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
     specification.action_array[0] = '\0';
     specification.action_user_spans.clear();
+    specification.top_code.clear();
     specification.top_user_spans.clear();
 
     static const char* const m4defs_init_str[] = {
@@ -190,8 +191,6 @@ void init_buffers()
         "m4_changequote([[, ]])\n",
     };
     buf_init(&userdef_buf, sizeof(char));
-    buf_init(&defs_buf, sizeof(char*));
-    buf_init(&top_buf, sizeof(char));
     buf_init(&m4defs_buf, sizeof(char*));
     for (const char* s : m4defs_init_str) {
         char* copy = copy_string(s);
@@ -212,24 +211,21 @@ void reset_counters()
     ecs = EcsStore{};
     dfa = DfaStore{};
     tbl = CompressedTables{};
-    uclass_reset();
-    utf8_reset();
+    specification.uclasses = UnicodeClasses{};
 
     num_reallocs = 0;
-    eofseen = 0;
     syntaxerror = 0;
-    sectnum = linenum = 1;
+    input_position = InputPosition{};
 }
 
 }   // namespace
 
-// Start-up: defaults, buffers, scan flags, the command line, the first input
-// file, the counters and the initial allocations, in this order.
+// Start-up: defaults, buffers, the command line, the counters and the
+// initial allocations, in this order.
 void sorninit(int argc, char* argv[])
 {
     set_default_settings();
     init_buffers();
-    sf_init();
     sorn_init_regex();
 
     settings.program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
@@ -240,7 +236,6 @@ void sorninit(int argc, char* argv[])
     int first_operand = parse_command_line(argc, argv);
     settings.num_input_files = argc - first_operand;
     settings.input_files = argv + first_operand;
-    set_input_file(settings.num_input_files > 0 ? settings.input_files[0] : nullptr);
 
     reset_counters();
     set_up_initial_allocations();
@@ -339,7 +334,7 @@ void write_options_line(FILE* file)
     flag(settings.C_plus_plus, "+");
     flag(settings.backing_up_report, "b");
     flag(settings.ddebug, "d");
-    flag(!sf_stack.empty() && sf_case_ins(), "i");
+    flag(settings.caseins, "i");
     flag(settings.lex_compat, "l");
     flag(settings.posix_compat, "X");
     flag(settings.performance_report > 0, "p");
@@ -566,16 +561,19 @@ void number_equivalence_classes()
 
 }   // namespace
 
-// The parse, and everything that must follow it and precede the DFA: the
-// last settings resolved and checked, the equivalence classes numbered,
-// and the user-code section read into the Specification.
-void readin()
+// Reading: the first input file opened, the parse, and everything that
+// must follow it and precede the DFA: the last settings resolved and
+// checked, the equivalence classes numbered, and the user-code section
+// read into the Specification.
+void readin(Settings& settings, Specification& spec)
 {
+    Reader reader(settings, spec);
+    open_first_input(reader);
     line_directive_out(nullptr, 1);
 
     // The parse returns 2 when its stack is full: the rules nest deeper
     // than the parser can follow.
-    if (const int parsed = parse_rules(settings, specification)) {
+    if (const int parsed = parse_rules(reader)) {
         pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }
@@ -586,24 +584,24 @@ void readin()
         settings.posix_compat = 1;
 
     if (settings.yymore_really_used == 1)
-        specification.yymore_used = 1;
+        spec.yymore_used = 1;
     else if (settings.yymore_really_used == 0)
-        specification.yymore_used = 0;
+        spec.yymore_used = 0;
     if (settings.reject_really_used == 1)
-        specification.reject = 1;
+        spec.reject = 1;
     else if (settings.reject_really_used == 0)
-        specification.reject = 0;
+        spec.reject = 0;
 
     if (settings.performance_report > 0)
         write_performance_notes();
 
-    if (specification.reject)
-        specification.real_reject = 1;
-    if (rules.variable_trailing_context_rules)
-        specification.reject = 1;
+    if (spec.reject)
+        spec.real_reject = 1;
+    if (spec.rules.variable_trailing_context_rules)
+        spec.reject = 1;
 
-    if ((settings.fulltbl || settings.fullspd) && specification.reject) {
-        if (specification.real_reject)
+    if ((settings.fulltbl || settings.fullspd) && spec.reject) {
+        if (spec.real_reject)
             sornerror(_("REJECT cannot be used with -f or -F"));
         else if (settings.do_yylineno)
             sornerror(_("%option yylineno cannot be used with REJECT"));
@@ -617,7 +615,7 @@ void readin()
         sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
     number_equivalence_classes();
-    read_user_code(specification);
+    read_user_code(reader);
 }
 
 // ===========================================================================
@@ -884,8 +882,8 @@ void write_prefix_renaming(const Settings& settings, Emitter& em)
 // file's line directive, the user's #defines and skeleton section 0.
 void write_output_head(const Settings& settings, const Specification& spec, Emitter& em)
 {
-    if (top_buf.nelts > 0) {
-        em.out_marked(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), spec.top_user_spans);
+    if (!spec.top_code.empty()) {
+        em.out_marked(spec.top_code.c_str(), 0, spec.top_code.size(), spec.top_user_spans);
         em.outc('\n');
     }
 
@@ -1112,7 +1110,7 @@ void warn_unmatchable_rules()
     for (int i = 1; i <= rules.num_rules; ++i)
         if (!rules.rule_useful[i] && i != rules.default_rule) {
             line_warning(_("rule cannot be matched"), rules.rule_linenum[i]);
-            explain_unmatchable_rule(i);
+            explain_unmatchable_rule(settings, specification, dfa, i);
         }
 
     if (settings.spprdflt && !specification.reject && rules.rule_useful[rules.default_rule])
@@ -1181,7 +1179,7 @@ int sorn_main(int argc, char* argv[])
     int status = EXIT_STATUS_SUCCESS;
     try {
         sorninit(argc, argv);
-        readin();
+        readin(settings, specification);
         build_automata(settings, specification, automata);
         warn_unmatchable_rules();
         Generator generator(settings, specification, automata, output);

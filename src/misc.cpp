@@ -24,6 +24,7 @@
 
 int num_reallocs = 0;
 int syntaxerror = 0;
+InputPosition input_position;
 
 Specification specification;
 
@@ -34,7 +35,7 @@ constexpr std::size_t MAXLINE = 2048;   // size of every formatting buffer
 // The name shown for the input in located messages.
 const char* input_name()
 {
-    return infilename.c_str();
+    return input_position.file.c_str();
 }
 
 // Fresh strings that live until the process ends.
@@ -71,7 +72,9 @@ void show_caret(int line, int offset)
 {
     if (!carets_wanted())
         return;
-    const std::string& src = scan_source();
+    if (!input_position.reader)
+        return;
+    const std::string& src = input_position.reader->source;
     const auto at = static_cast<std::size_t>(offset);
     // A token at a line end or at the end of the input is reported at the
     // line after it; there is no character of that line to point at.
@@ -184,7 +187,7 @@ void line_pinpoint(const char* str, int line)
 
 void pinpoint_message(const char* str)
 {
-    line_pinpoint(str, linenum);
+    line_pinpoint(str, input_position.line);
 }
 
 void format_pinpoint_message(const char* msg, const char* arg)
@@ -199,7 +202,8 @@ void format_pinpoint_message(const char* msg, const char* arg)
 void synerr(const char* str)
 {
     syntaxerror = 1;
-    ErrorSpot at(error_spot >= 0 ? error_spot : scan_error_offset());
+    ErrorSpot at(error_spot >= 0 ? error_spot
+                 : input_position.reader ? scan_error_offset(*input_position.reader) : -1);
     pinpoint_message(str);
 }
 
@@ -221,7 +225,7 @@ void line_warning(const char* str, int line)
 
 void warn(const char* str)
 {
-    line_warning(str, linenum);
+    line_warning(str, input_position.line);
 }
 
 void format_warn(const char* msg, const char* arg)
@@ -588,9 +592,9 @@ void add_user_action(const char* text)
 
 void add_user_top(const char* text)
 {
-    const std::size_t begin = static_cast<std::size_t>(top_buf.nelts);
-    buf_strappend(&top_buf, text);
-    specification.top_user_spans.add(begin, static_cast<std::size_t>(top_buf.nelts));
+    const std::size_t begin = specification.top_code.size();
+    specification.top_code += text;
+    specification.top_user_spans.add(begin, specification.top_code.size());
 }
 
 // Writes text[from, to), the parts that `spans` marks as user text through
@@ -797,7 +801,7 @@ std::string directive_name_cut(const std::string& head, const std::string& filen
 
 }  // namespace
 
-// A #line directive for the input file at linenum (do_infile) or for the
+// A #line directive for the input file at its current line (do_infile) or for the
 // output file at 0, the placeholder the #line repair stage fixes later.
 void line_directive_out(FILE* output_file, int do_infile)
 {
@@ -805,9 +809,9 @@ void line_directive_out(FILE* output_file, int do_infile)
         return;
 
     const std::string filename =
-        directive_file_name(do_infile ? (infilename.empty() ? "<stdin>" : infilename.c_str()) : "M4_YY_OUTFILE_NAME");
+        directive_file_name(do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str()) : "M4_YY_OUTFILE_NAME");
 
-    const std::string head = "#line " + std::to_string(do_infile ? linenum : 0) + " \"";
+    const std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
     const std::string name = directive_name_cut(head, filename);
 
     // The input file's name is the user's text; the output file's is the
@@ -829,8 +833,8 @@ void Emitter::line_directive(int do_infile)
     if (!settings.gen_line_dirs)
         return;
     const std::string filename =
-        directive_file_name(do_infile ? (infilename.empty() ? "<stdin>" : infilename.c_str()) : "M4_YY_OUTFILE_NAME");
-    const std::string head = "#line " + std::to_string(do_infile ? linenum : 0) + " \"";
+        directive_file_name(do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str()) : "M4_YY_OUTFILE_NAME");
+    const std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
     const std::string name = directive_name_cut(head, filename);
     end_data();
     out(head.c_str());
@@ -841,15 +845,15 @@ void Emitter::line_directive(int do_infile)
     out("\"\n");
 }
 
-// The #line directive of a %top block, in top_buf: the body starts at linenum.
+// The #line directive of a %top block, in the %top code: the body starts at the current line.
 void top_line_directive()
 {
     if (!settings.gen_line_dirs)
         return;
-    const std::string name = directive_file_name(infilename.empty() ? "<stdin>" : infilename.c_str());
-    buf_strappend(&top_buf, ("#line " + std::to_string(linenum) + " \"").c_str());
+    const std::string name = directive_file_name(input_position.file.empty() ? "<stdin>" : input_position.file.c_str());
+    specification.top_code += "#line " + std::to_string(input_position.line) + " \"";
     add_user_top(name.c_str());
-    buf_strappend(&top_buf, "\"\n");
+    specification.top_code += "\"\n";
 }
 
 // ---------------------------------------------------------------------------

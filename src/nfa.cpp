@@ -476,6 +476,9 @@ void dumpnfa(const NfaStore& nfa, int state1)
 }
 
 // --- transitional ------------------------------------------------------------
+int current_state_type = KIND_NORMAL;
+int continued_action = 0;
+
 namespace {
 
 NfaBuilder global_builder()
@@ -498,15 +501,13 @@ int mkclos(int state) { return global_builder().mkclos(state); }
 int dupmachine(int mach) { return global_builder().dupmachine(mach); }
 int copysingl(int singl, int num) { return global_builder().copysingl(singl, num); }
 int mkrep(int mach, int lb, int ub) { return global_builder().mkrep(mach, lb, ub); }
-bool matches_empty(int mach) { return matches_empty(specification.nfa, mach); }
-int mknonempty(int mach) { return global_builder().mknonempty(mach); }
 void add_accept(int mach, int accepting_number) { global_builder().add_accept(mach, accepting_number); }
 void mark_beginning_as_normal(int mach) { global_builder().mark_beginning_as_normal(mach); }
-void new_rule() { global_builder().new_rule(linenum); }
+void new_rule() { global_builder().new_rule(input_position.line); }
 void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt, bool pcont_act)
 {
     add_action(global_builder()
-                   .finish_rule(mach, variable_trail_rule, headcnt, trailcnt, pcont_act, linenum,
+                   .finish_rule(mach, variable_trail_rule, headcnt, trailcnt, pcont_act, input_position.line,
                                 continued_action)
                    .c_str());
     line_directive_out(nullptr, 1);

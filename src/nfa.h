@@ -105,8 +105,10 @@ void dumpnfa(const NfaStore& nfa, int state1);         // -T dump of every NFA s
 
 // --- transitional ------------------------------------------------------------
 // The former forms over the global specification and settings, with the
-// parser's current_state_type, linenum and continued_action.  They go once
-// the parser calls the NfaBuilder.
+// state type and continued-action flag below and the current input line.
+// The parser calls the NfaBuilder; they go once the tests do.
+extern int current_state_type;   // the state type they stamp on new states
+extern int continued_action;     // finish_rule: the rule's action is the next one's
 int mkstate(int sym);
 void mkxtion(int statefrom, int stateto);
 int link_machines(int first, int last);
@@ -118,8 +120,6 @@ int mkclos(int state);
 int dupmachine(int mach);
 int copysingl(int singl, int num);
 int mkrep(int mach, int lb, int ub);
-bool matches_empty(int mach);
-int mknonempty(int mach);
 void add_accept(int mach, int accepting_number);
 void mark_beginning_as_normal(int mach);
 void new_rule();

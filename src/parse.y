@@ -22,13 +22,13 @@
  * class number, a character, a number or a stack height.
  */
 
-/* bison's own names carry this prefix, so its globals (the lookahead's
- * value in particular) do not clash with the scanner's yylval; the few
- * names the rest of the program uses are mapped back below. */
+/* bison's own names carry this prefix, so that they do not clash with the
+ * scanner's (yylex in particular).  The parser is pure: its lookahead
+ * lives in the parse, and its one parameter is the RuleParser. */
 %define api.prefix {rp_yy}
-%define api.pure false
+%define api.pure full
 %define api.value.type {int}
-%parse-param {RuleParser& p}
+%param {RuleParser& p}
 /* Each token's location is where it begins in the input file (a byte
  * offset, in first_column), so that an error can point at the token it is
  * about. */
@@ -57,11 +57,6 @@ struct RuleParser;
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
-struct RuleParser;
-static int next_token();
-/* The grammar reports its syntax errors itself (synerr); the parser's own
- * message would only repeat them. */
-static void rp_yyerror(RuleParser&, const char*) {}
 }
 
 %token TOK_CHAR 258
@@ -111,26 +106,28 @@ static void rp_yyerror(RuleParser&, const char*) {}
 %token TOK_PROPERTY 303
 
 %code {
+static int next_token(int* value, RP_YYLTYPE* location, RuleParser& p);
+/* The grammar reports its syntax errors itself (synerr); the parser's own
+ * message would only repeat them. */
+static void rp_yyerror(RP_YYLTYPE*, RuleParser&, const char*) {}
+
 /* The grammar's numbers and the shared list must agree. */
 #define SORN_CHECK_TOKEN(name, code, text) \
     static_assert(name == code, #name " has the code the scanner uses");
 SORN_TOKENS(SORN_CHECK_TOKEN)
 #undef SORN_CHECK_TOKEN
 
-/* State shared with the scanner and the NFA code (reader.h). */
-int in_rule = 0;
-int current_state_type = KIND_NORMAL;
-
 /* The parser's record: the state of the rule being parsed and of the
  * declarations, and the records the grammar fills.  parse_rules makes one
  * for the parse; every action reaches it as `p`. */
 struct RuleParser {
-    RuleParser(Settings& settings, Specification& spec)
-        : settings(settings), spec(spec), nfa(spec.nfa), rules(spec.rules), ccls(spec.ccls),
-          ecs(spec.ecs), scs(spec.scs)
+    explicit RuleParser(Reader& reader)
+        : reader(reader), settings(reader.settings), spec(reader.spec), nfa(spec.nfa),
+          rules(spec.rules), ccls(spec.ccls), ecs(spec.ecs), scs(spec.scs), build(settings, spec)
     {
     }
 
+    Reader& reader;           /* the scanner's record: the last token, the scan flags */
     Settings& settings;       /* %option lines set values through the grammar */
     Specification& spec;
     NfaStore& nfa;
@@ -138,6 +135,7 @@ struct RuleParser {
     CclStore& ccls;
     EcsStore& ecs;
     ScTable& scs;
+    NfaBuilder build;         /* every machine of the rules; its state_type marks trailing context */
 
     int trlcontxt = 0;                  /* the current rule has trailing context */
     int xcluflg = 0;                    /* the start-condition declaration being read is exclusive */
@@ -152,6 +150,7 @@ struct RuleParser {
     std::vector<int> scon_stk;          /* [1..scon_stk_ptr] start conditions of the current rule;
                                          * lastsc + 1 entries, allocated at the end of section 1 */
     int scon_stk_ptr = 0;               /* height of scon_stk */
+    PendingPattern pending_pattern;     /* the pattern whose text is being kept */
 
     ccl_member* class_members(int cclp);
     void class_to_ecs(int cclp);
@@ -197,7 +196,7 @@ spec            : begin_initial defs_section defs_end rules_section rule_start
                 ;
 
 begin_initial   : %empty
-                        { scinstal(p.spec.symbols, p.scs, "INITIAL", 0); }
+                        { scinstal(p.build, p.spec.symbols, p.scs, "INITIAL", 0); }
                 ;
 
 defs_section    : defs_section decl_kind decl_names
@@ -219,8 +218,8 @@ decl_kind       : TOK_DECL_INCL         { p.xcluflg = 0; }
                 | TOK_DECL_EXCL         { p.xcluflg = 1; }
                 ;
 
-decl_names      : decl_names TOK_NAME   { scinstal(p.spec.symbols, p.scs, nmstr, p.xcluflg); }
-                | TOK_NAME              { scinstal(p.spec.symbols, p.scs, nmstr, p.xcluflg); }
+decl_names      : decl_names TOK_NAME   { scinstal(p.build, p.spec.symbols, p.scs, p.reader.nmstr, p.xcluflg); }
+                | TOK_NAME              { scinstal(p.build, p.spec.symbols, p.scs, p.reader.nmstr, p.xcluflg); }
                 | error                 { synerr(_("bad start condition list")); }
                 ;
 
@@ -232,7 +231,7 @@ option_items    : option_items option_item
                 ;
 
 option_item     : value_keyword '=' TOK_NAME
-                        { apply_option_value(p.settings, $1, copy_string(nmstr)); }
+                        { apply_option_value(p.settings, $1, copy_string(p.reader.nmstr)); }
                 ;
 
 value_keyword   : TOK_OUTFILE           { $$ = TOK_OUTFILE; }
@@ -310,7 +309,7 @@ anchored        : trail_head pattern
 pattern         : pattern '|' sequence
                         {
                         p.varlength = true;
-                        $$ = mkor($1, $3);
+                        $$ = p.build.mkor($1, $3);
                         }
                 | sequence
                 ;
@@ -330,7 +329,7 @@ extra_trails    : trail_head
                 ;
 
 sequence        : sequence unit
-                        { $$ = link_machines($1, $2); }
+                        { $$ = p.build.link_machines($1, $2); }
                 | unit
                 | sequence TOK_SEQ_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_SEQ_REPEAT_CLOSE
                         { ErrorSpot at(@2.first_column); $$ = p.repeat_bounded($1, $3, $5); }
@@ -343,17 +342,17 @@ sequence        : sequence unit
 unit            : unit '*'
                         {
                         p.varlength = true;
-                        $$ = mkclos($1);
+                        $$ = p.build.mkclos($1);
                         }
                 | unit '+'
                         {
                         p.varlength = true;
-                        $$ = mkposcl($1);
+                        $$ = p.build.mkposcl($1);
                         }
                 | unit '?'
                         {
                         p.varlength = true;
-                        $$ = mkopt($1);
+                        $$ = p.build.mkopt($1);
                         }
                 | unit TOK_REPEAT_OPEN TOK_NUMBER ',' TOK_NUMBER TOK_REPEAT_CLOSE
                         { ErrorSpot at(@2.first_column); $$ = p.repeat_bounded($1, $3, $5); }
@@ -408,7 +407,7 @@ bracket_items   : %empty
                         { $$ = $1; }
                 | bracket_items TOK_PROPERTY
                         {
-                        uclass_add_class($1, $2);
+                        uclass_add_class(p.spec.uclasses, $1, $2);
                         $$ = $1;
                         }
                 ;
@@ -440,9 +439,9 @@ named_class     : TOK_CLASS_ALNUM       { p.add_named_class(TOK_CLASS_ALNUM); }
                 ;
 
 quoted          : %empty
-                        { $$ = mkstate(EPS_SYMBOL); }
+                        { $$ = p.build.mkstate(EPS_SYMBOL); }
                 | quoted TOK_CHAR
-                        { $$ = link_machines($1, p.char_machine($2)); }
+                        { $$ = p.build.link_machines($1, p.char_machine($2)); }
                 ;
 
 %%
@@ -501,11 +500,11 @@ void RuleParser::begin_rule()
     rulelen = 0;
     headcnt = 0;
     trailcnt = 0;
-    current_state_type = KIND_NORMAL;
-    previous_continued_action = continued_action;
-    in_rule = true;
-    new_rule();
-    rule_text_begin(rules.num_rules, scan_token_offset());
+    build.state_type = KIND_NORMAL;
+    previous_continued_action = reader.continued_action;
+    reader.in_rule = true;
+    build.new_rule(input_position.line);
+    rule_text_begin(spec, pending_pattern, rules.num_rules, scan_token_offset(reader));
 }
 
 /* rule_body -> ['^'] anchored: give the machine its accepting state and
@@ -515,17 +514,19 @@ void RuleParser::begin_rule()
 void RuleParser::finish_anchored_rule(int mach, bool bol)
 {
     pat = mach;
-    finish_rule(pat, variable_trail_rule, headcnt, trailcnt,
-                previous_continued_action);
+    add_action(build.finish_rule(pat, variable_trail_rule, headcnt, trailcnt, previous_continued_action,
+                                 input_position.line, reader.continued_action)
+                   .c_str());
+    line_directive_out(nullptr, 1);
 
     std::vector<int>& entry = bol ? scs.scbol : scs.scset;
     if (scon_stk_ptr > 0) {
         for (int i = 1; i <= scon_stk_ptr; ++i)
-            entry[scon_stk[i]] = mkbranch(entry[scon_stk[i]], pat);
+            entry[scon_stk[i]] = build.mkbranch(entry[scon_stk[i]], pat);
     } else {
         for (int i = 1; i <= scs.lastsc; ++i)
             if (!scs.scxclu[i])
-                entry[i] = mkbranch(entry[i], pat);
+                entry[i] = build.mkbranch(entry[i], pat);
     }
 
     if (bol && !rules.bol_needed) {
@@ -559,7 +560,7 @@ void RuleParser::trail_head_seen()
         headcnt = rulelen;
 
     rulelen = 0;
-    current_state_type = KIND_TRAILING;
+    build.state_type = KIND_TRAILING;
 }
 
 /* A head that matches the empty string would match nothing of the input
@@ -568,14 +569,14 @@ void RuleParser::trail_head_seen()
  * rule matches only where its head takes at least one character. */
 int RuleParser::nonempty_head(int head)
 {
-    if (!matches_empty(head))
+    if (!matches_empty(nfa, head))
         return head;
     bool moves = false;
     for (int s = nfa.firstst[head]; s <= nfa.lastst[head] && !moves; ++s)
         moves = nfa.transchar[s] != EPS_SYMBOL;
     if (!moves)
-        rule_head_only_empty(rules.num_rules);
-    return mknonempty(head);
+        rule_head_only_empty(spec, rules.num_rules);
+    return build.mknonempty(head);
 }
 
 /* anchored -> trail_head pattern: joins head and trail.  The rule has fixed
@@ -586,10 +587,10 @@ int RuleParser::nonempty_head(int head)
 int RuleParser::trailing_context(int head, int trail)
 {
     if (nfa.transchar[nfa.lastst[trail]] != EPS_SYMBOL)
-        trail = link_machines(trail, mkstate(EPS_SYMBOL));
+        trail = build.link_machines(trail, build.mkstate(EPS_SYMBOL));
 
-    mark_beginning_as_normal(trail);
-    current_state_type = KIND_NORMAL;
+    build.mark_beginning_as_normal(trail);
+    build.state_type = KIND_NORMAL;
     head = nonempty_head(head);
 
     if (previous_continued_action) {
@@ -600,13 +601,13 @@ int RuleParser::trailing_context(int head, int trail)
     }
 
     if (settings.lex_compat || (varlength && headcnt == 0)) {
-        add_accept(head, rules.num_rules + YY_TRAILING_HEAD_MASK);
+        build.add_accept(head, rules.num_rules + YY_TRAILING_HEAD_MASK);
         variable_trail_rule = true;
     } else {
         trailcnt = rulelen;
     }
 
-    return link_machines(head, trail);
+    return build.link_machines(head, trail);
 }
 
 /* anchored -> pattern '$': the anchor is trailing context of one newline. */
@@ -618,7 +619,7 @@ int RuleParser::end_of_line_anchor(int mach)
     trailcnt = 1;
     rulelen = 1;
     varlength = false;
-    current_state_type = KIND_TRAILING;
+    build.state_type = KIND_TRAILING;
 
     if (trlcontxt) {
         synerr(_("trailing context used twice"));
@@ -631,13 +632,13 @@ int RuleParser::end_of_line_anchor(int mach)
     }
 
     if (settings.lex_compat || varlength) {
-        add_accept(mach, rules.num_rules + YY_TRAILING_HEAD_MASK);
+        build.add_accept(mach, rules.num_rules + YY_TRAILING_HEAD_MASK);
         variable_trail_rule = true;
     }
 
     trlcontxt = true;
-    eps = mkstate(EPS_SYMBOL);
-    return link_machines(mach, link_machines(eps, mkstate('\n')));
+    eps = build.mkstate(EPS_SYMBOL);
+    return build.link_machines(mach, build.link_machines(eps, build.mkstate('\n')));
 }
 
 /* anchored -> pattern: a rule whose trailing context was noted elsewhere
@@ -666,9 +667,9 @@ int RuleParser::repeat_bounded(int mach, int lb, int ub)
             synerr(_("bad iteration values"));
             return mach;
         }
-        return mkopt(mkrep(mach, 1, ub));
+        return build.mkopt(build.mkrep(mach, 1, ub));
     }
-    return mkrep(mach, lb, ub);
+    return build.mkrep(mach, lb, ub);
 }
 
 /* {lb,}: lb copies, then any number more. */
@@ -679,7 +680,7 @@ int RuleParser::repeat_open(int mach, int lb)
         synerr(_("iteration value must be positive"));
         return mach;
     }
-    return mkrep(mach, lb, REPEAT_UNBOUNDED);
+    return build.mkrep(mach, lb, REPEAT_UNBOUNDED);
 }
 
 /* {n}: the machine followed by n - 1 copies of itself. */
@@ -690,7 +691,7 @@ int RuleParser::repeat_exact(int mach, int n)
         synerr(_("iteration value must be positive"));
         return mach;
     }
-    return link_machines(mach, copysingl(mach, n - 1));
+    return build.link_machines(mach, build.copysingl(mach, n - 1));
 }
 
 /* A unit of UTF-8 mode: its length in bytes counts towards a pattern of
@@ -710,19 +711,19 @@ int RuleParser::utf8_unit(const Utf8Unit& u)
 int RuleParser::char_machine(int c)
 {
     if (settings.utf8_mode)
-        return utf8_unit(utf8_char_unit(c, sf_case_ins()));
+        return utf8_unit(utf8_char_unit(build, c, reader.flags.case_ins()));
     ++rulelen;
     if (c == '\n')
         rules.rule_has_nl[rules.num_rules] = true;
 
-    if (sf_case_ins() && has_case(c)) {
+    if (reader.flags.case_ins() && has_case(c)) {
         // The other case's state is made first: state numbers reach the
         // tables, so they must not depend on the compiler's order of
         // evaluating arguments.
-        int other = mkstate(reverse_case(c));
-        return mkor(mkstate(c), other);
+        int other = build.mkstate(reverse_case(c));
+        return build.mkor(build.mkstate(c), other);
     }
-    return mkstate(c);
+    return build.mkstate(c);
 }
 
 /* '.': every character but the newline, or every character with the s
@@ -730,29 +731,29 @@ int RuleParser::char_machine(int c)
 int RuleParser::any_char_machine()
 {
     if (settings.utf8_mode) {
-        if (sf_dot_all())
+        if (reader.flags.dot_all())
             rules.rule_has_nl[rules.num_rules] = true;
-        return utf8_unit(utf8_any_unit(sf_dot_all()));
+        return utf8_unit(utf8_any_unit(build, reader.flags.dot_all()));
     }
     if (!madeany) {
-        ccldot = cclinit();
-        ccladd(ccldot, '\n');
-        cclnegate(ccldot);
+        ccldot = cclinit(ccls);
+        ccladd(ccls, settings.csize, ccldot, '\n');
+        cclnegate(ccls, ccldot);
         class_to_ecs(ccldot);
 
-        cclany = cclinit();
-        cclnegate(cclany);
+        cclany = cclinit(ccls);
+        cclnegate(ccls, cclany);
         class_to_ecs(cclany);
 
         madeany = true;
     }
 
     ++rulelen;
-    if (sf_dot_all()) {
+    if (reader.flags.dot_all()) {
         rules.rule_has_nl[rules.num_rules] = true;
-        return mkstate(-cclany);
+        return build.mkstate(-cclany);
     }
-    return mkstate(-ccldot);
+    return build.mkstate(-ccldot);
 }
 
 /* A bracket expression used as a unit: its members sorted (NUL last), the
@@ -760,7 +761,7 @@ int RuleParser::any_char_machine()
 int RuleParser::class_machine(int cclp)
 {
     if (settings.utf8_mode)
-        return utf8_unit(utf8_class_unit(cclp, sf_case_ins()));
+        return utf8_unit(utf8_class_unit(build, spec.uclasses, cclp, reader.flags.case_ins()));
     if (ccls.ccllen[cclp] > 1)
         std::qsort(class_members(cclp), static_cast<std::size_t>(ccls.ccllen[cclp]),
                    sizeof(ccl_member), cclcmp);
@@ -770,14 +771,14 @@ int RuleParser::class_machine(int cclp)
     if (ccls.ccl_has_nl[cclp])
         rules.rule_has_nl[rules.num_rules] = true;
 
-    return mkstate(-cclp);
+    return build.mkstate(-cclp);
 }
 
 /* A bracket expression's class: in UTF-8 mode a code-point set of
  * utf8_pattern, otherwise a byte class. */
 int RuleParser::class_new()
 {
-    return settings.utf8_mode ? uclass_new() : cclinit();
+    return settings.utf8_mode ? uclass_new(spec.uclasses) : cclinit(ccls);
 }
 
 /* The end of a bracket expression.  In UTF-8 mode the class is closed
@@ -786,26 +787,26 @@ int RuleParser::class_new()
 int RuleParser::class_close(int cclp)
 {
     if (settings.utf8_mode)
-        uclass_fold(cclp, sf_case_ins());
+        uclass_fold(spec.uclasses, cclp, reader.flags.case_ins());
     return cclp;
 }
 
 void RuleParser::class_negate(int cclp)
 {
     if (settings.utf8_mode)
-        uclass_negate(cclp, sf_case_ins());
+        uclass_negate(spec.uclasses, cclp, reader.flags.case_ins());
     else
-        cclnegate(cclp);
+        cclnegate(ccls, cclp);
 }
 
 int RuleParser::class_diff(int a, int b)
 {
-    return settings.utf8_mode ? uclass_diff(a, b, sf_case_ins()) : ccl_set_diff(a, b);
+    return settings.utf8_mode ? uclass_diff(spec.uclasses, a, b, reader.flags.case_ins()) : ccl_set_diff(ccls, settings.csize, a, b);
 }
 
 int RuleParser::class_union(int a, int b)
 {
-    return settings.utf8_mode ? uclass_union(a, b, sf_case_ins()) : ccl_set_union(a, b);
+    return settings.utf8_mode ? uclass_union(spec.uclasses, a, b, reader.flags.case_ins()) : ccl_set_union(ccls, settings.csize, a, b);
 }
 
 /* A character inside brackets, with its other case under the i flag (in
@@ -813,12 +814,12 @@ int RuleParser::class_union(int a, int b)
 void RuleParser::add_class_char(int cclp, int c)
 {
     if (settings.utf8_mode) {
-        uclass_add(cclp, c, c);
+        uclass_add(spec.uclasses, cclp, c, c);
         return;
     }
-    ccladd(cclp, c);
-    if (sf_case_ins() && has_case(c))
-        ccladd(cclp, reverse_case(c));
+    ccladd(ccls, settings.csize, cclp, c);
+    if (reader.flags.case_ins() && has_case(c))
+        ccladd(ccls, settings.csize, cclp, reverse_case(c));
 }
 
 namespace {
@@ -851,10 +852,10 @@ void RuleParser::add_class_range(int cclp, int a, int b)
         else if (a > b)
             synerr(_("negative range in character class"));
         else
-            uclass_add(cclp, a, b);
+            uclass_add(spec.uclasses, cclp, a, b);
         return;
     }
-    if (sf_case_ins() && range_is_ambiguous(a, b)) {
+    if (reader.flags.case_ins() && range_is_ambiguous(a, b)) {
         message_buffer msg;
         std::snprintf(msg.text, sizeof msg.text,
                       _("the character range [%c-%c] is ambiguous in a case-insensitive scanner"),
@@ -868,12 +869,12 @@ void RuleParser::add_class_range(int cclp, int a, int b)
     }
 
     for (int c = a; c <= b; ++c)
-        ccladd(cclp, c);
+        ccladd(ccls, settings.csize, cclp, c);
 
-    if (sf_case_ins() && has_case(a) && has_case(b)) {
+    if (reader.flags.case_ins() && has_case(a) && has_case(b)) {
         int ra = reverse_case(a), rb = reverse_case(b);
         for (int c = ra; c <= rb; ++c)
-            ccladd(cclp, c);
+            ccladd(ccls, settings.csize, cclp, c);
     }
 }
 
@@ -885,14 +886,14 @@ void RuleParser::add_codes(bool ascii_only, Test test)
     if (settings.utf8_mode) {   // ASCII code points; a negated class all the others too
         for (int c = 0; c < 128; ++c)
             if (test(c))
-                uclass_add(currccl, c, c);
+                uclass_add(spec.uclasses, currccl, c, c);
         if (!ascii_only)
-            uclass_add_non_ascii(currccl);
+            uclass_add_non_ascii(spec.uclasses, currccl);
         return;
     }
     for (int c = 0; c < settings.csize; ++c)
         if ((!ascii_only || c < 128) && test(c))
-            ccladd(currccl, c);
+            ccladd(ccls, settings.csize, currccl, c);
 }
 
 namespace {
@@ -907,7 +908,7 @@ bool is_blank(int c)
 /* [:name:] and [:^name:] inside brackets. */
 void RuleParser::add_named_class(int token)
 {
-    const bool ci = sf_case_ins();
+    const bool ci = reader.flags.case_ins();
     auto pos = [this](int (*f)(int)) { add_codes(true, [f](int c) { return f(c) != 0; }); };
     auto neg = [this](int (*f)(int)) { add_codes(false, [f](int c) { return f(c) == 0; }); };
 
@@ -966,9 +967,9 @@ void RuleParser::add_named_class(int token)
  * (reported, the run goes on) or already on the stack (a warning). */
 void RuleParser::cond_name_seen()
 {
-    scnum = sclookup(specification.symbols, nmstr);
+    scnum = sclookup(spec.symbols, reader.nmstr);
     if (scnum == 0) {
-        format_pinpoint_message(_("undeclared start condition %s"), nmstr);
+        format_pinpoint_message(_("undeclared start condition %s"), reader.nmstr);
         return;
     }
     if (condition_stacked(scnum)) {
@@ -1011,18 +1012,20 @@ void RuleParser::eof_rule()
  * it echoes the character, or with -s ends the scanner. */
 void RuleParser::add_default_rule()
 {
-    pat = cclinit();
-    cclnegate(pat);
+    pat = cclinit(ccls);
+    cclnegate(ccls, pat);
 
-    int def_rule = mkstate(-pat);
+    int def_rule = build.mkstate(-pat);
     rules.default_rule = rules.num_rules;
     // It matches a newline like any other character, so a scanner that
     // counts lines must count the newlines it echoes.
     rules.rule_has_nl[rules.default_rule] = true;
-    finish_rule(def_rule, false, 0, 0, false);
+    add_action(build.finish_rule(def_rule, false, 0, 0, false, input_position.line, reader.continued_action)
+                   .c_str());
+    line_directive_out(nullptr, 1);
 
     for (int i = 1; i <= scs.lastsc; ++i)
-        scs.scset[i] = mkbranch(scs.scset[i], def_rule);
+        scs.scset[i] = build.mkbranch(scs.scset[i], def_rule);
 
     if (settings.spprdflt)
         add_action("YY_FATAL_ERROR( \"sorn scanner jammed\" )");
@@ -1061,24 +1064,23 @@ void RuleParser::build_eof_action()
 }
 
 /* The parser's token source: the token wrapper, with the scanner's value of
- * the token handed to the parser's own lookahead value.  Inside this file
- * bison maps yylex and yylval to its prefixed names; the real ones are
- * meant here. */
+ * the token and its place handed to the parser.  Inside this file bison
+ * maps yylex to its prefixed name; the token wrapper is meant here. */
 #undef yylex
-#undef yylval
-static int next_token()
+static int next_token(int* value, RP_YYLTYPE* location, RuleParser& p)
 {
-    int tok = yylex();
-    rp_yylval = yylval;
-    rp_yylloc.first_line = rp_yylloc.last_line = linenum;
-    rp_yylloc.first_column = rp_yylloc.last_column = scan_token_offset();
+    Reader& r = p.reader;
+    int tok = yylex(r);
+    *value = r.yylval;
+    location->first_line = location->last_line = input_position.line;
+    location->first_column = location->last_column = scan_token_offset(r);
     if (tok == '\n')
-        rule_text_end(scan_token_offset());   /* the end of every pattern */
+        rule_text_end(p.spec, p.pending_pattern, scan_token_offset(r), r.source);   /* the end of every pattern */
     return tok;
 }
 
-int parse_rules(Settings& settings, Specification& spec)
+int parse_rules(Reader& reader)
 {
-    RuleParser p(settings, spec);
+    RuleParser p(reader);
     return rp_yyparse(p);
 }

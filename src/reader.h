@@ -1,11 +1,10 @@
-// reader.h: the input scanner, the scan flags, the token wrapper and the rule
-// parser (scan.cpp, scanflags.cpp, yylex.cpp, parse.y).
+// reader.h: the reading stage: the input scanner, the scan flags, the token
+// wrapper and the rule parser (scan.cpp, scanflags.cpp, yylex.cpp, parse.y).
 #ifndef SORN_READER_H
 #define SORN_READER_H
 
 #include "common.h"
 
-struct Settings;
 struct Specification;
 
 // ===========================================================================
@@ -13,7 +12,117 @@ struct Specification;
 // scanflags.cpp, yylex.cpp) and rule parser (parse.y)
 // ===========================================================================
 
-// --- input scanner (scan.cpp, scanflags.cpp)
+// The scan-flag stack: one flag word per open parenthesis of the pattern
+// being scanned, plus the bottom entry holding the global flags (-i,
+// %option caseless: settings.caseins).  Each ( pushes a copy of the top,
+// each ) pops it.
+constexpr unsigned int SF_CASE_INS = 1u;   // i: letters match in either case
+constexpr unsigned int SF_DOT_ALL = 2u;    // s: '.' also matches a newline
+constexpr unsigned int SF_SKIP_WS = 4u;    // x: blanks, line ends, comments ignored in patterns
+
+class ScanFlags {
+public:
+    ScanFlags();                               // one entry, 0; capacity 32
+    void push();                               // push a copy of the top entry
+    void pop();                                // drop the top entry (never the bottom one)
+    bool case_ins() const { return (stack_[top_] & SF_CASE_INS) != 0; }
+    bool dot_all() const { return (stack_[top_] & SF_DOT_ALL) != 0; }
+    bool skip_ws() const { return (stack_[top_] & SF_SKIP_WS) != 0; }
+    void set_case_ins(bool on) { set(SF_CASE_INS, on); }   // set/clear a bit of the top entry
+    void set_dot_all(bool on) { set(SF_DOT_ALL, on); }
+    void set_skip_ws(bool on) { set(SF_SKIP_WS, on); }
+    void set_global_case_ins(bool on);         // the bit of the bottom entry
+
+private:
+    void set(unsigned int bit, bool on);
+
+    std::vector<unsigned int> stack_;          // flag words, 0..top_ in use; grows by 32
+    std::size_t top_ = 0;                      // index of the top entry (0 = global flags)
+};
+
+// The reading of one specification: the input scanner's extra record and
+// the rule parser's link to the scanner.  It holds the text being read
+// and the scanner's state between tokens, the value of the last token, and
+// the records reading fills: %option lines set values in settings, and
+// everything else read goes to spec.  The place being read (file and line)
+// is the diagnostics' input_position, which the reader keeps up to date.
+struct Reader {
+    Reader(Settings& settings, Specification& spec);
+    ~Reader();   // lets go of the scanner and of an input file it opened
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    Settings& settings;
+    Specification& spec;
+
+    // The input: the current file's stream and section.
+    FILE* input = nullptr;         // stream being read; stdin or a file opened by set_input_file
+    bool input_is_ours = false;    // input was opened by set_input_file
+    int sectnum = 1;               // 1 definitions, 2 rules, 3 user code; 0 after EOF in prolog/user code
+    bool posix_checked = false;    // POSIXLY_CORRECT looked at (on the first token)
+
+    // The last token.
+    char nmstr[2048] = {};         // text of the last name, option value or start-condition name token
+    int yylval = 0;                // value of the last TOK_CHAR / TOK_NUMBER token
+    std::string matched;           // text matched by the rule that produced the last token
+
+    // Shared with the rule parser.
+    bool in_rule = false;          // a rule has begun and its action has not
+    bool continued_action = false; // the last rule ended with the '|' marker (its action is the next one's)
+    ScanFlags flags;               // the scan flags of the pattern being read
+
+    // The token wrapper (yylex).
+    bool eofseen = false;          // the end of input has been returned to the parser once
+    bool beglin = false;           // the -T trace is at the start of a rules-section line
+
+    // The generated scanner and the text it scans.
+    void* scanner = nullptr;       // the generated scanner's handle
+
+    // The text being scanned: the unread part of the current file, with
+    // text pushed back in front of it ({name} expansions).  The scanner
+    // reads it in place (two NULs end it); `remaining` counts the
+    // characters from the read position to its end, which stays the end
+    // of the file whatever is pushed back or given back.
+    std::vector<char> buffer;
+    std::string source;            // the current file as it was read
+    bool loaded = false;           // the current file has been read into buffer
+    std::size_t remaining = 0;
+    const char* text = nullptr;    // the current token, `length` characters
+    std::size_t length = 0;
+    std::size_t token_remaining = 0;   // `remaining` where the current token began
+    int token_origin = -1;         // file offset of the current token, -1: none
+
+    // Pushed-back text holds the characters from `tail` + 1 to `tail` +
+    // `length` counted from the end; for diagnostics they stand at
+    // `origin`.  An expansion of a definition stays open while the read
+    // position is inside its text.
+    struct Pushed {
+        std::size_t tail;
+        std::size_t length;
+        int origin;
+    };
+    struct Expansion {
+        std::string name;
+        std::size_t tail;
+    };
+    std::vector<Pushed> pushed;        // innermost last
+    std::vector<Expansion> expansions;  // innermost last
+
+    // The states' flags.
+    bool indented_code = false;    // the code block came from an indented line
+    int defs_code_next_line = 0;   // the line that follows the last copied code line
+    int bracelevel = 0;            // brace depth of the code being copied
+    bool didadef = false;          // a definition text was seen on this line
+    bool option_sense = false;     // sense of the next option keyword
+    bool doing_rule_action = false;   // the action being copied belongs to a rule
+    bool doing_codeblock = false;  // a %{ %} block between rules is being copied
+    int brace_depth = 0;           // brace depth inside %top
+    int brace_start_line = 0;      // line of the %top that opened the block
+    int opener_offset = -1;        // file offset of the '"', '[' or '{' last opened in a pattern
+    std::string user_code;         // the user-code section as it is read
+};
+
+// --- input scanner (scan.cpp)
 //
 // sornscan() reads the specification (one or more files, read one after
 // another through yywrap) and returns one token per call to the rule
@@ -21,69 +130,32 @@ struct Specification;
 // tokens it copies code into the action buffer, stores name definitions,
 // declares start conditions and applies %option lines.  Called once more
 // by read_user_code to collect the user-code section.
-extern std::string infilename;   // name of the file being read ("<stdin>"); empty before the first
-extern FILE* yyin;               // stream being read; stdin or a file opened by set_input_file
-extern int linenum;              // line being scanned, from 1 in every file
-extern int sectnum;              // 1 definitions, 2 rules, 3 user code; 0 after EOF in prolog/user code
-extern char nmstr[2048];         // text of the last name, option value or start-condition name token
-extern int yylval;               // value of the last TOK_CHAR / TOK_NUMBER token
-extern std::string yytext;       // text matched by the rule that produced the last token
-extern int continued_action;     // the last rule ended with the '|' marker (its action is the next one's)
-
-int sornscan();                        // next token, 0 at end of input / of the rules section
-void read_user_code(Specification& spec);   // after the parse: the user-code section into spec
-void set_input_file(const char* file); // null or "-": standard input; "can't open %s" is fatal
-int yywrap();                          // next input file: 0 = go on reading, 1 = end of input
-
-// Puts the scanner back to its start: state S_DEFS, empty state stack,
-// no pending input, the per-run scanner flags cleared.  For tests that scan
-// several specifications in one process; a run never needs it.
-void scan_reset();
+int sornscan(Reader& r);                        // next token, 0 at end of input / of the rules section
+void read_user_code(Reader& r);                 // after the parse: the user-code section into r.spec
+// Makes `file` the current input; null or "-": standard input.  "can't
+// open %s" is fatal.
+void set_input_file(Reader& r, const char* file);
+void open_first_input(Reader& r);               // the first input file of settings, or standard input
+int yywrap(Reader& r);                          // next input file: 0 = go on reading, 1 = end of input
 
 // Source positions for diagnostics: offsets into the text of the current
 // input file as it was read, -1 when unknown.  Text pushed back by the
 // scanner (a {name} expansion) stands where its reference began.
-int scan_token_offset();               // first character of the current token
-int scan_error_offset();               // the same, but only inside a rules-section pattern
-const std::string& scan_source();      // the current file's text
-
-// The scan-flag stack: one flag word per open parenthesis of the pattern
-// being scanned, plus the bottom entry holding the global flags (-i,
-// %option caseless).  Each ( pushes a copy of the top, each ) pops it.
-constexpr unsigned int SF_CASE_INS = 1u;   // i: letters match in either case
-constexpr unsigned int SF_DOT_ALL = 2u;    // s: '.' also matches a newline
-constexpr unsigned int SF_SKIP_WS = 4u;    // x: blanks, line ends, comments ignored in patterns
-extern std::vector<unsigned int> sf_stack; // flag words, 0..sf_top in use; size == sf_capacity
-extern std::size_t sf_top;                 // index of the top entry (0 = global flags)
-extern std::size_t sf_capacity;            // allocated entries; grows by 32
-void sf_init();                            // one entry, 0; capacity 32
-void sf_push();                            // push a copy of the top entry
-void sf_pop();                             // drop the top entry (never the bottom one)
-inline bool sf_case_ins() { return (sf_stack[sf_top] & SF_CASE_INS) != 0; }
-inline bool sf_dot_all() { return (sf_stack[sf_top] & SF_DOT_ALL) != 0; }
-inline bool sf_skip_ws() { return (sf_stack[sf_top] & SF_SKIP_WS) != 0; }
-void sf_set_case_ins(bool on);             // set/clear a bit of the top entry
-void sf_set_dot_all(bool on);
-void sf_set_skip_ws(bool on);
+int scan_token_offset(const Reader& r);         // first character of the current token
+int scan_error_offset(const Reader& r);         // the same, but only inside a rules-section pattern
 
 // --- token codes, rule parser and token wrapper (parse.y, yylex.cpp)
 //
 // The token codes: tokens.h.
 
-
-// The rule parser (parse.y): parses the whole specification into spec
-// (%option lines set values in settings).  Returns 0 when the input was
+// The rule parser (parse.y): parses the whole specification into r.spec
+// (%option lines set values in r.settings).  Returns 0 when the input was
 // parsed (syntax errors it recovered from are counted by synerr), 1 when
 // error recovery failed, 2 when its stack would grow beyond 10000 entries.
-int parse_rules(Settings& settings, Specification& spec);
+int parse_rules(Reader& r);
 
 // The token wrapper (yylex.cpp): the next token for the parser, from
 // sornscan, with the end of input made sticky and traced under -T.
-int yylex();
-extern int eofseen;   // the end of input has been returned to the parser once
-
-// State the rule parser shares with the scanner and the NFA builders.
-extern int in_rule;              // a rule has begun and its action has not
-extern int current_state_type;   // KIND_NORMAL or KIND_TRAILING, stamped on new NFA states
+int yylex(Reader& r);
 
 #endif

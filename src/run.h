@@ -45,7 +45,7 @@ struct Specification;
 // is a thrown sorn_exit that sorn_main catches.
 int sorn_main(int argc, char* argv[]);   // the whole run; returns the exit status 0 or 1
 void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, counters, arrays
-void readin();                           // parse, then everything before DFA construction
+void readin(Settings& settings, Specification& spec);   // parse, then everything before DFA construction
 void set_up_initial_allocations();       // initial capacities of every growable array
 void check_options();                    // called by the parser at the end of section 1
 // The start of emission (after ntod): opens the outputs, starts the filter

@@ -3,7 +3,7 @@
 // sornscan() reads the specification and hands the rule parser one token
 // per call.  The matching is done by the scanner generated from scan.l
 // (src/scan_generated.cpp), a reentrant scanner whose extra record, a
-// ScanReader, holds the reading state; its actions call the functions of
+// Reader, holds the reading state; its actions call the functions of
 // namespace act below, which reach the rest of the generator (the action
 // buffer, the definitions, the option settings, the scan flags, the
 // messages).
@@ -14,9 +14,8 @@
 // moves on to the next input file, and scanning goes on in the same start
 // condition, so the files form one continuous text.
 //
-// Entry points: sornscan, set_input_file, yywrap, scan_reset, and the
-// source positions for diagnostics (scan_token_offset, scan_error_offset,
-// scan_source).  Escape sequences are evaluated by myesc (misc.cpp).  In
+// Entry points: sornscan, read_user_code, set_input_file, yywrap, and the
+// source positions for diagnostics (scan_token_offset, scan_error_offset).  Escape sequences are evaluated by myesc (misc.cpp).  In
 // UTF-8 mode (--utf8) the pattern states also read multi-byte characters,
 // \u escapes and \p{...} property classes (utf8_pattern.h says what they
 // become).
@@ -36,45 +35,33 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-std::string infilename;
-FILE* yyin = nullptr;
-int linenum = 0;
-int sectnum = 0;
-char nmstr[2048];
-int yylval = 0;
-std::string yytext;
-int continued_action = 0;
-
 namespace {
 
 constexpr std::size_t MAX_NAME = 2048;   // size of nmstr and of the definition text buffer
 constexpr const char* YY_BREAK = "\tYY_BREAK\n";
 
-ScanReader reader;
-bool first_call = true;                  // POSIXLY_CORRECT not yet looked at
-bool yyin_is_ours = false;               // yyin was opened by set_input_file
-
 // The current input cannot be read: its name and the system's reason.
 [[noreturn]] void report_unreadable_input(int error)
 {
-    lerrsf_errno(_("can't read %s"), infilename.empty() ? "<stdin>" : infilename.c_str(), error);
+    const std::string& file = input_position.file;
+    lerrsf_errno(_("can't read %s"), file.empty() ? "<stdin>" : file.c_str(), error);
 }
 
-// Reads the whole of yyin and makes it the scanner's text.  Specifications
+// Reads the whole of the input stream and makes it the scanner's text.  Specifications
 // are small, and a whole file in memory lets every rule look as far ahead
 // as it needs.
-void load(ScanReader& r)
+void load(Reader& r)
 {
     r.loaded = true;
     r.source.clear();
     r.pushed.clear();
     r.expansions.clear();
-    if (yyin) {
+    if (r.input) {
         char chunk[8192];
         std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, yyin)) > 0)
+        while ((n = std::fread(chunk, 1, sizeof chunk, r.input)) > 0)
             r.source.append(chunk, n);
-        if (std::ferror(yyin))
+        if (std::ferror(r.input))
             report_unreadable_input(errno);
     }
     if (!r.scanner)
@@ -92,7 +79,7 @@ void load(ScanReader& r)
 // token began.  The scanner reads on from the pushed text: in place when
 // the consumed text before the read position leaves room, else from a
 // new copy of the rest.
-std::size_t push_text(ScanReader& r, const std::string& text)
+std::size_t push_text(Reader& r, const std::string& text)
 {
     const std::size_t before = r.remaining;
     const std::size_t length = text.size();
@@ -119,18 +106,18 @@ std::size_t push_text(ScanReader& r, const std::string& text)
 
 // Whether the current token, a reference to `name`, lies inside an open
 // expansion of `name`.  Expansions the token starts after are closed first.
-bool expanding(ScanReader& r, const std::string& name)
+bool expanding(Reader& r, const std::string& name)
 {
     const std::size_t at = r.token_remaining;
     while (!r.expansions.empty() && r.expansions.back().tail >= at)
         r.expansions.pop_back();
-    for (const ScanReader::Expansion& e : r.expansions)
+    for (const Reader::Expansion& e : r.expansions)
         if (e.name == name)
             return true;
     return false;
 }
 
-bool compat() { return settings.lex_compat || settings.posix_compat; }
+bool compat(const Reader& r) { return r.settings.lex_compat || r.settings.posix_compat; }
 
 // Reports a name or text that does not fit its 2048-byte buffer; the run
 // ends at once, through the closing duties, so that an output file already
@@ -160,7 +147,7 @@ void malformed_utf8(unsigned char byte)
 
 // \u{hex}, \uXXXX, \UXXXXXXXX (and \U{hex}); the scanner matched the
 // letter in either case and four or eight digits after either.
-int unicode_escape(ScanReader& r)
+int unicode_escape(Reader& r)
 {
     std::string digits;
     if (r.text[2] == '{') {
@@ -172,34 +159,34 @@ int unicode_escape(ScanReader& r)
         digits.assign(r.text + 2, r.length - 2);
     } else {
         format_synerr(_("%s: \\U takes eight hexadecimal digits"), r.text);
-        yylval = 0xFFFD;
+        r.yylval = 0xFFFD;
         return TOK_CHAR;
     }
     const unsigned long value = digits.size() <= 8 ? std::strtoul(digits.c_str(), nullptr, 16)
                                                    : MAX_CODE_POINT + 1UL;
     if (!is_scalar_value(static_cast<code_point>(value)) || value > MAX_CODE_POINT) {
         format_synerr(_("%s is not a Unicode scalar value"), r.text);
-        yylval = 0xFFFD;
+        r.yylval = 0xFFFD;
         return TOK_CHAR;
     }
-    yylval = static_cast<int>(value);
+    r.yylval = static_cast<int>(value);
     return TOK_CHAR;
 }
 
 // \p{name} or \P{name}: a class of UTF-8 mode, or an error (with the
 // empty class, so that parsing goes on).  A string holds characters only.
-int property_token(const ScanReader& r, bool in_string)
+int property_token(Reader& r, bool in_string)
 {
     if (in_string) {
         format_synerr(_("a property class cannot stand in a string: %s"), r.text);
-        yylval = 0xFFFD;
+        r.yylval = 0xFFFD;
         return TOK_CHAR;
     }
     const std::string name(r.text + 3, r.length - 4);
-    yylval = uclass_property(name, r.text[1] == 'P');
-    if (yylval == 0) {
+    r.yylval = uclass_property(r.spec.uclasses, name, r.text[1] == 'P');
+    if (r.yylval == 0) {
         format_synerr(_("unknown Unicode property %s"), r.text);
-        yylval = uclass_new();
+        r.yylval = uclass_new(r.spec.uclasses);
     }
     return TOK_PROPERTY;
 }
@@ -211,7 +198,7 @@ int property_token(const ScanReader& r, bool in_string)
 // ===========================================================================
 namespace act {
 
-void begin_token(ScanReader& r, const char* text, std::size_t length)
+void begin_token(Reader& r, const char* text, std::size_t length)
 {
     const std::size_t at = r.remaining;
     r.token_remaining = at;
@@ -228,23 +215,23 @@ void begin_token(ScanReader& r, const char* text, std::size_t length)
     r.text = text;
     r.length = length;
     r.remaining -= length;
-    yytext.assign(text, length);
+    r.matched.assign(text, length);
 }
 
-void keep_token(ScanReader& r, std::size_t n)
+void keep_token(Reader& r, std::size_t n)
 {
     r.remaining += r.length - n;
     r.length = n;
-    yytext.resize(n);
+    r.matched.resize(n);
 }
 
-void push_back(ScanReader& r, const std::string& text) { push_text(r, text); }
+void push_back(Reader& r, const std::string& text) { push_text(r, text); }
 
-int next_file()
+int next_file(Reader& r)
 {
-    if (yywrap() != 0)
+    if (yywrap(r) != 0)
         return 1;
-    load(reader);
+    load(r);
     return 0;
 }
 
@@ -259,63 +246,63 @@ int next_file()
     throw sorn_exit{EXIT_STATUS_JAMMED};
 }
 
-void new_line() { ++linenum; }
-int line() { return linenum; }
-void set_line_from(const char* digits) { linenum = myctoi(digits); }
-void set_file_name(const char* text, std::size_t length) { infilename.assign(text + 1, length - 2); }
-void line_directive() { line_directive_out(nullptr, 1); }
-void top_line_directive() { ::top_line_directive(); }
+void new_line(Reader&) { ++input_position.line; }
+int line(Reader&) { return input_position.line; }
+void set_line_from(Reader&, const char* digits) { input_position.line = myctoi(digits); }
+void set_file_name(Reader&, const char* text, std::size_t length) { input_position.file.assign(text + 1, length - 2); }
+void line_directive(Reader&) { line_directive_out(nullptr, 1); }
+void top_line_directive(Reader&) { ::top_line_directive(); }
 
 // The end of the definitions section: close the definitions region, put a
 // line directive for the %% line at the head of the prolog.
-int end_of_definitions(ScanReader& r)
+int end_of_definitions(Reader& r)
 {
-    sectnum = 2;
+    r.sectnum = 2;
     r.bracelevel = 0;
     mark_defs1();
     line_directive_out(nullptr, 1);
     return TOK_SECTION_END;
 }
 
-void end_of_prolog(ScanReader&) { mark_prolog(); }
-void end_of_input() { sectnum = 0; }
+void end_of_prolog(Reader&) { mark_prolog(); }
+void end_of_input(Reader& r) { r.sectnum = 0; }
 
 // The end of the rules section.
-int end_of_rules()
+int end_of_rules(Reader& r)
 {
-    sectnum = 3;
+    r.sectnum = 3;
     return 0;
 }
 
-void add_user_code(ScanReader& r, const char* text, std::size_t length, bool counts_lines)
+void add_user_code(Reader& r, const char* text, std::size_t length, bool counts_lines)
 {
     r.user_code.append(text, length);
     if (counts_lines && length > 0 && text[length - 1] == '\n')
-        ++linenum;
+        ++input_position.line;
 }
 
-void end_of_user_code(ScanReader&) { sectnum = 0; }
+void end_of_user_code(Reader& r) { r.sectnum = 0; }
 
-void copy(const char* text) { add_user_action(text); }
-void collect_top(const char* text) { add_user_top(text); }
+void copy(Reader&, const char* text) { add_user_action(text); }
+void collect_top(Reader&, const char* text) { add_user_top(text); }
 
 // The REJECT and yymore checks: the scanner finds the words without regard
 // to case; only the exact spelling counts.
-void action_word(const char* text, bool reject_word)
+void action_word(Reader& r, const char* text, bool reject_word)
 {
-    copy(text);
+    copy(r, text);
     if (reject_word && all_upper(text))
-        specification.reject = true;
+        r.spec.reject = true;
     else if (!reject_word && all_lower(text))
-        specification.yymore_used = true;
+        r.spec.yymore_used = true;
 }
 
 // The line end of an action or code block: at brace level 0 it ends the
 // action, and a rule's action is closed with the end of its case.
-bool end_action_line(ScanReader& r)
+bool end_action_line(Reader& r)
 {
-    ++linenum;
-    copy(yytext.c_str());
+    ++input_position.line;
+    copy(r, r.matched.c_str());
     if (r.bracelevel != 0)
         return false;
     if (r.doing_rule_action)
@@ -325,54 +312,54 @@ bool end_action_line(ScanReader& r)
     return true;
 }
 
-void error(const char* msg) { synerr(msg); }
-void error_with(const char* msg, const char* arg) { format_synerr(msg, arg); }
+void error(Reader&, const char* msg) { synerr(msg); }
+void error_with(Reader&, const char* msg, const char* arg) { format_synerr(msg, arg); }
 
 // An unfinished string, class or repeat count: the error points at its
 // opening character, where the construct the user left open begins.
-void error_at_opener(const ScanReader& r, const char* msg)
+void error_at_opener(const Reader& r, const char* msg)
 {
     ErrorSpot at(r.opener_offset);
     synerr(msg);
 }
 
-void bad_character(const char* text) { format_synerr(_("bad character: %s"), text); }
+void bad_character(Reader&, const char* text) { format_synerr(_("bad character: %s"), text); }
 
-void unmatched_top_brace(const ScanReader& r)
+void unmatched_top_brace(const Reader& r)
 {
-    linenum = r.brace_start_line;
+    input_position.line = r.brace_start_line;
     synerr(_("Unmatched '{'"));
 }
 
-void set_array(bool on) { settings.yytext_is_array = on; }
+void set_array(Reader& r, bool on) { r.settings.yytext_is_array = on; }
 
 // A name token (a start condition, in a declaration or a list).
-void name_token(const char* text, std::size_t length, const char* too_long_msg)
+void name_token(Reader& r, const char* text, std::size_t length, const char* too_long_msg)
 {
     if (length >= MAX_NAME)
         too_long(too_long_msg);
-    std::strcpy(nmstr, text);
+    std::strcpy(r.nmstr, text);
 }
 
-void definition_name(const char* text, std::size_t length)
+void definition_name(Reader& r, const char* text, std::size_t length)
 {
     if (length >= MAX_NAME)
         too_long(_("Definition name too long\n"));
-    std::strcpy(nmstr, text);
+    std::strcpy(r.nmstr, text);
 }
 
 // A definition's text, stored without its trailing blanks.
-void definition_text(const char* text, std::size_t length)
+void definition_text(Reader& r, const char* text, std::size_t length)
 {
     if (length >= MAX_NAME)
-        too_long(_("Definition value for {%s} too long\n"), nmstr);
+        too_long(_("Definition value for {%s} too long\n"), r.nmstr);
     std::string value(text);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
         value.pop_back();
-    ndinstal(specification.symbols, nmstr, reinterpret_cast<const unsigned char*>(value.c_str()));
+    ndinstal(r.spec.symbols, r.nmstr, reinterpret_cast<const unsigned char*>(value.c_str()));
 }
 
-void bad_option(const char* text) { format_synerr(_("unrecognized %%option: %s"), text); }
+void bad_option(Reader&, const char* text) { format_synerr(_("unrecognized %%option: %s"), text); }
 
 // A word of an %option line, as letters, digits, '_', '+' and '-' run.
 // Of what it begins with, the longest wins: a keyword of the option list,
@@ -380,7 +367,7 @@ void bad_option(const char* text) { format_synerr(_("unrecognized %%option: %s")
 // letters, '+' and '-', never starting with "no"; else its first
 // character).  On equal lengths "no" comes first, then the keyword.
 // Letters match in either case.
-int option_word(ScanReader& r, const char* text, std::size_t length)
+int option_word(Reader& r, const char* text, std::size_t length)
 {
     const std::string word(text, length);
     auto lower = [&](std::size_t i) {
@@ -412,38 +399,39 @@ int option_word(ScanReader& r, const char* text, std::size_t length)
     }
     if (keyword_length >= bad) {
         lexer_keep(r, keyword_length);
-        const int token = apply_option_keyword(settings, keyword, r.option_sense);
+        const int token = apply_option_keyword(r.settings, keyword, r.option_sense);
+        r.flags.set_global_case_ins(r.settings.caseins);
         return token ? token : SCAN_ON;
     }
     lexer_keep(r, bad);
-    bad_option(r.text);
+    bad_option(r, r.text);
     return BAD_OPTION;
 }
 
 // A quoted option value.
-int option_value(const char* text, std::size_t length)
+int option_value(Reader& r, const char* text, std::size_t length)
 {
     if (length - 2 >= MAX_NAME - 1)
         too_long(_("Option line too long\n"));
-    std::strcpy(nmstr, std::string(text + 1, length - 2).c_str());
+    std::strcpy(r.nmstr, std::string(text + 1, length - 2).c_str());
     return TOK_NAME;
 }
 
 
-bool skip_ws() { return sf_skip_ws(); }
-bool compat_mode() { return compat(); }
-bool rule_open() { return in_rule; }
-void end_rule_pattern() { in_rule = false; }
-void set_continued(bool on) { continued_action = on; }
-void push_flags() { sf_push(); }
-void pop_flags() { sf_pop(); }
+bool skip_ws(Reader& r) { return r.flags.skip_ws(); }
+bool compat_mode(Reader& r) { return compat(r); }
+bool rule_open(Reader& r) { return r.in_rule; }
+void end_rule_pattern(Reader& r) { r.in_rule = false; }
+void set_continued(Reader& r, bool on) { r.continued_action = on; }
+void push_flags(Reader& r) { r.flags.push(); }
+void pop_flags(Reader& r) { r.flags.pop(); }
 
-void set_flag(char flag, bool on)
+void set_flag(Reader& r, char flag, bool on)
 {
     switch (flag) {
-    case 'i': sf_set_case_ins(on); break;
-    case 's': sf_set_dot_all(on); break;
-    default: sf_set_skip_ws(on); break;
+    case 'i': r.flags.set_case_ins(on); break;
+    case 's': r.flags.set_dot_all(on); break;
+    default: r.flags.set_skip_ws(on); break;
     }
 }
 
@@ -451,7 +439,7 @@ void set_flag(char flag, bool on)
 // in parentheses unless it must stay bare, and scanned again in the
 // current state with the current flags.  True when the text begins with
 // '^', which is then the line-start anchor.
-bool expand_name(ScanReader& r, const char* text, std::size_t length)
+bool expand_name(Reader& r, const char* text, std::size_t length)
 {
     const char last = text[length - 1];
     const bool ends_in_space = last != '}';
@@ -459,22 +447,22 @@ bool expand_name(ScanReader& r, const char* text, std::size_t length)
         too_long(_("Input line too long\n"));
     std::string name(text + 1, length - 1);
     name.erase(name.find('}'));
-    std::strcpy(nmstr, name.c_str());
+    std::strcpy(r.nmstr, name.c_str());
 
-    const unsigned char* found = ndlookup(specification.symbols, nmstr);
+    const unsigned char* found = ndlookup(r.spec.symbols, r.nmstr);
     if (!found) {
-        format_synerr(_("undefined definition {%s}"), nmstr);
+        format_synerr(_("undefined definition {%s}"), r.nmstr);
         return false;
     }
     // A definition that refers to itself, directly or through others,
     // would expand without end.
     if (expanding(r, name)) {
-        format_synerr(_("definition {%s} refers to itself"), nmstr);
+        format_synerr(_("definition {%s} refers to itself"), r.nmstr);
         sornend(1);
     }
     const std::string def(reinterpret_cast<const char*>(found));
     const bool anchored = !def.empty() && def.front() == '^';
-    const bool bare = settings.lex_compat || anchored || (!def.empty() && def.back() == '$');
+    const bool bare = r.settings.lex_compat || anchored || (!def.empty() && def.back() == '$');
     std::string pushed = bare ? def : "(" + def + ")";
     if (ends_in_space)
         pushed += last;   // the character after the reference is read again
@@ -484,29 +472,29 @@ bool expand_name(ScanReader& r, const char* text, std::size_t length)
 }
 
 // One byte of a pattern.
-int pattern_byte(const char* text)
+int pattern_byte(Reader& r, const char* text)
 {
     const auto byte = static_cast<unsigned char>(text[0]);
-    yylval = byte;
-    if (settings.utf8_mode && byte >= 0x80) {
+    r.yylval = byte;
+    if (r.settings.utf8_mode && byte >= 0x80) {
         malformed_utf8(byte);
-        yylval = UTF8_RAW_BYTE + byte;
+        r.yylval = UTF8_RAW_BYTE + byte;
     }
     return TOK_CHAR;
 }
 
 // An escape sequence.
-int escape_token(const char* text)
+int escape_token(Reader& r, const char* text)
 {
     const auto* esc = reinterpret_cast<const unsigned char*>(text);
-    yylval = myesc(esc);
-    if (!settings.utf8_mode)
+    r.yylval = myesc(esc);
+    if (!r.settings.utf8_mode)
         return TOK_CHAR;
     if (esc[1] >= 0x80) {
         malformed_utf8(esc[1]);
-        yylval = UTF8_RAW_BYTE + esc[1];
-    } else if (yylval >= 0x80) {
-        yylval += UTF8_RAW_BYTE;   // a byte escape: the byte itself
+        r.yylval = UTF8_RAW_BYTE + esc[1];
+    } else if (r.yylval >= 0x80) {
+        r.yylval += UTF8_RAW_BYTE;   // a byte escape: the byte itself
     } else if (esc[1] != '\0' && std::strchr("uUpP", esc[1])) {
         format_synerr(_("incomplete escape %s in UTF-8 mode"), text);
     }
@@ -516,12 +504,12 @@ int escape_token(const char* text)
 // A multi-byte sequence (plain or escaped), \u, \p.  Without UTF-8 mode
 // the first byte, or the escape of the first character, is the token and
 // the rest is scanned again, so every byte is a character as always.
-int utf8_token(ScanReader& r, Utf8Rule rule, bool in_string)
+int utf8_token(Reader& r, Utf8Rule rule, bool in_string)
 {
-    if (!settings.utf8_mode) {
+    if (!r.settings.utf8_mode) {
         const bool plain = rule == Utf8Rule::character;
         lexer_keep(r, plain ? 1 : 2);
-        yylval = plain ? static_cast<unsigned char>(r.text[0])
+        r.yylval = plain ? static_cast<unsigned char>(r.text[0])
                        : myesc(reinterpret_cast<const unsigned char*>(r.text));
         return TOK_CHAR;
     }
@@ -532,17 +520,17 @@ int utf8_token(ScanReader& r, Utf8Rule rule, bool in_string)
     const std::size_t skip = rule == Utf8Rule::escaped_character ? 1 : 0;   // the backslash
     code_point c = 0;
     utf8_decode(reinterpret_cast<const unsigned char*>(r.text) + skip, r.length - skip, c);
-    yylval = static_cast<int>(c);
+    r.yylval = static_cast<int>(c);
     return TOK_CHAR;
 }
 
-int repeat_count(const char* text)
+int repeat_count(Reader& r, const char* text)
 {
-    yylval = myctoi(text);
+    r.yylval = myctoi(text);
     return TOK_NUMBER;
 }
 
-int bad_class_expression(const char* text)
+int bad_class_expression(Reader&, const char* text)
 {
     format_synerr(_("bad character class expression: %s"), text);
     return TOK_CLASS_ALNUM;
@@ -554,106 +542,111 @@ int bad_class_expression(const char* text)
 // Entry points.
 // ===========================================================================
 
+Reader::Reader(Settings& settings, Specification& spec) : settings(settings), spec(spec)
+{
+    flags.set_global_case_ins(settings.caseins);
+    input_position.reader = this;
+}
+
+Reader::~Reader()
+{
+    if (input_position.reader == this)
+        input_position.reader = nullptr;
+    lexer_destroy(scanner);
+    if (input && input_is_ours)
+        std::fclose(input);
+}
+
 // The scanner: runs rules until an action returns a token; at the end of
 // the last input file, the current state's end-of-input action.
-int sornscan()
+int sornscan(Reader& r)
 {
-    if (first_call) {
-        first_call = false;
+    if (!r.posix_checked) {
+        r.posix_checked = true;
         if (std::getenv("POSIXLY_CORRECT"))
-            settings.posix_compat = true;
+            r.settings.posix_compat = true;
     }
-    if (!reader.loaded)
-        load(reader);
-    return lexer_next(reader.scanner);
+    if (!r.loaded)
+        load(r);
+    return lexer_next(r.scanner);
 }
 
 // After the parse: the user-code section, if the rules ended with a "%%"
-// line, read to the end of the input into spec.  Messages after reading
-// go on naming the place where the rules section ended.
-void read_user_code(Specification& spec)
+// line, read to the end of the input into the Specification.  Messages
+// after reading go on naming the place where the rules section ended.
+void read_user_code(Reader& r)
 {
-    if (sectnum != 3)
+    if (r.sectnum != 3)
         return;
+    Specification& spec = r.spec;
     spec.has_user_code = true;
-    spec.user_code_file = infilename;
-    spec.user_code_line = linenum;
-    (void) sornscan();
-    spec.user_code = std::move(reader.user_code);
-    reader.user_code.clear();
-    infilename = spec.user_code_file;
-    linenum = spec.user_code_line;
+    spec.user_code_file = input_position.file;
+    spec.user_code_line = input_position.line;
+    (void) sornscan(r);
+    spec.user_code = std::move(r.user_code);
+    r.user_code.clear();
+    input_position.file = spec.user_code_file;
+    input_position.line = spec.user_code_line;
 }
 
-// Makes `file` the current input; null or "-" is standard input.
-void set_input_file(const char* file)
+void set_input_file(Reader& r, const char* file)
 {
-    if (yyin && yyin_is_ours)
-        std::fclose(yyin);
-    yyin_is_ours = false;
+    if (r.input && r.input_is_ours)
+        std::fclose(r.input);
+    r.input_is_ours = false;
     if (file && std::strcmp(file, "-") != 0) {
-        infilename = file;
-        yyin = std::fopen(file, "r");
-        if (!yyin) {
+        input_position.file = file;
+        r.input = std::fopen(file, "r");
+        if (!r.input) {
             // A missing file keeps its message of old; any other failure
             // names the system's reason.
             if (errno == ENOENT)
                 lerrsf(_("can't open %s"), file);
             lerrsf_errno(_("can't open %s"), file, errno);
         }
-        yyin_is_ours = true;
+        r.input_is_ours = true;
         // A directory opens but cannot be read: say so before any output.
         struct stat st;
-        if (fstat(fileno(yyin), &st) == 0 && S_ISDIR(st.st_mode))
+        if (fstat(fileno(r.input), &st) == 0 && S_ISDIR(st.st_mode))
             report_unreadable_input(EISDIR);
     } else {
-        yyin = stdin;
-        infilename = "<stdin>";
+        r.input = stdin;
+        input_position.file = "<stdin>";
     }
-    linenum = 1;
-    reader.loaded = false;
-    reader.source.clear();
-    reader.pushed.clear();
-    reader.expansions.clear();
+    input_position.line = 1;
+    r.loaded = false;
+    r.source.clear();
+    r.pushed.clear();
+    r.expansions.clear();
+}
+
+void open_first_input(Reader& r)
+{
+    set_input_file(r, r.settings.num_input_files > 0 ? r.settings.input_files[0] : nullptr);
 }
 
 // At the end of an input file: go on with the next one, if any.
-int yywrap()
+int yywrap(Reader& r)
 {
-    if (--settings.num_input_files > 0) {
-        ++settings.input_files;
-        set_input_file(settings.input_files[0]);
+    if (--r.settings.num_input_files > 0) {
+        ++r.settings.input_files;
+        set_input_file(r, r.settings.input_files[0]);
         return 0;
     }
     return 1;
 }
 
-void scan_reset()
-{
-    lexer_destroy(reader.scanner);
-    const int origin = reader.token_origin;   // kept until the next token, as after a new file
-    reader = ScanReader();
-    reader.token_origin = origin;
-    first_call = true;
-    continued_action = false;
-}
-
 // Diagnostics ask where the current token stands in the current file.
-int scan_token_offset()
+int scan_token_offset(const Reader& r)
 {
-    return reader.token_origin;
+    return r.token_origin;
 }
 
 // The current token's offset while a pattern of the rules section is being
 // scanned, else -1: messages about other text get no caret.
-int scan_error_offset()
+int scan_error_offset(const Reader& r)
 {
-    if (!reader.scanner || !lexer_in_pattern_state(lexer_state(reader.scanner)))
+    if (!r.scanner || !lexer_in_pattern_state(lexer_state(r.scanner)))
         return -1;
-    return sectnum == 2 ? reader.token_origin : -1;
-}
-
-const std::string& scan_source()
-{
-    return reader.source;
+    return r.sectnum == 2 ? r.token_origin : -1;
 }

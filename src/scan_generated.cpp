@@ -1458,7 +1458,7 @@ static yyconst sorn_int16_t yy_chk[3364] =
  * (REJECT, yymore).
  *
  * The actions reach the reading state through the extra record (a
- * ScanReader) and the rest of the generator through the functions of
+ * Reader) and the rest of the generator through the functions of
  * scan_support.h.  The scanner's own output, src/scan_generated.cpp, is
  * committed so that a fresh checkout builds without a scanner generator;
  * the build regenerates it from this file with the sorn built from the
@@ -1485,11 +1485,11 @@ static yyconst sorn_int16_t yy_chk[3364] =
 #define BEGIN_ACTION(state, level)                      \
     do {                                                \
         yyextra->bracelevel = (level);                  \
-        act::set_continued(false);                      \
+        act::set_continued(*yyextra, false);                      \
         BEGIN(state);                                   \
-        if (act::rule_open()) {                         \
+        if (act::rule_open(*yyextra)) {                         \
             yyextra->doing_rule_action = true;          \
-            act::end_rule_pattern();                    \
+            act::end_rule_pattern(*yyextra);                    \
             return '\n';                                \
         }                                               \
     } while (0)
@@ -1563,7 +1563,7 @@ extern "C" int isatty( int );
 extern int isatty (int );
 #endif
 
-#define YY_EXTRA_TYPE ScanReader*
+#define YY_EXTRA_TYPE Reader*
 
 /* The whole state of a reentrant scanner; yyscan_t points to one. */
 struct yyguts_t
@@ -1868,15 +1868,15 @@ do_action:	/* reached directly for end-of-file actions */
 case 1:
 YY_RULE_SETUP
 {   /* indented code: one line, without its leading blanks */
-                    if (act::line() != yyextra->defs_code_next_line)   /* not right after copied code */
-                        act::line_directive();
+                    if (act::line(*yyextra) != yyextra->defs_code_next_line)   /* not right after copied code */
+                        act::line_directive(*yyextra);
                     yyextra->indented_code = true;
                     BEGIN(S_DEFS_CODE);
                 }
 	YY_BREAK
 case 2:
 YY_RULE_SETUP
-act::copy("/*"); yy_push_state(S_COPY_COMMENT, yyscanner);
+act::copy(*yyextra, "/*"); yy_push_state(S_COPY_COMMENT, yyscanner);
 	YY_BREAK
 case 3:
 YY_RULE_SETUP
@@ -1894,8 +1894,8 @@ case 6:
 /* rule 6 can match eol */
 YY_RULE_SETUP
 {   /* the rest of the %{ line is dropped */
-                    act::new_line();
-                    act::line_directive();
+                    act::new_line(*yyextra);
+                    act::line_directive(*yyextra);
                     yyextra->indented_code = false;
                     BEGIN(S_DEFS_CODE);
                 }
@@ -1904,16 +1904,16 @@ case 7:
 /* rule 7 can match eol */
 YY_RULE_SETUP
 {
-                    yyextra->brace_start_line = act::line();
-                    act::new_line();
-                    act::top_line_directive();
+                    yyextra->brace_start_line = act::line(*yyextra);
+                    act::new_line(*yyextra);
+                    act::top_line_directive(*yyextra);
                     yyextra->brace_depth = 1;
                     yy_push_state(S_TOP_BLOCK, yyscanner);
                 }
 	YY_BREAK
 case 8:
 YY_RULE_SETUP
-act::error(_("malformed '%top' directive"));
+act::error(*yyextra, _("malformed '%top' directive"));
 	YY_BREAK
 case 9:
 YY_RULE_SETUP
@@ -1926,12 +1926,12 @@ BEGIN(S_RULES_PROLOG); return act::end_of_definitions(*yyextra);
 case 11:
 /* rule 11 can match eol */
 YY_RULE_SETUP
-act::set_array(false); act::new_line();
+act::set_array(*yyextra, false); act::new_line(*yyextra);
 	YY_BREAK
 case 12:
 /* rule 12 can match eol */
 YY_RULE_SETUP
-act::set_array(true); act::new_line();
+act::set_array(*yyextra, true); act::new_line(*yyextra);
 	YY_BREAK
 case 13:
 YY_RULE_SETUP
@@ -1943,39 +1943,39 @@ case 14:
 case 15:
 /* rule 15 can match eol */
 YY_RULE_SETUP
-act::new_line();
+act::new_line(*yyextra);
 	YY_BREAK
 case 16:
 /* rule 16 can match eol */
 YY_RULE_SETUP
-act::error(_("unrecognized '%' directive"));
+act::error(*yyextra, _("unrecognized '%' directive"));
 	YY_BREAK
 case 17:
 YY_RULE_SETUP
 {   /* a definition name; its text follows on the line */
-                    act::definition_name(TEXT);
+                    act::definition_name(*yyextra, TEXT);
                     yyextra->didadef = false;
                     BEGIN(S_DEF_TEXT);
                 }
 	YY_BREAK
 case 18:
 YY_RULE_SETUP
-act::name_token(TEXT, _("Input line too long\n")); return TOK_NAME;
+act::name_token(*yyextra, TEXT, _("Input line too long\n")); return TOK_NAME;
 	YY_BREAK
 case 19:
 /* rule 19 can match eol */
 YY_RULE_SETUP
-act::new_line();
+act::new_line(*yyextra);
 	YY_BREAK
 case 20:
 /* rule 20 can match eol */
 YY_RULE_SETUP
-act::copy(yytext); act::new_line();
+act::copy(*yyextra, yytext); act::new_line(*yyextra);
 	YY_BREAK
 case 21:
 /* rule 21 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 
 /* A %{ %} block or one indented line of the definitions section, copied
@@ -1984,66 +1984,66 @@ act::bad_character(yytext);
 case 22:
 /* rule 22 can match eol */
 YY_RULE_SETUP
-act::new_line(); BEGIN(INITIAL);
+act::new_line(*yyextra); BEGIN(INITIAL);
 	YY_BREAK
 case 23:
 YY_RULE_SETUP
-act::copy("[[");
+act::copy(*yyextra, "[[");
 	YY_BREAK
 case 24:
 YY_RULE_SETUP
-act::copy("]]");
+act::copy(*yyextra, "]]");
 	YY_BREAK
 case 25:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 26:
 /* rule 26 can match eol */
 YY_RULE_SETUP
 {
-                    act::new_line();
-                    act::copy(yytext);
-                    yyextra->defs_code_next_line = act::line();
+                    act::new_line(*yyextra);
+                    act::copy(*yyextra, yytext);
+                    yyextra->defs_code_next_line = act::line(*yyextra);
                     if (yyextra->indented_code)
                         BEGIN(INITIAL);
                 }
 	YY_BREAK
 case 27:
 YY_RULE_SETUP
-act::action_word(yytext, true);
+act::action_word(*yyextra, yytext, true);
 	YY_BREAK
 case 28:
 YY_RULE_SETUP
-act::action_word(yytext, false);
+act::action_word(*yyextra, yytext, false);
 	YY_BREAK
 
 /* A C comment copied into the action buffer. */
 
 case 29:
 YY_RULE_SETUP
-act::copy(yytext); yy_pop_state(yyscanner);
+act::copy(*yyextra, yytext); yy_pop_state(yyscanner);
 	YY_BREAK
 case 30:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 31:
 YY_RULE_SETUP
-act::copy("[[");
+act::copy(*yyextra, "[[");
 	YY_BREAK
 case 32:
 YY_RULE_SETUP
-act::copy("]]");
+act::copy(*yyextra, "]]");
 	YY_BREAK
 case 33:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 34:
 /* rule 34 can match eol */
 YY_RULE_SETUP
-act::new_line(); act::copy(yytext);
+act::new_line(*yyextra); act::copy(*yyextra, yytext);
 	YY_BREAK
 
 /* The rest of a #line line.  Its own line end is not counted, so the
@@ -2056,11 +2056,11 @@ yy_pop_state(yyscanner);
 	YY_BREAK
 case 36:
 YY_RULE_SETUP
-act::set_line_from(yytext);
+act::set_line_from(*yyextra, yytext);
 	YY_BREAK
 case 37:
 YY_RULE_SETUP
-act::set_file_name(TEXT);
+act::set_file_name(*yyextra, TEXT);
 	YY_BREAK
 case 38:
 YY_RULE_SETUP
@@ -2076,34 +2076,34 @@ YY_RULE_SETUP
                     if (--yyextra->brace_depth == 0)
                         yy_pop_state(yyscanner);
                     else
-                        act::collect_top(yytext);
+                        act::collect_top(*yyextra, yytext);
                 }
 	YY_BREAK
 case 40:
 YY_RULE_SETUP
-++yyextra->brace_depth; act::collect_top(yytext);
+++yyextra->brace_depth; act::collect_top(*yyextra, yytext);
 	YY_BREAK
 case 41:
 /* rule 41 can match eol */
 YY_RULE_SETUP
-act::new_line(); act::collect_top(yytext);
+act::new_line(*yyextra); act::collect_top(*yyextra, yytext);
 	YY_BREAK
 case 42:
 YY_RULE_SETUP
-act::collect_top("[[");
+act::collect_top(*yyextra, "[[");
 	YY_BREAK
 case 43:
 YY_RULE_SETUP
-act::collect_top("]]");
+act::collect_top(*yyextra, "]]");
 	YY_BREAK
 case 44:
 YY_RULE_SETUP
-act::collect_top(yytext);
+act::collect_top(*yyextra, yytext);
 	YY_BREAK
 case 45:
 /* rule 45 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 case YY_STATE_EOF(S_TOP_BLOCK):
 act::unmatched_top_brace(*yyextra); return 0;
@@ -2117,22 +2117,22 @@ YY_RULE_SETUP
 	YY_BREAK
 case 47:
 YY_RULE_SETUP
-act::definition_text(TEXT); yyextra->didadef = true;
+act::definition_text(*yyextra, TEXT); yyextra->didadef = true;
 	YY_BREAK
 case 48:
 /* rule 48 can match eol */
 YY_RULE_SETUP
 {
                     if (!yyextra->didadef)
-                        act::error(_("incomplete name definition"));
-                    act::new_line();
+                        act::error(*yyextra, _("incomplete name definition"));
+                    act::new_line(*yyextra);
                     BEGIN(INITIAL);
                 }
 	YY_BREAK
 case 49:
 /* rule 49 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 
 /* The rest of an %option line.  A keyword acts with the current sense
@@ -2143,7 +2143,7 @@ act::bad_character(yytext);
 case 50:
 /* rule 50 can match eol */
 YY_RULE_SETUP
-act::new_line(); BEGIN(INITIAL);
+act::new_line(*yyextra); BEGIN(INITIAL);
 	YY_BREAK
 case 51:
 YY_RULE_SETUP
@@ -2165,11 +2165,11 @@ YY_RULE_SETUP
 	YY_BREAK
 case 54:
 YY_RULE_SETUP
-return act::option_value(TEXT);
+return act::option_value(*yyextra, TEXT);
 	YY_BREAK
 case 55:
 YY_RULE_SETUP
-act::bad_option(yytext); BEGIN(S_SKIP_LINE);
+act::bad_option(*yyextra, yytext); BEGIN(S_SKIP_LINE);
 	YY_BREAK
 
 /* The rest of a bad option line. */
@@ -2177,12 +2177,12 @@ act::bad_option(yytext); BEGIN(S_SKIP_LINE);
 case 56:
 /* rule 56 can match eol */
 YY_RULE_SETUP
-act::new_line(); BEGIN(INITIAL);
+act::new_line(*yyextra); BEGIN(INITIAL);
 	YY_BREAK
 case 57:
 /* rule 57 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 
 /* The rules section before its first rule.  Lines inside %{ %} and
@@ -2199,7 +2199,7 @@ YY_RULE_SETUP
 	YY_BREAK
 case 60:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 61:
 YY_RULE_SETUP
@@ -2211,29 +2211,29 @@ YY_RULE_SETUP
                         act::end_of_prolog(*yyextra);
                         BEGIN(S_RULES);
                     } else {
-                        act::copy(yytext);
+                        act::copy(*yyextra, yytext);
                     }
                 }
 	YY_BREAK
 case 62:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 63:
 /* rule 63 can match eol */
 YY_RULE_SETUP
-act::new_line(); act::copy(yytext);
+act::new_line(*yyextra); act::copy(*yyextra, yytext);
 	YY_BREAK
 case 64:
 YY_RULE_SETUP
-act::copy("[[");
+act::copy(*yyextra, "[[");
 	YY_BREAK
 case 65:
 YY_RULE_SETUP
-act::copy("]]");
+act::copy(*yyextra, "]]");
 	YY_BREAK
 case YY_STATE_EOF(S_RULES_PROLOG):
-act::end_of_prolog(*yyextra); act::end_of_input(); return 0;
+act::end_of_prolog(*yyextra); act::end_of_input(*yyextra); return 0;
 	YY_BREAK
 
 /* The rules section, between rules and inside patterns.  Extended mode
@@ -2242,7 +2242,7 @@ act::end_of_prolog(*yyextra); act::end_of_input(); return 0;
 case 66:
 /* rule 66 can match eol */
 YY_RULE_SETUP
-act::new_line();
+act::new_line(*yyextra);
 	YY_BREAK
 case 67:
 YY_RULE_SETUP
@@ -2256,7 +2256,7 @@ YY_RULE_SETUP
 case 68:
 YY_RULE_SETUP
 {
-                    if (!act::skip_ws())
+                    if (!act::skip_ws(*yyextra))
                         BEGIN(S_COND_LIST);
                     return '<';
                 }
@@ -2281,7 +2281,7 @@ YY_RULE_SETUP
 {
                     yyextra->opener_offset = yyextra->token_origin;
                     BEGIN(S_REPEAT);
-                    return act::compat_mode() ? TOK_SEQ_REPEAT_OPEN : TOK_REPEAT_OPEN;
+                    return act::compat_mode(*yyextra) ? TOK_SEQ_REPEAT_OPEN : TOK_REPEAT_OPEN;
                 }
 	YY_BREAK
 case 72:
@@ -2300,11 +2300,11 @@ case 74:
 /* rule 74 can match eol */
 YY_RULE_SETUP
 {   /* '|': the next rule's action is this rule's too */
-                    if (act::skip_ws()) {
+                    if (act::skip_ws(*yyextra)) {
                         KEEP(static_cast<std::size_t>(std::strchr(yytext, '|') - yytext));
                     } else {
-                        act::set_continued(true);
-                        act::new_line();
+                        act::set_continued(*yyextra, true);
+                        act::new_line(*yyextra);
                         return '\n';
                     }
                 }
@@ -2312,12 +2312,12 @@ YY_RULE_SETUP
 case 75:
 YY_RULE_SETUP
 {   /* a comment line between rules */
-                    if (act::skip_ws()) {
+                    if (act::skip_ws(*yyextra)) {
                         yy_push_state(S_PAT_COMMENT, yyscanner);
                     } else {
                         KEEP(static_cast<std::size_t>(yyleng) - 2);
                         yyextra->bracelevel = 0;
-                        act::set_continued(false);
+                        act::set_continued(*yyextra, false);
                         BEGIN(S_BRACE_ACTION);
                     }
                 }
@@ -2329,7 +2329,7 @@ YY_RULE_SETUP
 case 77:
 YY_RULE_SETUP
 {   /* the pattern ends: its action follows */
-                    if (!act::skip_ws())
+                    if (!act::skip_ws(*yyextra))
                         BEGIN_ACTION(S_BRACE_ACTION, 0);
                 }
 	YY_BREAK
@@ -2337,8 +2337,8 @@ case 78:
 /* rule 78 can match eol */
 YY_RULE_SETUP
 {   /* the pattern ends with the line: the action is that line end */
-                    if (act::skip_ws()) {
-                        act::new_line();
+                    if (act::skip_ws(*yyextra)) {
+                        act::new_line(*yyextra);
                     } else {
                         act::push_back(*yyextra, "\n");
                         BEGIN_ACTION(S_BRACE_ACTION, 0);
@@ -2352,7 +2352,7 @@ return TOK_EOF_RULE;
 	YY_BREAK
 case 81:
 YY_RULE_SETUP
-BEGIN(S_USER_CODE); return act::end_of_rules();
+BEGIN(S_USER_CODE); return act::end_of_rules(*yyextra);
 	YY_BREAK
 case 82:
 YY_RULE_SETUP
@@ -2382,7 +2382,7 @@ YY_RULE_SETUP
 case 86:
 YY_RULE_SETUP
 {
-                    if (act::skip_ws()) {
+                    if (act::skip_ws(*yyextra)) {
                         yy_push_state(S_PAT_COMMENT, yyscanner);
                     } else {
                         KEEP(1);
@@ -2393,9 +2393,9 @@ YY_RULE_SETUP
 case 87:
 YY_RULE_SETUP
 {   /* (?# comment ) */
-                    if (act::compat_mode()) {
+                    if (act::compat_mode(*yyextra)) {
                         KEEP(1);
-                        act::push_flags();
+                        act::push_flags(*yyextra);
                         return '(';
                     }
                     yy_push_state(S_GROUP_COMMENT, yyscanner);
@@ -2404,8 +2404,8 @@ YY_RULE_SETUP
 case 88:
 YY_RULE_SETUP
 {   /* (?flags: group ) */
-                    act::push_flags();
-                    if (act::compat_mode())
+                    act::push_flags(*yyextra);
+                    if (act::compat_mode(*yyextra))
                         KEEP(1);
                     else
                         BEGIN(S_FLAGS_ON);
@@ -2414,11 +2414,11 @@ YY_RULE_SETUP
 	YY_BREAK
 case 89:
 YY_RULE_SETUP
-act::push_flags(); return '(';
+act::push_flags(*yyextra); return '(';
 	YY_BREAK
 case 90:
 YY_RULE_SETUP
-act::pop_flags(); return ')';
+act::pop_flags(*yyextra); return ')';
 	YY_BREAK
 case 91:
 YY_RULE_SETUP
@@ -2426,14 +2426,14 @@ return static_cast<unsigned char>(yytext[0]);
 	YY_BREAK
 case 92:
 YY_RULE_SETUP
-return act::pattern_byte(yytext);
+return act::pattern_byte(*yyextra, yytext);
 	YY_BREAK
 
 /* Inside "..." of a pattern. */
 
 case 93:
 YY_RULE_SETUP
-return act::pattern_byte(yytext);
+return act::pattern_byte(*yyextra, yytext);
 	YY_BREAK
 case 94:
 YY_RULE_SETUP
@@ -2445,7 +2445,7 @@ YY_RULE_SETUP
 {
                     act::error_at_opener(*yyextra, _("missing quote"));
                     BEGIN(S_RULES);
-                    act::new_line();
+                    act::new_line(*yyextra);
                     return '"';
                 }
 	YY_BREAK
@@ -2456,7 +2456,7 @@ YY_RULE_SETUP
 
 case 96:
 YY_RULE_SETUP
-return act::escape_token(yytext);
+return act::escape_token(*yyextra, yytext);
 	YY_BREAK
 case 97:
 YY_RULE_SETUP
@@ -2480,7 +2480,7 @@ return act::utf8_token(*yyextra, act::Utf8Rule::property, YY_START == S_PAT_STRI
 case 101:
 /* rule 101 can match eol */
 YY_RULE_SETUP
-act::new_line();
+act::new_line(*yyextra);
 	YY_BREAK
 case 102:
 YY_RULE_SETUP
@@ -2499,12 +2499,12 @@ BEGIN(S_AFTER_COND_LIST); return '>';
 	YY_BREAK
 case 105:
 YY_RULE_SETUP
-act::name_token(TEXT, _("Input line too long\n")); return TOK_NAME;
+act::name_token(*yyextra, TEXT, _("Input line too long\n")); return TOK_NAME;
 	YY_BREAK
 case 106:
 /* rule 106 can match eol */
 YY_RULE_SETUP
-act::error_with(_("bad <start condition>: %s"), yytext);
+act::error_with(*yyextra, _("bad <start condition>: %s"), yytext);
 	YY_BREAK
 
 /* A '^' here is the line-start anchor. */
@@ -2516,7 +2516,7 @@ BEGIN(S_RULES); return '^';
 case 108:
 /* rule 108 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 
 /* Bracket expressions: the first position, then the rest. */
@@ -2537,7 +2537,7 @@ return '^';   /* the '-' or ']' after it is a literal first member */
 	YY_BREAK
 case 111:
 YY_RULE_SETUP
-BEGIN(S_CCL_BODY); return act::pattern_byte(yytext);
+BEGIN(S_CCL_BODY); return act::pattern_byte(*yyextra, yytext);
 	YY_BREAK
 
 
@@ -2550,7 +2550,7 @@ return '-';
 	YY_BREAK
 case 113:
 YY_RULE_SETUP
-return act::pattern_byte(yytext);
+return act::pattern_byte(*yyextra, yytext);
 	YY_BREAK
 case 114:
 YY_RULE_SETUP
@@ -2561,7 +2561,7 @@ case 115:
 YY_RULE_SETUP
 {
                     act::error_at_opener(*yyextra, _("bad character class"));
-                    act::new_line();
+                    act::new_line(*yyextra);
                     BEGIN(S_RULES);
                     return ']';
                 }
@@ -2666,11 +2666,11 @@ BEGIN(S_CCL_BODY); return TOK_CLASS_NOT_XDIGIT;
 	YY_BREAK
 case 140:
 YY_RULE_SETUP
-BEGIN(S_CCL_BODY); return act::bad_class_expression(yytext);
+BEGIN(S_CCL_BODY); return act::bad_class_expression(*yyextra, yytext);
 	YY_BREAK
 case 141:
 YY_RULE_SETUP
-BEGIN(S_CCL_BODY); return act::escape_token(yytext);
+BEGIN(S_CCL_BODY); return act::escape_token(*yyextra, yytext);
 	YY_BREAK
 case 142:
 YY_RULE_SETUP
@@ -2692,13 +2692,13 @@ BEGIN(S_CCL_BODY); return act::utf8_token(*yyextra, act::Utf8Rule::property, fal
 case 146:
 /* rule 146 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 /* Inside {n,m}. */
 
 case 147:
 YY_RULE_SETUP
-return act::repeat_count(yytext);
+return act::repeat_count(*yyextra, yytext);
 	YY_BREAK
 case 148:
 YY_RULE_SETUP
@@ -2706,11 +2706,11 @@ return ',';
 	YY_BREAK
 case 149:
 YY_RULE_SETUP
-BEGIN(S_RULES); return act::compat_mode() ? TOK_SEQ_REPEAT_CLOSE : TOK_REPEAT_CLOSE;
+BEGIN(S_RULES); return act::compat_mode(*yyextra) ? TOK_SEQ_REPEAT_CLOSE : TOK_REPEAT_CLOSE;
 	YY_BREAK
 case 150:
 YY_RULE_SETUP
-act::error(_("bad character inside {}'s")); BEGIN(S_RULES); return '}';
+act::error(*yyextra, _("bad character inside {}'s")); BEGIN(S_RULES); return '}';
 	YY_BREAK
 case 151:
 /* rule 151 can match eol */
@@ -2718,7 +2718,7 @@ YY_RULE_SETUP
 {
                     act::error_at_opener(*yyextra, _("missing }"));
                     BEGIN(S_RULES);
-                    act::new_line();
+                    act::new_line(*yyextra);
                     return '}';
                 }
 	YY_BREAK
@@ -2728,15 +2728,15 @@ YY_RULE_SETUP
 
 case 152:
 YY_RULE_SETUP
-act::set_flag('i', true);
+act::set_flag(*yyextra, 'i', true);
 	YY_BREAK
 case 153:
 YY_RULE_SETUP
-act::set_flag('s', true);
+act::set_flag(*yyextra, 's', true);
 	YY_BREAK
 case 154:
 YY_RULE_SETUP
-act::set_flag('x', true);
+act::set_flag(*yyextra, 'x', true);
 	YY_BREAK
 case 155:
 YY_RULE_SETUP
@@ -2749,21 +2749,21 @@ BEGIN(S_RULES);
 case 157:
 /* rule 157 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 
 
 case 158:
 YY_RULE_SETUP
-act::set_flag('i', false);
+act::set_flag(*yyextra, 'i', false);
 	YY_BREAK
 case 159:
 YY_RULE_SETUP
-act::set_flag('s', false);
+act::set_flag(*yyextra, 's', false);
 	YY_BREAK
 case 160:
 YY_RULE_SETUP
-act::set_flag('x', false);
+act::set_flag(*yyextra, 'x', false);
 	YY_BREAK
 case 161:
 YY_RULE_SETUP
@@ -2772,13 +2772,13 @@ BEGIN(S_RULES);
 case 162:
 /* rule 162 can match eol */
 YY_RULE_SETUP
-act::bad_character(yytext);
+act::bad_character(*yyextra, yytext);
 	YY_BREAK
 
 case YY_STATE_EOF(S_FLAGS_ON):
 case YY_STATE_EOF(S_FLAGS_OFF):
 case YY_STATE_EOF(S_GROUP_COMMENT):
-act::error(_("EOF encountered inside pattern")); return 0;
+act::error(*yyextra, _("EOF encountered inside pattern")); return 0;
 	YY_BREAK
 /* Comments inside patterns: (?# ), and a C comment in extended mode.
   * Neither gives a token. */
@@ -2794,7 +2794,7 @@ YY_RULE_SETUP
 case 165:
 /* rule 165 can match eol */
 YY_RULE_SETUP
-act::new_line();
+act::new_line(*yyextra);
 	YY_BREAK
 
 
@@ -2813,7 +2813,7 @@ YY_RULE_SETUP
 case 169:
 /* rule 169 can match eol */
 YY_RULE_SETUP
-act::new_line();
+act::new_line(*yyextra);
 	YY_BREAK
 
 /* The action of a rule, up to the first line end outside braces.  A
@@ -2822,51 +2822,51 @@ act::new_line();
 
 case 170:
 YY_RULE_SETUP
-act::copy(yytext); yy_push_state(S_COPY_COMMENT, yyscanner);
+act::copy(*yyextra, yytext); yy_push_state(S_COPY_COMMENT, yyscanner);
 	YY_BREAK
 case 171:
 YY_RULE_SETUP
-act::action_word(yytext, true);
+act::action_word(*yyextra, yytext, true);
 	YY_BREAK
 case 172:
 YY_RULE_SETUP
-act::action_word(yytext, false);
+act::action_word(*yyextra, yytext, false);
 	YY_BREAK
 case 173:
 YY_RULE_SETUP
-act::copy(yytext); ++yyextra->bracelevel;
+act::copy(*yyextra, yytext); ++yyextra->bracelevel;
 	YY_BREAK
 case 174:
 YY_RULE_SETUP
-act::copy(yytext); --yyextra->bracelevel;
+act::copy(*yyextra, yytext); --yyextra->bracelevel;
 	YY_BREAK
 case 175:
 YY_RULE_SETUP
-act::copy("[[");
+act::copy(*yyextra, "[[");
 	YY_BREAK
 case 176:
 YY_RULE_SETUP
-act::copy("]]");
+act::copy(*yyextra, "]]");
 	YY_BREAK
 case 177:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 178:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 179:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 180:
 YY_RULE_SETUP
-act::copy(yytext);   /* a multi-character constant may hold "[[" */
+act::copy(*yyextra, yytext);   /* a multi-character constant may hold "[[" */
 	YY_BREAK
 case 181:
 YY_RULE_SETUP
-act::copy(yytext); BEGIN(S_ACTION_QUOTE);
+act::copy(*yyextra, yytext); BEGIN(S_ACTION_QUOTE);
 	YY_BREAK
 case 182:
 /* rule 182 can match eol */
@@ -2875,7 +2875,7 @@ if (act::end_action_line(*yyextra)) BEGIN(S_RULES);
 	YY_BREAK
 case 183:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 
 /* A string literal inside an action.  A "[[" or "]]" inside it is
@@ -2883,32 +2883,32 @@ act::copy(yytext);
 
 case 184:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 185:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 186:
 /* rule 186 can match eol */
 YY_RULE_SETUP
-act::new_line(); act::copy(yytext); BEGIN(S_BRACE_ACTION);
+act::new_line(*yyextra); act::copy(*yyextra, yytext); BEGIN(S_BRACE_ACTION);
 	YY_BREAK
 case 187:
 YY_RULE_SETUP
-act::copy(yytext); BEGIN(S_BRACE_ACTION);
+act::copy(*yyextra, yytext); BEGIN(S_BRACE_ACTION);
 	YY_BREAK
 case 188:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 189:
 YY_RULE_SETUP
-act::copy("[[");
+act::copy(*yyextra, "[[");
 	YY_BREAK
 case 190:
 YY_RULE_SETUP
-act::copy("]]");
+act::copy(*yyextra, "]]");
 	YY_BREAK
 
 /* %{ ... %} in the rules section: a rule's action or a block between
@@ -2921,27 +2921,27 @@ yyextra->bracelevel = 0;   /* the marker and the rest of its line are dropped */
 	YY_BREAK
 case 192:
 YY_RULE_SETUP
-act::copy(yytext); yy_push_state(S_COPY_COMMENT, yyscanner);
+act::copy(*yyextra, yytext); yy_push_state(S_COPY_COMMENT, yyscanner);
 	YY_BREAK
 case 193:
 YY_RULE_SETUP
-act::action_word(yytext, true);
+act::action_word(*yyextra, yytext, true);
 	YY_BREAK
 case 194:
 YY_RULE_SETUP
-act::action_word(yytext, false);
+act::action_word(*yyextra, yytext, false);
 	YY_BREAK
 case 195:
 YY_RULE_SETUP
-act::copy("[[");
+act::copy(*yyextra, "[[");
 	YY_BREAK
 case 196:
 YY_RULE_SETUP
-act::copy("]]");
+act::copy(*yyextra, "]]");
 	YY_BREAK
 case 197:
 YY_RULE_SETUP
-act::copy(yytext);
+act::copy(*yyextra, yytext);
 	YY_BREAK
 case 198:
 /* rule 198 can match eol */
@@ -2953,7 +2953,7 @@ if (act::end_action_line(*yyextra)) BEGIN(S_RULES);
 case YY_STATE_EOF(S_CODE_ACTION):
 {
                     if (yyextra->bracelevel > 0)
-                        act::error(_("EOF encountered inside an action"));
+                        act::error(*yyextra, _("EOF encountered inside an action"));
                     return 0;
                 }
 	YY_BREAK
@@ -2962,7 +2962,7 @@ case YY_STATE_EOF(S_BRACE_ACTION):
 case YY_STATE_EOF(S_COPY_COMMENT):
 case YY_STATE_EOF(S_ACTION_QUOTE):
 case YY_STATE_EOF(S_PAT_COMMENT):
-act::error(_("EOF encountered inside an action")); return 0;
+act::error(*yyextra, _("EOF encountered inside an action")); return 0;
 	YY_BREAK
 /* The user-code section, written as user text. */
 
@@ -4167,7 +4167,7 @@ void inscanfree (void * ptr , yyscan_t yyscanner)
 
 
 
-void* lexer_create(ScanReader* reader)
+void* lexer_create(Reader* reader)
 {
     yyscan_t scanner = nullptr;
     if (inscanlex_init_extra(reader, &scanner) != 0)
@@ -4212,14 +4212,14 @@ bool lexer_in_pattern_state(int state)
     }
 }
 
-void lexer_keep(ScanReader& r, std::size_t n)
+void lexer_keep(Reader& r, std::size_t n)
 {
     yyscan_t yyscanner = r.scanner;
     act::keep_token(r, n);
     yyless(n);
 }
 
-void lexer_use_buffer(ScanReader& r, char* base, std::size_t size, bool keep_bol)
+void lexer_use_buffer(Reader& r, char* base, std::size_t size, bool keep_bol)
 {
     yyscan_t yyscanner = r.scanner;
     struct yyguts_t* yyg = static_cast<struct yyguts_t*>(yyscanner);
@@ -4232,8 +4232,9 @@ void lexer_use_buffer(ScanReader& r, char* base, std::size_t size, bool keep_bol
 }
 
 /* The next input file, if any, at the end of one. */
-int inscanwrap(yyscan_t)
+int inscanwrap(yyscan_t yyscanner)
 {
-    return act::next_file();
+    struct yyguts_t* yyg = static_cast<struct yyguts_t*>(yyscanner);
+    return act::next_file(*yyextra);
 }
 

@@ -42,6 +42,7 @@ struct Settings {
     int csize = -1;               // character-set size 128 or 256; -1 until check_options
     int interactive = -1;         // 1 interactive, 0 batch; -1 until check_options
     int utf8_mode = 0;            // patterns are UTF-8, a character is a code point (--utf8)
+    int caseins = 0;              // letters of patterns match in either case (-i, %option caseless)
 
     // Kind of scanner.
     int C_plus_plus = 0;          // generate the C++ scanner class (-+)

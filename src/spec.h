@@ -8,6 +8,7 @@
 #include "ecs.h"
 #include "nfa.h"
 #include "sym.h"
+#include "utf8_pattern.h"
 
 // User text.  Everything that comes from the specification (code blocks,
 // actions, the user-code section, names and values that become code) is
@@ -36,7 +37,8 @@ struct Specification {
     int prolog_offset = 0;            // start of the rules-section prolog
     int action_offset = 0;            // start of the rule actions
     UserSpans action_user_spans;      // user text in action_array
-    UserSpans top_user_spans;         // user text in top_buf
+    std::string top_code;             // the %top blocks, each after a #line
+    UserSpans top_user_spans;         // user text in top_code
 
     // What the actions use, changed by no option but the overrides.
     int yymore_used = 0;              // an action uses yymore (or the override says so)
@@ -60,11 +62,18 @@ struct Specification {
     EcsStore ecs;
     ScTable scs;
     SymbolTables symbols;   // the names of the definitions and the start conditions
+    UnicodeClasses uclasses;   // the classes of UTF-8 mode (utf8_pattern.h)
+
+    // For messages about rules (explain.h): the pattern of every rule as
+    // the user wrote it, [rule], "" where none was kept (the default rule);
+    // and the rules whose head can match only the empty string.
+    std::vector<std::string> pattern_texts;
+    std::vector<bool> empty_heads;
 };
 extern Specification specification;
 
 void add_user_action(const char* text);   // add_action, marked as user text
-void add_user_top(const char* text);      // appended to top_buf, marked
+void add_user_top(const char* text);      // appended to the %top code, marked
 // The action-buffer region that starts at offset (up to its NUL), its user
 // text written through out_user.
 void out_action_region(int offset);

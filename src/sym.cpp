@@ -89,7 +89,7 @@ const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd)
 
 // Declares start condition lastsc + 1 with its two epsilon states.  A name
 // declared twice still consumes a row, but keeps denoting the first one.
-void scinstal(SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg)
+void scinstal(NfaBuilder& build, SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg)
 {
     if (++scs.lastsc >= scs.current_max_scs)
         scextend(scs);
@@ -100,8 +100,8 @@ void scinstal(SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg)
                START_COND_HASH_SIZE))
         format_pinpoint_message(_("start condition %s declared twice"), str);
 
-    scs.scset[scs.lastsc] = mkstate(EPS_SYMBOL);
-    scs.scbol[scs.lastsc] = mkstate(EPS_SYMBOL);
+    scs.scset[scs.lastsc] = build.mkstate(EPS_SYMBOL);
+    scs.scbol[scs.lastsc] = build.mkstate(EPS_SYMBOL);
     scs.scxclu[scs.lastsc] = xcluflg;
     scs.sceof[scs.lastsc] = false;
 }

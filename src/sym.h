@@ -6,6 +6,8 @@
 
 #include "ccl.h"
 
+class NfaBuilder;
+
 // --- symbol tables and start conditions (sym.cpp) --------------------------
 // Chained hash tables keyed by name; new entries go to the head of their
 // chain.  The strings of the entries live until the program ends.
@@ -55,8 +57,8 @@ void ndinstal(SymbolTables& symbols, const char* name,
               const unsigned char* definition);  // name definition
 const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd);   // definition text, null if undefined
 // Declares a start condition in the tables and in scs, with its two
-// epsilon states.
-void scinstal(SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg);
+// epsilon states made by build.
+void scinstal(NfaBuilder& build, SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg);
 int sclookup(const SymbolTables& symbols, const char* str);   // condition number, 0 if undeclared
 void scextend(ScTable& scs);                     // grow the condition table by 40
 // copy_string, copy_unsigned_string, all_lower, all_upper are

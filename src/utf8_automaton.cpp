@@ -368,17 +368,3 @@ int utf8_machine(NfaBuilder& build, const Utf8Dag& dag)
     nfa.finalst[static_cast<std::size_t>(start)] = end;
     return start;
 }
-
-// --- transitional ------------------------------------------------------------
-int utf8_machine(const Utf8Dag& dag)
-{
-    NfaBuilder build(settings, specification);
-    build.state_type = current_state_type;
-    return utf8_machine(build, dag);
-}
-
-void utf8_reset()
-{
-    specification.ccls.byte_classes.clear();
-}
-// --- end transitional --------------------------------------------------------

@@ -78,9 +78,4 @@ int utf8_machine(NfaBuilder& build, const Utf8Dag& dag);
 // Whether every string the DAG accepts has the same length; stores it.
 bool utf8_fixed_length(const Utf8Dag& dag, int& length);
 
-// --- transitional ------------------------------------------------------------
-int utf8_machine(const Utf8Dag& dag);   // over the global specification and settings
-void utf8_reset();                      // forgets the global specification's byte classes
-// --- end transitional --------------------------------------------------------
-
 #endif

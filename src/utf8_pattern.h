@@ -21,8 +21,11 @@
 
 #include <bitset>
 #include <string>
+#include <vector>
 
 #include "codepoint_set.h"
+
+class NfaBuilder;
 
 // TOK_CHAR values at or above this stand for the raw byte value - it.
 constexpr int UTF8_RAW_BYTE = 0x1000000;
@@ -41,32 +44,37 @@ struct Utf8Unit {
     bool has_nl = false; // it can match the newline
 };
 
-int uclass_new();                    // a new empty class, its number
-void uclass_fold(int n, bool case_ins);  // with case_ins, closes n over case folding (once)
-UnicodeClass& uclass(int n);         // class n
-void uclass_reset();                 // forgets every class (a new run)
+// The class store of one specification: classes numbered from 1 (the
+// value of a class token or bracket expression); entry 0 is no class.
+struct UnicodeClasses {
+    std::vector<UnicodeClass> list = std::vector<UnicodeClass>(1);
+};
+
+int uclass_new(UnicodeClasses& classes);                    // a new empty class, its number
+void uclass_fold(UnicodeClasses& classes, int n, bool case_ins);  // with case_ins, closes n over case folding (once)
+UnicodeClass& uclass(UnicodeClasses& classes, int n);       // class n
 
 // Adds the range lo..hi of TOK_CHAR values to class n.  Raw bytes (always
 // 80..FF) range only up to raw bytes, from raw bytes or ASCII code points:
 // uclass_range_mixes tells the other ranges, which the caller reports.
 bool uclass_range_mixes(int lo, int hi);
-void uclass_add(int n, int lo, int hi);
-void uclass_add_class(int n, int other);   // adds the members of class other
-void uclass_add_ascii(int n, bool (*test)(int));  // codes below 128 that pass
-void uclass_add_non_ascii(int n);                 // every code point above 127
+void uclass_add(UnicodeClasses& classes, int n, int lo, int hi);
+void uclass_add_class(UnicodeClasses& classes, int n, int other);   // adds the members of class other
+void uclass_add_ascii(UnicodeClasses& classes, int n, bool (*test)(int));  // codes below 128 that pass
+void uclass_add_non_ascii(UnicodeClasses& classes, int n);                 // every code point above 127
 
 // The class operators; case_ins closes the operands first.
-void uclass_negate(int n, bool case_ins);
-int uclass_diff(int a, int b, bool case_ins);
-int uclass_union(int a, int b, bool case_ins);
+void uclass_negate(UnicodeClasses& classes, int n, bool case_ins);
+int uclass_diff(UnicodeClasses& classes, int a, int b, bool case_ins);
+int uclass_union(UnicodeClasses& classes, int a, int b, bool case_ins);
 
 // A new class holding property name (\p{name}, negated for \P{name});
 // 0 when ICU does not know the name.
-int uclass_property(const std::string& name, bool negated);
+int uclass_property(UnicodeClasses& classes, const std::string& name, bool negated);
 
-// The machines.
-Utf8Unit utf8_char_unit(int value, bool case_ins);  // one TOK_CHAR value
-Utf8Unit utf8_class_unit(int n, bool case_ins);     // a class
-Utf8Unit utf8_any_unit(bool dot_all);               // '.', with or without the s flag
+// The machines, built by `build`.
+Utf8Unit utf8_char_unit(NfaBuilder& build, int value, bool case_ins);   // one TOK_CHAR value
+Utf8Unit utf8_class_unit(NfaBuilder& build, UnicodeClasses& classes, int n, bool case_ins);   // a class
+Utf8Unit utf8_any_unit(NfaBuilder& build, bool dot_all);   // '.', with or without the s flag
 
 #endif

@@ -11,15 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sorndef.h"
+#include "diagnostics.h"
+#include "reader.h"
+#include "spec.h"
 #include "utf8_pattern.h"
 
-int eofseen = 0;
-
 namespace {
-
-// The trace is at the start of a rules-section line.
-bool beglin = false;
 
 // Characters that are operators in a pattern: as tokens they are traced
 // bare, as literal TOK_CHARs with a backslash before them.
@@ -40,17 +37,18 @@ const char* fixed_trace_text(int toktype)
 // Writes one token of the -T trace.  A line end or the section end starts
 // a new rules-section line, whose rule number is written before its first
 // token.
-void trace_token(int toktype)
+void trace_token(Reader& r, int toktype)
 {
-    if (beglin) {
-        std::fprintf(stderr, "%d\t", rules.num_rules + 1);
-        beglin = false;
+    const int yylval = r.yylval;
+    if (r.beglin) {
+        std::fprintf(stderr, "%d\t", r.spec.rules.num_rules + 1);
+        r.beglin = false;
     }
 
     if (toktype == '\n' || toktype == TOK_SECTION_END) {
         std::fputs(toktype == '\n' ? "\n" : "%%\n", stderr);
-        if (sectnum == 2)
-            beglin = true;
+        if (r.sectnum == 2)
+            r.beglin = true;
         return;
     }
     if (toktype > 0 && toktype < 256) {
@@ -65,7 +63,7 @@ void trace_token(int toktype)
         std::fputs(_("End Marker\n"), stderr);
         return;
     case TOK_CHAR:
-        if (settings.utf8_mode && yylval >= 0x80) {   // a code point, or a raw byte
+        if (r.settings.utf8_mode && yylval >= 0x80) {   // a code point, or a raw byte
             if (yylval >= UTF8_RAW_BYTE)
                 std::fprintf(stderr, "\\x%02X", static_cast<unsigned int>(yylval - UTF8_RAW_BYTE));
             else
@@ -81,20 +79,20 @@ void trace_token(int toktype)
         std::fprintf(stderr, "%d", yylval);
         return;
     case TOK_NAME:
-        std::fprintf(stderr, "'%s'", nmstr);
+        std::fprintf(stderr, "'%s'", r.nmstr);
         return;
     case TOK_OPTION:
-        std::fprintf(stderr, "%s ", yytext.c_str());
+        std::fprintf(stderr, "%s ", r.matched.c_str());
         return;
     case TOK_PROPERTY:
-        std::fputs(yytext.c_str(), stderr);
+        std::fputs(r.matched.c_str(), stderr);
         return;
     default:
         break;
     }
 
     if (toktype >= TOK_OUTFILE && toktype <= TOK_CLASS_NOT_XDIGIT) {
-        std::fputs(yytext.c_str(), stderr);
+        std::fputs(r.matched.c_str(), stderr);
         return;
     }
     if (const char* text = fixed_trace_text(toktype)) {
@@ -107,21 +105,21 @@ void trace_token(int toktype)
 }   // namespace
 
 // The next token for the parser.
-int yylex()
+int yylex(Reader& r)
 {
-    int toktype = eofseen ? 0 : sornscan();
+    int toktype = r.eofseen ? 0 : sornscan(r);
 
     if (toktype == 0) {
-        eofseen = 1;
-        if (sectnum == 1) {
+        r.eofseen = true;
+        if (r.sectnum == 1) {
             synerr(_("premature EOF"));
-            sectnum = 2;
+            r.sectnum = 2;
             toktype = TOK_SECTION_END;
         }
     }
 
-    if (settings.trace)
-        trace_token(toktype);
+    if (r.settings.trace)
+        trace_token(r, toktype);
 
     return toktype;
 }

@@ -38,8 +38,8 @@ void reset_all()
     settings.performance_report = 0;
     settings.gen_line_dirs = 0;
     settings.program_name = "sorn";
-    infilename = "scan.l";
-    linenum = 1;
+    input_position.file = "scan.l";
+    input_position.line = 1;
     current_state_type = KIND_NORMAL;
     continued_action = 0;
     num_reallocs = 0;

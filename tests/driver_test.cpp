@@ -94,6 +94,8 @@ int init_and_check(const std::vector<std::string>& args, std::string* out = null
     testing::internal::CaptureStderr();
     int status = run_status([] {
         sorninit(line->argc(), line->argv());
+        Reader reader(settings, specification);   // check_options runs while reading
+        open_first_input(reader);
         check_options();
     });
     std::fflush(stdout);
@@ -166,9 +168,13 @@ TEST(DriverSettings, ValuedOptions)
     for (const Case& c : cases) {
         CommandLine line(c.args);
         // "-p" as an operand names a file that does not exist: opening the
-        // first operand is what fails, after the options were read.
+        // first operand, reading's first step, is what fails.
         testing::internal::CaptureStderr();
-        int status = run_status([&] { sorninit(line.argc(), line.argv()); });
+        int status = run_status([&] {
+            sorninit(line.argc(), line.argv());
+            Reader reader(settings, specification);
+            open_first_input(reader);
+        });
         std::string err = testing::internal::GetCapturedStderr();
         if (c.operands == std::vector<std::string>{"-p"}) {
             EXPECT_EQ(err, "sorn: can't open -p\n");
@@ -320,8 +326,9 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
         testing::internal::CaptureStderr();
         int status = run_status([&] {
             sorninit(line.argc(), line.argv());
+            NfaBuilder build(settings, specification);
             for (const auto& sc : c.conditions)
-                scinstal(specification.symbols, scs, sc.first, sc.second);
+                scinstal(build, specification.symbols, scs, sc.first, sc.second);
             check_options();
             Generator generator(settings, specification, automata, output);
             begin_output(settings, specification, automata, generator);

@@ -387,14 +387,11 @@ TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
 // ---------------------------------------------------------------------------
 
 // A specification read and its automata built in this process, as the
-// driver does before emission.  The reading state that outlives a run is
-// reset first (as the generator's fuzz target does).
+// driver does before emission.
 class BuiltAutomata : public ::testing::Test {
 protected:
     void build(const std::string& source, std::vector<std::string> args)
     {
-        scan_reset();
-
         const std::string path = make_temp_dir() + "/spec.l";
         write_file(path, source);
         args_ = {"sorn", "-t", "--preproc=0"};
@@ -406,7 +403,7 @@ protected:
         argv_.push_back(nullptr);
         const std::string written = capture_stdout([&] {
             sorninit(static_cast<int>(args_.size()), argv_.data());
-            readin();
+            readin(settings, specification);
             build_automata(settings, specification, automata);
         });
         ASSERT_EQ(written, "");   // building the automata writes nothing

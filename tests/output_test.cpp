@@ -55,8 +55,8 @@ protected:
     {
         settings.gentables = 1;
         settings.gen_line_dirs = 1;
-        infilename = "rules.l";
-        linenum = 1;
+        input_position.file = "rules.l";
+        input_position.line = 1;
         settings.program_name = "sorn";
         specification.action_size = 2048;
         allocate_array(specification.action_array, specification.action_size);
@@ -147,14 +147,14 @@ TEST_F(OutputTest, LineDirectives)
         {"rules.l", 12, 0, "#line 0 \"M4_YY_OUTFILE_NAME\"\n"},
     };
     for (const Case& c : cases) {
-        infilename = c.infile;
-        linenum = c.line;
+        input_position.file = c.infile;
+        input_position.line = c.line;
         EXPECT_EQ(capture_stdout([&] { em.line_directive(c.do_infile); }), c.expected);
     }
 
     // Without a stream the directive goes into the action buffer.
-    infilename = "rules.l";
-    linenum = 4;
+    input_position.file = "rules.l";
+    input_position.line = 4;
     line_directive_out(nullptr, 1);
     EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 

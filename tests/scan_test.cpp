@@ -1,8 +1,8 @@
 // scan_test.cpp: the input scanner.
 //
 // Most checks drive sornscan() directly on a specification written to a
-// temporary file (after sorninit has set up the settings, the buffers and
-// the input), and compare the token sequence, the collected code and the
+// temporary file (after sorninit has set up the settings and the buffers,
+// with a Reader of their own on the input), and compare the token sequence, the collected code and the
 // settings with what the rules of each scanner state call for.  A few run
 // the sorn binary for what only a whole run shows (file names and lines in
 // messages, the exit status, several input files).
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ const std::string qend = "[[]]M4_YY_NOOP]M4_YY_NOOP]M4_YY_NOOP[[]]";
 
 // One token as a short text: operators as themselves, TOK_CHAR as 'c'
 // (with the scan flags i/s/x in force after it), names as N:text.
-std::string describe(int tok)
+std::string describe(const Reader& r, int tok)
 {
+    const int yylval = r.yylval;
     switch (tok) {
     case '\n': return "NL";
     case TOK_CHAR: {
@@ -43,16 +45,16 @@ std::string describe(int tok)
             s += oct;
         }
         s += "'";
-        if (sf_case_ins()) s += "i";
-        if (sf_dot_all()) s += "s";
-        if (sf_skip_ws()) s += "x";
+        if (r.flags.case_ins()) s += "i";
+        if (r.flags.dot_all()) s += "s";
+        if (r.flags.skip_ws()) s += "x";
         return s;
     }
     case TOK_NUMBER: return "#" + std::to_string(yylval);
     case TOK_SECTION_END: return "%%";
     case TOK_DECL_INCL: return "%s";
     case TOK_DECL_EXCL: return "%x";
-    case TOK_NAME: return std::string("N:") + nmstr;
+    case TOK_NAME: return std::string("N:") + r.nmstr;
     case TOK_EOF_RULE: return "<<EOF>>";
     case TOK_OPTION: return "%option";
     case TOK_CLASS_UNION: return "{+}";
@@ -89,7 +91,11 @@ protected:
         std::free(cwd);
         ASSERT_EQ(::chdir(dir_.c_str()), 0);
     }
-    void TearDown() override { (void)::chdir(saved_cwd_.c_str()); }
+    void TearDown() override
+    {
+        reader_.reset();
+        (void)::chdir(saved_cwd_.c_str());
+    }
 
     // Prepares a run of sorn with `args` on the given input files (name,
     // text); the first file is the current input.
@@ -107,9 +113,10 @@ protected:
         for (auto& a : argv_store_)
             argv_.push_back(&a[0]);
         argv_.push_back(nullptr);
-        scan_reset();
+        reader_.reset();
         sorninit(static_cast<int>(argv_store_.size()), argv_.data());
-        in_rule = 0;
+        reader_ = std::make_unique<Reader>(settings, specification);
+        open_first_input(*reader_);
     }
 
     // All tokens up to the end of the input (or of the rules section), as
@@ -125,14 +132,14 @@ protected:
     {
         std::string out;
         for (int i = 0; i < 1000; ++i) {
-            if (sectnum == 2)
-                in_rule = 1;
-            const int tok = sornscan();
+            if (reader_->sectnum == 2)
+                reader_->in_rule = true;
+            const int tok = sornscan(*reader_);
             if (tok == 0)
                 break;
             if (!out.empty())
                 out += ' ';
-            out += describe(tok);
+            out += describe(*reader_, tok);
         }
         return out;
     }
@@ -158,6 +165,7 @@ protected:
         return v;
     }
 
+    std::unique_ptr<Reader> reader_;   // the reading of the current test's input
     std::string dir_;
     std::string saved_cwd_;
     std::vector<std::string> argv_store_;
@@ -383,10 +391,11 @@ TEST_F(Scan, TopBlocksCollectNestedBraces)
 {
     scan("%top  {  \nint f() { return 0; }\n[[\n}\n%top{\nB\n}\n%%\n");
     const std::string name = "in.l";
-    EXPECT_EQ(std::string(top_buf.text()),
+    EXPECT_EQ(specification.top_code,
               "#line 2 \"" + name + "\"\nint f() { return 0; }\n[[\n" +
               "#line 6 \"" + name + "\"\nB\n");
-    EXPECT_EQ(marked_user_text(top_buf.text(), 0, static_cast<std::size_t>(top_buf.nelts), specification.top_user_spans),
+    EXPECT_EQ(marked_user_text(specification.top_code.c_str(), 0, specification.top_code.size(),
+                               specification.top_user_spans),
               name + "int f() { return 0; }\n[[\n" + name + "B\n");
 }
 
@@ -437,7 +446,7 @@ TEST_F(Scan, OptionKeywordEffects)
     EXPECT_EQ(settings.fullspd, 1);
     EXPECT_EQ(settings.useecs, 0);
     EXPECT_EQ(settings.C_plus_plus, 1);
-    EXPECT_TRUE(sf_case_ins());
+    EXPECT_TRUE(reader_->flags.case_ins());
 
     scan("%option yylineno nostack noyy_push_state noinput\n%%\n");
     EXPECT_EQ(settings.do_yylineno, 1);
@@ -525,16 +534,16 @@ TEST_F(Scan, UserCodeIsKeptForEmission)
     start({{"in.l", "%%\na ;\n%% ignored\nint x[[2]]; [y]\n"}});
     testing::internal::CaptureStdout();
     EXPECT_EQ(scan_all(), "%% 'a' NL");
-    EXPECT_EQ(sectnum, 3);
-    read_user_code(specification);
+    EXPECT_EQ(reader_->sectnum, 3);
+    read_user_code(*reader_);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(specification.has_user_code);
     EXPECT_EQ(specification.user_code, "\nint x[[2]]; [y]\n");
     EXPECT_EQ(specification.user_code_file, "in.l");
     EXPECT_EQ(specification.user_code_line, 3);
-    EXPECT_EQ(linenum, 3);
-    EXPECT_EQ(sectnum, 0);
+    EXPECT_EQ(input_position.line, 3);
+    EXPECT_EQ(reader_->sectnum, 0);
 
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -553,16 +562,16 @@ TEST_F(Scan, UserCodeRunsOnAcrossInputFiles)
 {
     start({{"one.l", "%%\na ;\n%%\nint x;\n"}, {"two.l", "int y;\n"}});
     EXPECT_EQ(scan_all(), "%% 'a' NL");
-    read_user_code(specification);
+    read_user_code(*reader_);
     EXPECT_EQ(specification.user_code, "\nint x;\nint y;\n");
     EXPECT_EQ(specification.user_code_file, "one.l");
     EXPECT_EQ(specification.user_code_line, 3);
-    EXPECT_EQ(infilename, "one.l");
+    EXPECT_EQ(input_position.file, "one.l");
 
     specification = Specification{};
     start({{"in.l", "%%\na ;\n"}});
     EXPECT_EQ(scan_all(), "%% 'a' NL");
-    read_user_code(specification);
+    read_user_code(*reader_);
     EXPECT_FALSE(specification.has_user_code);
     EXPECT_EQ(specification.user_code, "");
 }

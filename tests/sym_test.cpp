@@ -15,9 +15,8 @@ void reset_tables()
     settings.csize = 256;
     settings.useecs = 0;
     settings.program_name = "sorn";
-    infilename = "rules.l";
-    linenum = 12;
-    current_state_type = KIND_NORMAL;
+    input_position.file = "rules.l";
+    input_position.line = 12;
     num_reallocs = 0;
     syntaxerror = 0;
 
@@ -40,6 +39,7 @@ protected:
     void SetUp() override { reset_tables(); }
 
     SymbolTables symbols;   // fresh for every test
+    NfaBuilder build{settings, specification};
 };
 
 TEST_F(SymTest, HashFunction)
@@ -101,8 +101,8 @@ TEST_F(SymTest, NameDefinedTwiceKeepsTheFirst)
 
 TEST_F(SymTest, StartConditionsOwnTwoEpsilonStates)
 {
-    scinstal(symbols, scs, "INITIAL", 0);
-    scinstal(symbols, scs, "COMMENT", 1);
+    scinstal(build, symbols, scs, "INITIAL", 0);
+    scinstal(build, symbols, scs, "COMMENT", 1);
     EXPECT_EQ(sclookup(symbols, "INITIAL"), 1);
     EXPECT_EQ(sclookup(symbols, "COMMENT"), 2);
     EXPECT_EQ(sclookup(symbols, "UNDECLARED"), 0);
@@ -119,9 +119,9 @@ TEST_F(SymTest, StartConditionsOwnTwoEpsilonStates)
 
 TEST_F(SymTest, ConditionDeclaredTwiceConsumesARow)
 {
-    scinstal(symbols, scs, "TWICE", 0);
+    scinstal(build, symbols, scs, "TWICE", 0);
     testing::internal::CaptureStderr();
-    scinstal(symbols, scs, "TWICE", 1);
+    scinstal(build, symbols, scs, "TWICE", 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "rules.l:12: start condition TWICE declared twice\n");
     EXPECT_EQ(scs.lastsc, 2);
@@ -132,17 +132,17 @@ TEST_F(SymTest, ConditionDeclaredTwiceConsumesARow)
 
 TEST_F(SymTest, ConditionTableGrowth)
 {
-    scinstal(symbols, scs, "G_INITIAL", 0);
+    scinstal(build, symbols, scs, "G_INITIAL", 0);
     for (int i = 1; i <= 38; ++i)
-        scinstal(symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
+        scinstal(build, symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
     EXPECT_EQ(scs.current_max_scs, 40);
-    scinstal(symbols, scs, "G_SC39", 0);   // row 40
+    scinstal(build, symbols, scs, "G_SC39", 0);   // row 40
     EXPECT_EQ(scs.current_max_scs, 80);
     EXPECT_EQ(num_reallocs, 1);
     for (int i = 40; i <= 78; ++i)
-        scinstal(symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
+        scinstal(build, symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
     EXPECT_EQ(scs.current_max_scs, 80);
-    scinstal(symbols, scs, "G_SC79", 0);   // row 80
+    scinstal(build, symbols, scs, "G_SC79", 0);   // row 80
     EXPECT_EQ(scs.current_max_scs, 120);
     EXPECT_EQ(num_reallocs, 2);
     EXPECT_STREQ(scs.scname[40], "G_SC39");
