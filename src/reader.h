@@ -64,7 +64,6 @@ struct Reader {
     // The last token.
     char nmstr[2048] = {};         // text of the last name, option value or start-condition name token
     int yylval = 0;                // value of the last TOK_CHAR / TOK_NUMBER token
-    std::string matched;           // text matched by the rule that produced the last token
 
     // Shared with the rule parser.
     bool in_rule = false;          // a rule has begun and its action has not
@@ -87,7 +86,8 @@ struct Reader {
     std::string source;            // the current file as it was read
     bool loaded = false;           // the current file has been read into buffer
     std::size_t remaining = 0;
-    const char* text = nullptr;    // the current token, `length` characters
+    const char* text = nullptr;    // the current token, `length` characters, in the scanner's
+                                   // buffer (what the rule that gave the last token matched)
     std::size_t length = 0;
     std::size_t token_remaining = 0;   // `remaining` where the current token began
     int token_origin = -1;         // file offset of the current token, -1: none

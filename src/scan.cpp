@@ -215,14 +215,12 @@ void begin_token(Reader& r, const char* text, std::size_t length)
     r.text = text;
     r.length = length;
     r.remaining -= length;
-    r.matched.assign(text, length);
 }
 
 void keep_token(Reader& r, std::size_t n)
 {
     r.remaining += r.length - n;
     r.length = n;
-    r.matched.resize(n);
 }
 
 void push_back(Reader& r, const std::string& text) { push_text(r, text); }
@@ -302,7 +300,7 @@ void action_word(Reader& r, const char* text, bool reject_word)
 bool end_action_line(Reader& r)
 {
     ++input_position.line;
-    copy(r, r.matched.c_str());
+    copy(r, std::string(r.text, r.length).c_str());
     if (r.bracelevel != 0)
         return false;
     if (r.doing_rule_action)

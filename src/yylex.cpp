@@ -82,17 +82,17 @@ void trace_token(Reader& r, int toktype)
         std::fprintf(stderr, "'%s'", r.nmstr);
         return;
     case TOK_OPTION:
-        std::fprintf(stderr, "%s ", r.matched.c_str());
+        std::fprintf(stderr, "%s ", std::string(r.text, r.length).c_str());
         return;
     case TOK_PROPERTY:
-        std::fputs(r.matched.c_str(), stderr);
+        std::fputs(std::string(r.text, r.length).c_str(), stderr);
         return;
     default:
         break;
     }
 
     if (toktype >= TOK_OUTFILE && toktype <= TOK_CLASS_NOT_XDIGIT) {
-        std::fputs(r.matched.c_str(), stderr);
+        std::fputs(std::string(r.text, r.length).c_str(), stderr);
         return;
     }
     if (const char* text = fixed_trace_text(toktype)) {
