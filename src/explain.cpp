@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::string no_text;   // the text of a rule that kept none
-
 // "line L ("text")" for a rule.
 std::string rule_reference(const Specification& spec, int rule)
 {
@@ -133,10 +131,10 @@ void rule_text_end(Specification& spec, PendingPattern& pending, int offset, con
     pending.begin = -1;
 }
 
-const std::string& rule_pattern_text(const Specification& spec, int rule)
+std::string rule_pattern_text(const Specification& spec, int rule)
 {
     if (rule < 0 || rule >= static_cast<int>(spec.pattern_texts.size()))
-        return no_text;
+        return std::string();
     return spec.pattern_texts[static_cast<std::size_t>(rule)];
 }
 
@@ -209,7 +207,7 @@ void explain_dangerous_trailing_context(const Settings& settings, const Specific
 {
     const RuleTable& rules = spec.rules;
     const int line = rules.rule_linenum[rule];
-    const std::string& text = rule_pattern_text(spec, rule);
+    const std::string text = rule_pattern_text(spec, rule);
     const std::size_t slash = trailing_slash(text);
     std::string head, trail;
     if (slash != std::string::npos) {

@@ -41,7 +41,7 @@ void rule_text_end(Specification& spec, PendingPattern& pending, int offset, con
 void rule_head_only_empty(Specification& spec, int rule);
 
 // The kept pattern text of a rule, "" when none was kept (the default rule).
-const std::string& rule_pattern_text(const Specification& spec, int rule);
+std::string rule_pattern_text(const Specification& spec, int rule);
 
 // The pattern text made fit for a message: one line, at most 60 bytes, any
 // '"' escaped, so that it can stand between double quotes.

@@ -369,8 +369,9 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
         attrs += ", peripheries=2";
         const dfaacc_union& a = dfa.dfaacc[static_cast<std::size_t>(ds)];
         const int r = specification.reject ? 0 : a.dfaacc_state;
-        if (r > 0 && r <= rules.num_rules && !rule_pattern_text(specification, r).empty())
-            tooltip = rule_pattern_text(specification, r);
+        const std::string text = r > 0 && r <= rules.num_rules ? rule_pattern_text(specification, r) : "";
+        if (!text.empty())
+            tooltip = text;
     }
     if (!tooltip.empty())
         attrs += ", tooltip=" + dot_quoted(tooltip);
