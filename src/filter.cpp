@@ -257,6 +257,8 @@ void data_bypass_flush()
     }
 }
 
+const char m4_hash_size_option[] = "-H509";
+
 const char* m4_program()
 {
     const char* m4 = std::getenv("M4");
@@ -844,8 +846,8 @@ struct EarlyM4 {
 
 bool early_m4_serves(const filter* program)
 {
-    return !early_m4.program.empty() && program->argc == 2 && early_m4.program == program->argv[0] &&
-           std::strcmp(program->argv[1], "-P") == 0;
+    return !early_m4.program.empty() && program->argc == 3 && early_m4.program == program->argv[0] &&
+           std::strcmp(program->argv[1], "-P") == 0 && std::strcmp(program->argv[2], m4_hash_size_option) == 0;
 }
 
 // One m4 and its repair stage, writing `out` (reported as `out_name`); the
@@ -991,9 +993,9 @@ void filter_start_m4_early()
         return;
     }
     early_m4.program = m4_program();
-    const char* argv[] = {early_m4.program.c_str(), "-P", nullptr};
+    const char* argv[] = {early_m4.program.c_str(), "-P", m4_hash_size_option, nullptr};
     filter program;
-    program.argc = 2;
+    program.argc = 3;
     program.argv = argv;
     early_m4.pid = spawn_program_quietly(&program, to_m4[0], from_m4[1]);
     close(to_m4[0]);

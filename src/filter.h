@@ -39,6 +39,10 @@ extern thread_local bool filter_stage_thread;   // this thread runs a stage: an 
 int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
 int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
 const char* m4_program();        // $M4 when set, else the build-time path of m4
+// m4's symbol table size: a few hundred names are ever defined, and the
+// default table (65537 buckets, cleared at start) costs more to start than
+// the lookups it saves.
+extern const char m4_hash_size_option[];
 
 extern const char check_4_gnu_m4[];   // first line of every stream fed to m4
 

@@ -715,7 +715,7 @@ void open_output()
     const char* m4 = m4_program();
     output_chain = filter_create_int(nullptr, filter_tee_header,
                                      const_cast<char*>(settings.headerfilename));
-    filter_create_ext(output_chain, m4, "-P", static_cast<const char*>(nullptr));
+    filter_create_ext(output_chain, m4, "-P", m4_hash_size_option, static_cast<const char*>(nullptr));
     filter_create_int(output_chain, filter_fix_linedirs, nullptr);
     if (settings.preproc_level > 0) {
         filter_truncate(output_chain, settings.preproc_level);
