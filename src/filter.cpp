@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +201,24 @@ bool chain_restores_bodies(const filter* chain)
     return false;
 }
 
+// The marker that starts every placeholder of the run: "\x02" and eight
+// characters of '0' to '?' (four random bits each), which m4 copies
+// wherever they stand.  m4 reads every placeholder, so the marker is short;
+// it is random so that no text a run writes holds it by chance.
+std::string run_marker()
+{
+    std::uint32_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        bits = static_cast<std::uint32_t>(now) ^ static_cast<std::uint32_t>(now >> 32) ^
+               (static_cast<std::uint32_t>(getpid()) * 2654435761u);
+    }
+    std::string marker(1, '\x02');
+    for (int i = 0; i < 8; ++i, bits >>= 4)
+        marker += static_cast<char>('0' + (bits & 0xf));
+    return marker;
+}
+
 // Opens the side file of the table bodies before the first stage is
 // forked, so that every stage inherits it.  Without a side file (no
 // temporary directory, say) the bodies simply go through m4.
@@ -209,9 +229,7 @@ void open_data_bypass(const filter* chain)
 {
     if (data_bypass.fd >= 0 || data_bypass.user_text || !chain_restores_bodies(chain))
         return;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    data_bypass.marker = "\x02" + std::to_string(getpid()) +
-                         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + ":";
+    data_bypass.marker = run_marker();
     data_bypass.user_text = true;
     FILE* side = std::tmpfile();
     if (!side)

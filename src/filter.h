@@ -57,7 +57,7 @@ struct DataBypass {
     long long written = 0;       // bytes in the side file (the next chunk's offset)
     std::vector<char> pending;   // body text not yet in the side file: [0, used)
     std::size_t used = 0;        // bytes of pending in use; flushed at pending.size()
-    std::string marker;          // "\x02" + digits unique to the run + ":"
+    std::string marker;          // "\x02" + eight random characters of '0' to '?'; unique to the run
     bool user_text = false;      // user text goes as placeholders (see out_user)
 };
 extern DataBypass data_bypass;
