@@ -201,21 +201,27 @@ bool chain_restores_bodies(const filter* chain)
     return false;
 }
 
-// The marker that starts every placeholder of the run: "\x02" and eight
-// characters of '0' to '?' (four random bits each), which m4 copies
-// wherever they stand.  m4 reads every placeholder, so the marker is short;
-// it is random so that no text a run writes holds it by chance.
+// The marker that starts every placeholder of the run: "\x02", then a word
+// of eight random letters and digits, a letter first.  A placeholder is
+// the marker, a letter for its kind, digits, '_' and letters, and "\x03":
+// m4 reads the control characters as text and the rest as one word that
+// names no macro, so it copies the placeholder wherever it stands, at a
+// word's cost (m4 takes each character of punctuation or digits as a token
+// of its own, at about twice the cost per byte).  The marker is random so
+// that no text a run writes holds it by chance.
 std::string run_marker()
 {
-    std::uint32_t bits = 0;
+    std::uint64_t bits = 0;
     if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        bits = static_cast<std::uint32_t>(now) ^ static_cast<std::uint32_t>(now >> 32) ^
-               (static_cast<std::uint32_t>(getpid()) * 2654435761u);
+        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        bits = now ^ (static_cast<std::uint64_t>(getpid()) * 0x9e3779b97f4a7c15u);
     }
+    static const char letters_digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string marker(1, '\x02');
-    for (int i = 0; i < 8; ++i, bits >>= 4)
-        marker += static_cast<char>('0' + (bits & 0xf));
+    marker += letters_digits[bits % 26];
+    bits /= 26;
+    for (int i = 1; i < 8; ++i, bits /= 36)
+        marker += letters_digits[bits % 36];
     return marker;
 }
 
@@ -271,7 +277,7 @@ void data_bypass_flush()
         data_bypass.fd = -1;
         std::fwrite(text, 1, size, stdout);
     } else {
-        std::fprintf(stdout, "%s%lld:%zu\x03", data_bypass.marker.c_str(), offset, size);
+        std::fprintf(stdout, "%st%lld_%zu\x03", data_bypass.marker.c_str(), offset, size);
     }
 }
 
@@ -573,8 +579,8 @@ using Range = std::pair<std::size_t, std::size_t>;
 bool decode_user_text(const char* p, std::string& text, const char*& end)
 {
     text.clear();
-    for (; p[0] >= '0' && p[0] <= '?' && p[1] >= '0' && p[1] <= '?'; p += 2)
-        text += static_cast<char>(((p[0] - '0') << 4) | (p[1] - '0'));
+    for (; p[0] >= 'a' && p[0] <= 'p' && p[1] >= 'a' && p[1] <= 'p'; p += 2)
+        text += static_cast<char>(((p[0] - 'a') << 4) | (p[1] - 'a'));
     if (*p != '\x03')
         return false;
     end = p + 1;
@@ -599,7 +605,7 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
     for (; at != std::string::npos; at = line.find(marker, at)) {
         const char* p = line.c_str() + at + marker.size();
         char* end;
-        if (*p == '=') {
+        if (*p == 'u') {
             const char* stop;
             if (!decode_user_text(p + 1, text, stop)) {
                 at += marker.size();
@@ -612,7 +618,7 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
             at = from;
             continue;
         }
-        if (*p == '!') {
+        if (*p == 's') {
             text.clear();
             const std::size_t spec = skeleton_lines_text(p + 1, text);
             if (spec == 0) {
@@ -629,9 +635,14 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
             at += marker.size();
             continue;
         }
+        if (*p != 't') {
+            at += marker.size();
+            continue;
+        }
+        ++p;
         errno = 0;
         long long offset = std::strtoll(p, &end, 10);
-        bool ok = end != p && *end == ':' && errno == 0 && offset >= 0;
+        bool ok = end != p && *end == '_' && errno == 0 && offset >= 0;
         const char* q = end + 1;
         unsigned long long len = ok ? std::strtoull(q, &end, 10) : 0;
         ok = ok && end != q && *end == '\x03' && errno == 0;

@@ -57,12 +57,12 @@ struct DataBypass {
     long long written = 0;       // bytes in the side file (the next chunk's offset)
     std::vector<char> pending;   // body text not yet in the side file: [0, used)
     std::size_t used = 0;        // bytes of pending in use; flushed at pending.size()
-    std::string marker;          // "\x02" + eight random characters of '0' to '?'; unique to the run
+    std::string marker;          // "\x02" + a random word of eight letters and digits, unique to the run
     bool user_text = false;      // user text goes as placeholders (see out_user)
 };
 extern DataBypass data_bypass;
 void data_bypass_flush();        // pending text to the side file, its placeholder to stdout
-// The built-in skeleton's lines that a placeholder names ("first:count\x03"
+// The built-in skeleton's lines that a placeholder names ("first_count\x03"
 // at spec), appended to `to`; the length of the spec, or 0 when it names none.
 std::size_t skeleton_lines_text(const char* spec, std::string& to);
 const char* renamed_name(int i);   // the i-th public function that m4 renames, null past the last

@@ -442,17 +442,17 @@ void Emitter::put_formatted(const char* fmt, Args... args)
 
 namespace {
 
-// The placeholder of user text: the marker, "=", then each byte as two
-// characters '0' + nibble (0x30 to 0x3f: no letters, quotes, commas or
-// parentheses, so m4 copies it wherever it stands), then "\x03".
+// The placeholder of user text: the marker, "u", then each byte as two
+// letters 'a' + nibble (the placeholder stays one word that names no
+// macro, which m4 copies wherever it stands), then "\x03".
 void append_placeholder(std::string& to, const char* text, std::size_t len)
 {
     to += data_bypass.marker;
-    to += '=';
+    to += 'u';
     for (std::size_t i = 0; i < len; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        to += static_cast<char>('0' + (c >> 4));
-        to += static_cast<char>('0' + (c & 0xf));
+        to += static_cast<char>('a' + (c >> 4));
+        to += static_cast<char>('a' + (c & 0xf));
     }
     to += '\x03';
 }
@@ -1093,7 +1093,7 @@ void Emitter::sko_pop(int* dc)
 // m4 reads every byte of its input, and most of the built-in skeleton's
 // lines are C text that it copies unchanged.  When the repair stage runs,
 // such lines go beside m4 like the table bodies: m4 gets a placeholder
-// ("marker!first:count\x03", digits only) and the repair stage puts the
+// ("marker" "s" first "_" count "\x03") and the repair stage puts the
 // lines back.  A line may go only when m4 would copy it in every context
 // it can be read in: it holds no macro name, no quote string and no '$',
 // and every call open around it is an m4_ifdef whose quoted then- or
@@ -1301,9 +1301,9 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         if (stretch < 0)
             return;
         placeholder = data_bypass.marker;
-        placeholder += '!';
+        placeholder += 's';
         placeholder += std::to_string(stretch);
-        placeholder += ':';
+        placeholder += '_';
         placeholder += std::to_string(end - stretch);
         placeholder += '\x03';
         if (text.size() - stretch_at > placeholder.size())
@@ -1329,11 +1329,11 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
 
 std::size_t skeleton_lines_text(const char* spec, std::string& to)
 {
-    // "first:count"
+    // "first_count"
     char* end;
     errno = 0;
     const long first = std::strtol(spec, &end, 10);
-    if (end == spec || *end != ':' || errno || first < 0)
+    if (end == spec || *end != '_' || errno || first < 0)
         return 0;
     const char* q = end + 1;
     const long count = std::strtol(q, &end, 10);
