@@ -510,8 +510,10 @@ bool read_line(FILE* in, std::string& line)
 bool is_blank_line(const std::string& line)
 {
     for (unsigned char c : line) {
-        if (c >= 0x80)
+        if (c >= 0x80) {
+            sorn_regex_ready();
             return regexec(&regex_blank_line, line.c_str(), 0, nullptr, 0) == 0;
+        }
         if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
             return false;
     }
@@ -527,8 +529,10 @@ bool match_linedir(const std::string& line, regmatch_t m[3])
     if (line.compare(0, 6, "#line ") != 0)
         return false;
     for (unsigned char c : line)
-        if (c >= 0x80)
+        if (c >= 0x80) {
+            sorn_regex_ready();
             return regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0;
+        }
     std::size_t i = 6;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9')
         ++i;
@@ -618,9 +622,9 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
             at = from;
             continue;
         }
-        if (*p == 's') {
+        if (*p == 'k') {
             text.clear();
-            const std::size_t spec = skeleton_lines_text(p + 1, text);
+            const std::size_t spec = skeleton_span_text(p + 1, text);
             if (spec == 0) {
                 at += marker.size();
                 continue;

@@ -62,16 +62,20 @@ struct DataBypass {
 };
 extern DataBypass data_bypass;
 void data_bypass_flush();        // pending text to the side file, its placeholder to stdout
-// The built-in skeleton's lines that a placeholder names ("first_count\x03"
-// at spec), appended to `to`; the length of the spec, or 0 when it names none.
-std::size_t skeleton_lines_text(const char* spec, std::string& to);
+// The span of the built-in skeleton's text (its lines joined, each with
+// its newline) that a placeholder names ("offset_length\x03" at spec),
+// appended to `to`; the length of the spec, or 0 when it names none.
+std::size_t skeleton_span_text(const char* spec, std::string& to);
 const char* renamed_name(int i);   // the i-th public function that m4 renames, null past the last
 bool is_skeleton_macro_name(std::string_view word);   // a name that can be an m4 macro in the stream
+extern const char* const skel_macro_names[];   // the names the built-in skeleton m4_defines, null-terminated
+extern const long skel_offsets[];   // where each skeleton line starts in its joined text; its length last
 
 // Regular expressions of the #line repair (regex.cpp).
 extern regex_t regex_linedir;     // "^#line ([[:digit:]]+) \"(.*)\"": 1 number, 2 file name
 extern regex_t regex_blank_line;  // "^[[:space:]]*$"
-int sorn_init_regex();            // compile both; called by sorninit
+int sorn_init_regex();            // forget both (compiled at first use); called by sorninit
+void sorn_regex_ready();          // compile both unless they are
 void sorn_regcomp(regex_t* preg, const char* regex, int cflags);   // sornfatal on failure
 // Copy of the part of src matched by m; null when m is null or the group
 // took no part in the match.

@@ -872,10 +872,21 @@ void write_prefix_renaming(const Settings& settings, Emitter& em)
                 em.out_user("#define " + std::string(n.name) + " " + settings.prefix + n.rest + "\n");
         em.out_m4("]])");
     }
-    for (const RenamedName& n : renamed_names)
-        if (renamed_here(settings, n))
+    // The built-in skeleton never redefines M4_YY_PREFIX: with it, when
+    // the whole chain runs, the prefix stands quoted in the body, one macro
+    // call less at each name (a shorter --preproc chain shows the text as
+    // it always was).
+    const bool literal_prefix = !output.skelfile && data_bypass.user_text;
+    for (const RenamedName& n : renamed_names) {
+        if (!renamed_here(settings, n))
+            continue;
+        if (!literal_prefix)
             std::printf("m4_define( [[%s]], [[M4_YY_PREFIX[[%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n",
                         n.name, n.rest);
+        else
+            std::printf("m4_define( [[%s]], [[[[%s%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n",
+                        n.name, settings.prefix, n.rest);
+    }
 }
 
 // The head of the generated text: %top, the m4 definitions, the output

@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstdio>
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
@@ -958,38 +958,29 @@ bool Emitter::next_skeleton_line(char (&buf)[MAXLINE], const char*& line, Direct
 
 namespace {
 
-// A run of text lines of the built-in skeleton starting at `line`, joined
-// with their newlines, and how many lines it has; null when `line` is not
-// the first of such a run.  Built once per process, so that a run copies
-// the skeleton's text in a few hundred writes.
-const std::pair<std::string, int>* built_in_text_run(int line)
+// The number of text lines of the built-in skeleton in the run that starts
+// at `line`; 0 when `line` is not the first of such a run.  Found once per
+// process.
+int built_in_text_run(int line)
 {
-    struct Runs {
-        std::vector<std::pair<std::string, int>> runs;
-        std::vector<int> run_at;   // per line: its run, or -1
-    };
-    static const Runs built_in = [] {
-        Runs r;
+    static std::vector<int> run_at;   // per line: the lines of its run, or 0
+    if (run_at.empty()) {
         for (int i = 0; skel[i];) {
             if (skel[i][0] == '%') {
-                r.run_at.push_back(-1);
+                run_at.push_back(0);
                 ++i;
                 continue;
             }
-            std::string text;
             int n = 0;
-            for (; skel[i + n] && skel[i + n][0] != '%'; ++n)
-                text.append(skel[i + n]).push_back('\n');
-            r.run_at.push_back(static_cast<int>(r.runs.size()));
-            r.run_at.insert(r.run_at.end(), static_cast<std::size_t>(n - 1), -1);
-            r.runs.emplace_back(std::move(text), n);
+            while (skel[i + n] && skel[i + n][0] != '%')
+                ++n;
+            run_at.push_back(n);
+            run_at.insert(run_at.end(), static_cast<std::size_t>(n - 1), 0);
             i += n;
         }
-        r.run_at.push_back(-1);   // the end
-        return r;
-    }();
-    const int run = built_in.run_at[static_cast<std::size_t>(line)];
-    return run < 0 ? nullptr : &built_in.runs[static_cast<std::size_t>(run)];
+        run_at.push_back(0);   // the end
+    }
+    return run_at[static_cast<std::size_t>(line)];
 }
 
 // What %not-for-header and %ok-for-header write around text the header
@@ -1091,17 +1082,19 @@ void Emitter::sko_pop(int* dc)
 // Skeleton text beside m4
 //
 // m4 reads every byte of its input, and most of the built-in skeleton's
-// lines are C text that it copies unchanged.  When the repair stage runs,
-// such lines go beside m4 like the table bodies: m4 gets a placeholder
-// ("marker" "s" first "_" count "\x03") and the repair stage puts the
-// lines back.  A line may go only when m4 would copy it in every context
-// it can be read in: it holds no macro name, no quote string and no '$',
-// and every call open around it is an m4_ifdef whose quoted then- or
-// else-argument holds it (such an argument is copied, then read again
-// where the m4_ifdef stood, with one quote level less).  Inside any other
-// call the line's commas, parentheses and leading blanks would count.  To
-// know the open calls, the model below follows the lines that do go to m4
-// as m4 first reads them: quote depth and the calls opened at each depth.
+// text is C that it copies unchanged.  When the repair stage runs, such
+// text goes beside m4 like the table bodies: m4 gets a placeholder naming
+// a span of the skeleton's text ("marker" "k" offset "_" length "\x03")
+// and the repair stage puts the text back.  Text may go only when m4 would
+// copy it in every context it can be read in: it holds no macro name, no
+// quote string and no '$', and every call open around it is an m4_ifdef
+// whose quoted then- or else-argument holds it (such an argument is
+// copied, then read again where the m4_ifdef stood, with one quote level
+// less).  Inside any other call its commas, parentheses and leading blanks
+// would count.  A span is whole lines, pieces of lines between the names
+// and quotes m4 must read, and the newlines between them.  To know the
+// open calls, the model below follows the text that does go to m4 as m4
+// first reads it: quote depth and the calls opened at each depth.
 // It assumes the generator's own text at the stop-points leaves quotes and
 // calls balanced; where it cannot follow the text it gives up for the run.
 // ---------------------------------------------------------------------------
@@ -1119,47 +1112,60 @@ bool is_word_char(char c)
 
 }  // namespace
 
+namespace {
+
+// The names is_skeleton_macro_name looks up, in an open-addressed table
+// keyed by length and the first and last characters, with a table of
+// first characters that turns most other words away before the lookup.
+struct MacroNames {
+    static constexpr std::size_t slots = 512;   // more than twice the names
+    std::string_view table[slots];
+    bool first[256] = {};
+    static std::size_t key(std::string_view n)
+    {
+        return (n.size() * 31u + static_cast<unsigned char>(n.front()) * 7u +
+                static_cast<unsigned char>(n.back())) % slots;
+    }
+    void insert(std::string_view n)
+    {
+        if (n.empty())
+            return;
+        first[static_cast<unsigned char>(n.front())] = true;
+        std::size_t k = key(n);
+        while (!table[k].empty() && table[k] != n)
+            k = (k + 1) % slots;
+        table[k] = n;
+    }
+    bool contains(std::string_view n) const
+    {
+        for (std::size_t k = key(n); !table[k].empty(); k = (k + 1) % slots)
+            if (table[k] == n)
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
 // Every name that can be an m4 macro in the scanner's m4 stream: the
 // built-ins (m4_... under -P, and the platform names such as __unix__), the
 // generator's definitions (M4_...), the renamed public functions, and what
-// the built-in skeleton defines itself.
+// the built-in skeleton defines itself (skel_macro_names).
 bool is_skeleton_macro_name(std::string_view w)
 {
-    // The names of the two lists, with a table of their first characters
-    // that turns most other words away before the lookup.
-    struct Names {
-        std::vector<std::string> skeleton;
-        std::unordered_set<std::string_view> all;
-        bool first[256] = {};
-    };
-    static const Names names = [] {
-        Names n;
-        for (int i = 0; skel[i]; ++i)
-            for (const char* p = std::strstr(skel[i], "m4_define("); p; p = std::strstr(p + 1, "m4_define(")) {
-                const char* q = p + 10;
-                while (*q == ' ')
-                    ++q;
-                if (q[0] != '[' || q[1] != '[')
-                    continue;
-                const char* end = q + 2;
-                while (is_word_char(*end))
-                    ++end;
-                n.skeleton.emplace_back(q + 2, end);
-            }
-        for (const std::string& name : n.skeleton)
-            n.all.insert(name);
+    static const MacroNames names = [] {
+        MacroNames n;
+        for (int i = 0; skel_macro_names[i]; ++i)
+            n.insert(skel_macro_names[i]);
         for (int i = 0; const char* name = renamed_name(i); ++i)
-            n.all.insert(name);
-        for (std::string_view name : n.all)
-            if (!name.empty())
-                n.first[static_cast<unsigned char>(name[0])] = true;
+            n.insert(name);
         return n;
     }();
     if (w.size() >= 3 && (w[0] == 'm' || w[0] == 'M') && w[1] == '4' && w[2] == '_')
         return true;
     if (w.size() >= 2 && w[0] == '_' && w[1] == '_')   // __gnu__ and __unix__ keep their names
         return true;
-    return !w.empty() && names.first[static_cast<unsigned char>(w[0])] && names.all.count(w) != 0;
+    return !w.empty() && names.first[static_cast<unsigned char>(w[0])] && names.contains(w);
 }
 
 // How m4 reads the skeleton text written so far (see above).
@@ -1172,8 +1178,10 @@ public:
         lost_ = false;
     }
 
-    // Whether m4 copies `line` (without its newline) unchanged here.
-    bool copied_unchanged(const char* line) const
+    // Whether m4 copies text that holds no macro name, no quote string and
+    // no '$' unchanged here: every open call is an m4_ifdef whose quoted
+    // then- or else-argument holds the point.
+    bool inert_context() const
     {
         if (lost_)
             return false;
@@ -1183,30 +1191,43 @@ public:
                 return false;
             depth = call.quotes;
         }
-        if (quotes_ <= depth)
-            return false;
-        if (line[0] == '[' || line[0] == ']')
-            return false;
-        for (const char* p = line; *p;) {
-            if (*p == '$' || (p[0] == '[' && p[1] == '[') || (p[0] == ']' && p[1] == ']'))
-                return false;
-            if (is_word_start(*p)) {
-                const char* start = p;
-                while (is_word_char(*p))
-                    ++p;
-                if (is_skeleton_macro_name(std::string_view(start, static_cast<std::size_t>(p - start))))
-                    return false;
-                continue;
-            }
-            ++p;
-        }
-        return true;
+        return quotes_ > depth;
     }
 
-    // Follows `line` (without its newline) as m4 reads it.
-    void read(const char* line)
+    // Follows `line` (without its newline) as m4 reads it.  With `runs`,
+    // also notes the stretches of the line that m4 copies unchanged where
+    // they stand (no macro name, quote string or '$', in an inert context;
+    // a bracket at neither end), as [from, to) byte offsets.
+    void read(const char* line, std::vector<std::pair<int, int>>* runs = nullptr)
     {
+        const char* run = nullptr;   // start of the pending stretch
+        const std::size_t runs_before = runs ? runs->size() : 0;
+        bool inert = runs && inert_context();
+        auto end_run = [&](const char* at) {
+            if (!run)
+                return;
+            while (at > run && (at[-1] == '[' || at[-1] == ']'))
+                --at;
+            if (at > run)
+                runs->emplace_back(static_cast<int>(run - line), static_cast<int>(at - line));
+            run = nullptr;
+        };
         for (const char* p = line; *p && !lost_;) {
+            if (inert && *p != '$' && !(p[0] == '[' && p[1] == '[') && !(p[0] == ']' && p[1] == ']')) {
+                const char* word_end = p;
+                if (is_word_start(*p))
+                    while (is_word_char(*word_end))
+                        ++word_end;
+                const bool name = word_end != p &&
+                                  is_skeleton_macro_name(std::string_view(p, static_cast<std::size_t>(word_end - p)));
+                if (!name) {
+                    if (!run && *p != '[' && *p != ']')
+                        run = p;
+                    p = word_end != p ? word_end : p + 1;
+                    continue;
+                }
+            }
+            end_run(p);
             if (p[0] == '[' && p[1] == '[') {
                 ++quotes_;
                 p += 2;
@@ -1249,7 +1270,12 @@ public:
                 }
                 ++p;
             }
+            inert = runs && inert_context();
         }
+        if (runs && lost_)
+            runs->resize(runs_before);
+        else if (!lost_)
+            end_run(line + std::strlen(line));
     }
 
 private:
@@ -1287,69 +1313,166 @@ private:
     bool lost_ = false;
 };
 
-// Writes the lines [first, first + count) of the built-in skeleton, each
-// with its newline: the stretches that m4 copies unchanged as placeholders,
-// the rest as text.  m4 reads a placeholder at the cost of the same length
-// of text, so a stretch goes as one only when it is longer.  `fresh`
-// when nothing is known of the text before the first line.
-void Emitter::write_skeleton_lines(int first, int count, bool fresh)
+namespace {
+
+// The placeholder of skeleton text: the marker, `kind` and the numbers
+// joined by '_', then "\x03", into `to`; its length.
+std::size_t skeleton_placeholder(char* to, char kind, std::initializer_list<long> numbers)
 {
-    std::string text, placeholder;
-    int stretch = -1;               // first line of the pending stretch
-    std::size_t stretch_at = 0;     // its offset in text
-    auto end_stretch = [&](int end) {
-        if (stretch < 0)
-            return;
-        placeholder = data_bypass.marker;
-        placeholder += 's';
-        placeholder += std::to_string(stretch);
-        placeholder += '_';
-        placeholder += std::to_string(end - stretch);
-        placeholder += '\x03';
-        if (text.size() - stretch_at > placeholder.size())
-            text.replace(stretch_at, std::string::npos, placeholder);
-        stretch = -1;
-    };
-    for (int i = first; i < first + count; ++i) {
-        const char* line = skel[i];
-        const bool unchanged = !(fresh && i == first) && skeleton_reading->copied_unchanged(line);
-        if (!unchanged) {
-            end_stretch(i);
-            skeleton_reading->read(line);
-        } else if (stretch < 0) {
-            stretch = i;
-            stretch_at = text.size();
-        }
-        text += line;
-        text += '\n';
+    const std::string& marker = data_bypass.marker;
+    char* p = std::copy(marker.begin(), marker.end(), to);
+    *p++ = kind;
+    bool later = false;
+    for (long n : numbers) {
+        if (later)
+            *p++ = '_';
+        later = true;
+        char digits[24];
+        char* d = digits + sizeof digits;
+        do {
+            *--d = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        p = std::copy(d, digits + sizeof digits, p);
     }
-    end_stretch(first + count);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    *p++ = '\x03';
+    return static_cast<std::size_t>(p - to);
 }
 
-std::size_t skeleton_lines_text(const char* spec, std::string& to)
+// The number of lines of the built-in skeleton.
+int skeleton_lines()
 {
-    // "first_count"
-    char* end;
-    errno = 0;
-    const long first = std::strtol(spec, &end, 10);
-    if (end == spec || *end != '_' || errno || first < 0)
-        return 0;
-    const char* q = end + 1;
-    const long count = std::strtol(q, &end, 10);
-    if (end == q || *end != '\x03' || errno || count <= 0)
-        return 0;
-    static const long lines = [] {
-        long n = 0;
+    static const int lines = [] {
+        int n = 0;
         while (skel[n])
             ++n;
         return n;
     }();
-    if (first > lines || count > lines - first)
+    return lines;
+}
+
+// The line of the built-in skeleton that holds offset `at` of its text.
+int line_at(long at)
+{
+    const long* const end = skel_offsets + skeleton_lines() + 1;
+    return static_cast<int>(std::upper_bound(skel_offsets, end, at) - skel_offsets) - 1;
+}
+
+}  // namespace
+
+// Writes the lines [first, first + count) of the built-in skeleton, each
+// with its newline.  The text that m4 copies unchanged (whole lines and
+// pieces of lines, see SkeletonReading::read, with the newlines between
+// them) goes in spans of the skeleton's text: as a placeholder where a
+// span is longer than its placeholder (m4 reads a placeholder at about the
+// cost of text of its length), else as the text itself.  `fresh` when
+// nothing is known of the text before the first line.
+void Emitter::write_skeleton_lines(int first, int count, bool fresh)
+{
+    const long* const offsets = skel_offsets;
+    static std::string text;   // what goes to m4, written at the end
+    text.clear();
+    // A span's placeholder: the marker, 'k', two numbers, '_' and "\x03".
+    const long shortest = static_cast<long>(data_bypass.marker.size()) + 5;
+    long span_start = 0, span_end = 0;   // the pending span: [start, end) of the text
+    auto flush_span = [&] {
+        if (span_end == span_start)
+            return;
+        char placeholder[128];
+        const std::size_t n = span_end - span_start > shortest
+                                  ? skeleton_placeholder(placeholder, 'k', {span_start, span_end - span_start})
+                                  : 0;
+        if (n != 0 && static_cast<std::size_t>(span_end - span_start) > n) {
+            text.append(placeholder, n);
+        } else {
+            int i = line_at(span_start);
+            for (long at = span_start; at < span_end; ++i) {
+                const long line_end = offsets[i + 1];   // past its newline
+                const long stop = std::min(span_end, line_end);
+                text.append(skel[i] + (at - offsets[i]), static_cast<std::size_t>(std::min(stop, line_end - 1) - at));
+                if (stop == line_end)
+                    text += '\n';
+                at = stop;
+            }
+        }
+        span_start = span_end = 0;
+    };
+    // Adds [from, to) of the text to the span, or starts a new one.
+    auto add_to_span = [&](long from, long to) {
+        if (span_end != from)
+            flush_span();
+        if (span_end == span_start)
+            span_start = from;
+        span_end = to;
+    };
+    std::vector<std::pair<int, int>> runs;
+    for (int i = first; i < first + count; ++i) {
+        const char* line = skel[i];
+        const long at = offsets[i];
+        const int size = static_cast<int>(offsets[i + 1] - at - 1);
+        // Unless the line follows the generator's text, it starts a line
+        // of m4's input, and the model knows the calls open around it.
+        const bool known = !(fresh && i == first);
+        const bool inert = known && skeleton_reading->inert_context();
+        runs.clear();
+        skeleton_reading->read(line, known ? &runs : nullptr);
+        int done = 0;
+        for (const auto& run : runs) {
+            if (run.first != done) {
+                flush_span();
+                text.append(line + done, static_cast<std::size_t>(run.first - done));
+            }
+            add_to_span(at + run.first, at + run.second);
+            done = run.second;
+        }
+        // The newline joins the span only after a line that m4 copies
+        // whole: after a macro name, the newline may end an m4_dnl that
+        // the macro expands to.
+        const bool whole = inert && (size == 0 || (runs.size() == 1 && runs[0].first == 0 && runs[0].second == size));
+        if (whole) {
+            add_to_span(at + size, at + size + 1);
+        } else {
+            flush_span();
+            text.append(line + done, static_cast<std::size_t>(size - done));
+            text += '\n';
+        }
+    }
+    flush_span();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+
+std::size_t skeleton_span_text(const char* spec, std::string& to)
+{
+    // "offset_length"
+    long numbers[2];
+    const char* p = spec;
+    for (int k = 0; k < 2; ++k) {
+        char* end;
+        errno = 0;
+        numbers[k] = std::strtol(p, &end, 10);
+        if (end == p || *end != (k == 0 ? '_' : '\x03') || errno || numbers[k] < 0)
+            return 0;
+        p = end + 1;
+    }
+    const long* const offsets = skel_offsets;
+    const long size = offsets[skeleton_lines()];
+    const long from = numbers[0];
+    if (numbers[1] == 0 || from >= size || numbers[1] > size - from)
         return 0;
-    for (long i = first; i < first + count; ++i)
-        to.append(skel[i]).push_back('\n');
-    return static_cast<std::size_t>(end + 1 - spec);
+    const long to_end = from + numbers[1];
+    int i = line_at(from);
+    for (long at = from; at < to_end; ++i) {
+        const long line_start = offsets[i];
+        const long line_end = offsets[i + 1];   // past its newline
+        const long stop = std::min(to_end, line_end);
+        const long text_end = std::min(stop, line_end - 1);
+        to.append(skel[i] + (at - line_start), static_cast<std::size_t>(text_end - at));
+        if (stop == line_end)
+            to += '\n';
+        at = stop;
+    }
+    return static_cast<std::size_t>(p - spec);
 }
 
 // Copies the next section of the skeleton (built-in, or skelfile when open)
@@ -1372,15 +1495,19 @@ void Emitter::skelout()
     bool fresh = true;   // the text before is the generator's
     for (;;) {
         if (!output.skelfile) {
-            if (const std::pair<std::string, int>* run = built_in_text_run(skel_ind)) {
+            if (const int lines = built_in_text_run(skel_ind)) {
                 const int first = skel_ind;
-                skel_ind += run->second;
+                skel_ind += lines;
                 if (do_copy) {
                     end_data();
-                    if (beside_m4)
-                        write_skeleton_lines(first, run->second, fresh);
-                    else
-                        std::fwrite(run->first.data(), 1, run->first.size(), stdout);
+                    if (beside_m4) {
+                        write_skeleton_lines(first, lines, fresh);
+                    } else {
+                        for (int i = first; i < first + lines; ++i) {
+                            std::fputs(skel[i], stdout);
+                            std::putc('\n', stdout);
+                        }
+                    }
                     last_generated = '\0';
                     fresh = false;
                 }

@@ -4,7 +4,11 @@
 // Each line of the skeleton becomes one string of `skel`, without its line
 // terminator; a null entry ends the table.  Nothing in the text is
 // interpreted: control lines and m4 calls are kept for the generator's
-// skeleton reader.
+// skeleton reader.  For that reader the names the skeleton gives to
+// m4_define (the words after each "m4_define(", blanks and "[[") become
+// `skel_macro_names`, also null-terminated; and where each line starts in
+// the skeleton's text (the lines joined, each with its newline) becomes
+// `skel_offsets`, with the text's length last.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,10 +29,25 @@ int main(int argc, char** argv)
         "// Generated from the skeleton source by mkskel; do not edit.\n"
         "#include \"sorndef.h\"\n\n"
         "const char* skel[] = {\n";
-    std::string line;
+    std::string line, names, offsets = "  0,\n";
+    long offset = 0;
+    auto is_word_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (c >= '0' && c <= '9');
+    };
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        for (std::size_t at = line.find("m4_define("); at != std::string::npos; at = line.find("m4_define(", at + 1)) {
+            std::size_t q = at + 10;
+            while (q < line.size() && line[q] == ' ')
+                ++q;
+            if (line.compare(q, 2, "[[") != 0)
+                continue;
+            std::size_t end = q + 2;
+            while (end < line.size() && is_word_char(line[end]))
+                ++end;
+            names += "  \"" + line.substr(q + 2, end - q - 2) + "\",\n";
+        }
         out_text += "  \"";
         for (unsigned char c : line) {
             if (c == '\\' || c == '"') {
@@ -47,8 +66,11 @@ int main(int argc, char** argv)
             }
         }
         out_text += "\",\n";
+        offset += static_cast<long>(line.size()) + 1;
+        offsets += "  " + std::to_string(offset) + ",\n";
     }
-    out_text += "  nullptr\n};\n";
+    out_text += "  nullptr\n};\n\nconst char* const skel_macro_names[] = {\n" + names + "  nullptr\n};\n";
+    out_text += "\nconst long skel_offsets[] = {\n" + offsets + "};\n";
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << out_text;
     if (!out) {

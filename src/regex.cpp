@@ -1,6 +1,7 @@
 // regex.cpp: the two regular expressions of the #line repair stage and
 // the helpers around POSIX regcomp.
 #include <cstring>
+#include <mutex>
 
 #include "sorndef.h"
 
@@ -12,6 +13,9 @@ namespace {
 const char* const REGEXP_LINEDIR = "^#line ([[:digit:]]+) \"(.*)\"";
 const char* const REGEXP_BLANK_LINE = "^[[:space:]]*$";
 
+// The patterns serve only lines that hold bytes above 127, which few runs
+// write: they are compiled at their first use, by either repair stage.
+std::mutex compiling;
 bool compiled = false;   // the globals hold compiled patterns
 
 }  // namespace
@@ -29,19 +33,27 @@ void sorn_regcomp(regex_t* preg, const char* regex, int cflags)
     }
 }
 
-// Compiles both patterns (again, when called once more: the old ones are
-// released first).
+// Releases the patterns of an earlier run; sorn_regex_ready compiles them
+// again when they are needed.
 int sorn_init_regex()
 {
+    const std::lock_guard<std::mutex> lock(compiling);
     if (compiled) {
         regfree(&regex_linedir);
         regfree(&regex_blank_line);
         compiled = false;
     }
+    return 0;
+}
+
+void sorn_regex_ready()
+{
+    const std::lock_guard<std::mutex> lock(compiling);
+    if (compiled)
+        return;
     sorn_regcomp(&regex_linedir, REGEXP_LINEDIR, REG_EXTENDED);
     sorn_regcomp(&regex_blank_line, REGEXP_BLANK_LINE, REG_EXTENDED);
     compiled = true;
-    return 0;
 }
 
 std::unique_ptr<char[]> regmatch_dup(regmatch_t* m, const char* src)
