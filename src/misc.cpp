@@ -1358,6 +1358,19 @@ int line_at(long at)
     return static_cast<int>(std::upper_bound(skel_offsets, end, at) - skel_offsets) - 1;
 }
 
+// Appends [from, to_end) of the built-in skeleton's text to `to`.
+void append_skeleton_span(long from, long to_end, std::string& to)
+{
+    for (int i = line_at(from); from < to_end; ++i) {
+        const long line_end = skel_offsets[i + 1];   // past its newline
+        const long stop = std::min(to_end, line_end);
+        to.append(skel[i] + (from - skel_offsets[i]), static_cast<std::size_t>(std::min(stop, line_end - 1) - from));
+        if (stop == line_end)
+            to += '\n';
+        from = stop;
+    }
+}
+
 }  // namespace
 
 // Writes the lines [first, first + count) of the built-in skeleton, each
@@ -1385,15 +1398,7 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         if (n != 0 && static_cast<std::size_t>(span_end - span_start) > n) {
             text.append(placeholder, n);
         } else {
-            int i = line_at(span_start);
-            for (long at = span_start; at < span_end; ++i) {
-                const long line_end = offsets[i + 1];   // past its newline
-                const long stop = std::min(span_end, line_end);
-                text.append(skel[i] + (at - offsets[i]), static_cast<std::size_t>(std::min(stop, line_end - 1) - at));
-                if (stop == line_end)
-                    text += '\n';
-                at = stop;
-            }
+            append_skeleton_span(span_start, span_end, text);
         }
         span_start = span_end = 0;
     };
@@ -1455,23 +1460,11 @@ std::size_t skeleton_span_text(const char* spec, std::string& to)
             return 0;
         p = end + 1;
     }
-    const long* const offsets = skel_offsets;
-    const long size = offsets[skeleton_lines()];
+    const long size = skel_offsets[skeleton_lines()];
     const long from = numbers[0];
     if (numbers[1] == 0 || from >= size || numbers[1] > size - from)
         return 0;
-    const long to_end = from + numbers[1];
-    int i = line_at(from);
-    for (long at = from; at < to_end; ++i) {
-        const long line_start = offsets[i];
-        const long line_end = offsets[i + 1];   // past its newline
-        const long stop = std::min(to_end, line_end);
-        const long text_end = std::min(stop, line_end - 1);
-        to.append(skel[i] + (at - line_start), static_cast<std::size_t>(text_end - at));
-        if (stop == line_end)
-            to += '\n';
-        at = stop;
-    }
+    append_skeleton_span(from, from + numbers[1], to);
     return static_cast<std::size_t>(p - spec);
 }
 
