@@ -21,6 +21,7 @@ SORN_VARIANTS = [
     ("sorn -Cf -8", ["-Cf", "-8"]),
     ("sorn -CF -8", ["-CF", "-8"]),
     ("sorn -CF -R", ["-CF", "-R"]), ("sorn -7", ["-7"]), ("sorn -Cfe", ["-Cfe"]), ("sorn -CFe", ["-CFe"]),
+    ("sorn -Cfs", ["-Cfs"]), ("sorn -CFs", ["-CFs"]),
 ]
 
 # The tokenizers: a name, the sorn and re2c specifications, the input
@@ -43,7 +44,7 @@ def cc(out, sources, extra=(), cxx=False):
     run([*compiler, "-O2", "-I", HERE, "-o", out, *sources, *extra])
 
 
-def build_engines(sorn, work, tokenizer, before=None):
+def build_engines(sorn, work, tokenizer, before=None, only=None):
     _, spec, re_spec, _, with_hand, left_out = tokenizer
     base = os.path.join(work, os.path.splitext(spec)[0])
     engines = []
@@ -52,12 +53,16 @@ def build_engines(sorn, work, tokenizer, before=None):
     # side by side in one run.
     builds = [("", sorn)] + ([("old ", before)] if before else [])
     for (prefix, generator), (name, opts) in [(b, v) for v in SORN_VARIANTS for b in builds]:
-        if name in left_out:
+        if name in left_out or (only is not None and name not in only):
             continue
         name = prefix + name
         cxx = "-+" in opts
         src = "%s_%d.%s" % (base, len(engines), "cc" if cxx else "c")
-        run([generator, *opts, "-o", src, os.path.join(HERE, spec)])
+        made = subprocess.run([generator, *opts, "-o", src, os.path.join(HERE, spec)], capture_output=True)
+        if made.returncode != 0:
+            if prefix:
+                continue   # a representation the older sorn does not have
+            sys.exit("bench: %s failed:\n%s" % (name, made.stderr.decode(errors="replace")))
         exe = os.path.splitext(src)[0]
         cc(exe, [src], ["-DBENCH_REENTRANT"] if "-R" in opts else [], cxx)
         engines.append((name, exe, True))
@@ -74,8 +79,27 @@ def build_engines(sorn, work, tokenizer, before=None):
     return engines
 
 
-def throughput(engines, data, rounds):
+def timed_run(cmd):
+    """Wall time and CPU time (user plus system) of one run, in seconds. The
+    CPU time leaves out the time the process waited for a core, which is
+    most of the noise on a loaded machine."""
+    t0 = time.perf_counter()
+    with open(os.devnull, "w") as null:
+        p = subprocess.Popen(cmd, stdout=null)
+        _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    if status != 0:
+        sys.exit("bench: %s failed" % " ".join(cmd))
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def throughput(engines, data, rounds, pin=None):
+    """MiB/s of every engine: the median and the best (minimum time) of
+    `rounds` interleaved rounds, by wall time and by CPU time. The order of
+    the engines is reversed every other round, so that no engine always
+    follows the same one."""
     size = os.path.getsize(data)
+    prefix = ["taskset", "-c", str(pin)] if pin is not None else []
     # Every tokenizer must agree, token for token.
     reference = None
     for name, exe, counts in engines:
@@ -87,12 +111,16 @@ def throughput(engines, data, rounds):
         elif out != reference[1]:
             sys.exit("bench: %s and %s disagree:\n%s\n%s" % (reference[0], name, reference[1], out))
     times = {name: [] for name, _, _ in engines}
-    for _ in range(rounds):
-        for name, exe, _ in engines:
-            t0 = time.perf_counter()
-            subprocess.run([exe, data], check=True, stdout=subprocess.DEVNULL)
-            times[name].append(time.perf_counter() - t0)
-    return {name: size / statistics.median(ts) / 2**20 for name, ts in times.items()}
+    for r in range(rounds):
+        order = engines if r % 2 == 0 else engines[::-1]
+        for name, exe, _ in order:
+            times[name].append(timed_run([*prefix, exe, data]))
+    speed = lambda t: size / t / 2**20
+    return {name: {"wall": speed(statistics.median(w for w, _ in ts)),
+                   "wall best": speed(min(w for w, _ in ts)),
+                   "cpu": speed(statistics.median(c for _, c in ts)),
+                   "cpu best": speed(min(c for _, c in ts))}
+            for name, ts in times.items()}
 
 
 def instructions_per_byte(engines, small):
@@ -220,6 +248,9 @@ def main():
     ap.add_argument("--size", type=float, default=None, help="input size in MiB")
     ap.add_argument("--rounds", type=int, default=None)
     ap.add_argument("--no-scaling", action="store_true", help="scanner throughput only")
+    ap.add_argument("--pin", type=int, default=None, help="run the timed scanners on this CPU (taskset)")
+    ap.add_argument("--only", default=None,
+                    help="comma-separated sorn variants to build (re2c always runs), e.g. 'sorn,sorn -Cf'")
     args = ap.parse_args()
     size = args.size or (4 if args.quick else 64)
     rounds = args.rounds or (3 if args.quick else 5)
@@ -234,18 +265,25 @@ def main():
                 subprocess.run([sys.executable, os.path.join(HERE, generator), str(size)], stdout=f, check=True)
             with open(small, "w") as f:
                 subprocess.run([sys.executable, os.path.join(HERE, generator), "2", "2"], stdout=f, check=True)
-            engines = build_engines(args.sorn, work, tokenizer, args.before)
-            speed = throughput(engines, data, rounds)
+            engines = build_engines(args.sorn, work, tokenizer, args.before,
+                                    args.only.split(",") if args.only else None)
+            load0 = os.getloadavg()
+            speed = throughput(engines, data, rounds, args.pin)
+            load1 = os.getloadavg()
             ipb = instructions_per_byte(engines, small)
             re2c_speed, re2c_ipb = speed["re2c"], ipb.get("re2c")
-            print("%s tokenizer throughput: %.0f MiB input, median of %d interleaved rounds; "
-                  "instructions/byte on 2 MiB" % (lang, size, rounds))
-            print("%-18s %10s %12s %12s %14s" % ("engine", "MiB/s", "vs re2c", "instr/byte", "instr vs re2c"))
+            print("%s tokenizer throughput: %.0f MiB input, %d interleaved rounds%s; load average %.1f %.1f %.1f "
+                  "before, %.1f %.1f %.1f after; instructions/byte on 2 MiB" % (
+                      lang, size, rounds, ", pinned to CPU %d" % args.pin if args.pin is not None else "",
+                      *load0, *load1))
+            print("MiB/s: median and best round, by wall time and by CPU time; 'x' is the ratio to re2c's")
+            kinds = ("wall", "wall best", "cpu", "cpu best")
+            print("%-18s" % "engine" + "".join("%17s" % k for k in kinds) + " %10s %8s" % ("instr/byte", "x"))
             for name, _, _ in engines:
                 i = ipb.get(name)
-                print("%-18s %10.1f %12.2f %12s %14s" % (
-                    name, speed[name], speed[name] / re2c_speed, "%.2f" % i if i else "-",
-                    "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
+                print("%-18s" % name + "".join("%9.1f %5.2fx " % (speed[name][k], speed[name][k] / re2c_speed[k])
+                                                for k in kinds) +
+                      " %10s %8s" % ("%.2f" % i if i else "-", "%.2f" % (i / re2c_ipb) if i and re2c_ipb else "-"))
             for name in left_out:
                 print("%-14s left out: interactive, quadratic in the length of a token" % name)
             print()

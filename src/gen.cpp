@@ -916,17 +916,17 @@ void Generator::gen_compressed_back_up()
     indent_down();
 }
 
-// The compressed tables' transition from yy_current_state on yy_c into
-// yy_next, without recording anything.  With `carried_base` the base of
-// yy_current_state is already in yy_b (the match loop loads it once per
-// character, after the move) and the default chain is followed with its
-// bases in yy_nb.
-void Generator::gen_compressed_step(bool carried_base)
+// The compressed tables' transition from `state` (yy_current_state) on
+// yy_c into yy_next, without recording anything.  With `carried_base` the
+// base of that state is already in `state_base` (yy_b: the match loop
+// loads it once per character, after the move) and the default chain is
+// followed with its bases in yy_nb.
+void Generator::gen_compressed_step(bool carried_base, const char* state, const char* state_base)
 {
     const char* base = carried_base ? "yy_nb" : "yy_base[yy_next]";
-    indent_puts("yy_next = yy_current_state;");
+    indent_line(std::string("yy_next = ") + state + ";");
     if (carried_base)
-        indent_puts("yy_nb = yy_b;");
+        indent_line(std::string("yy_nb = ") + state_base + ";");
     indent_line(std::string("while ( yy_chk[") + base + " + yy_c] != yy_next )");
     indent_up();
     indent_puts("{");
@@ -943,6 +943,92 @@ void Generator::gen_compressed_step(bool carried_base)
     indent_puts("}");
     indent_down();
     indent_line(std::string("yy_next = yy_nxt[") + base + " + yy_c];");
+}
+
+// After a move of the compressed match loop into the state it came from
+// (the body of a string or a comment): stay in a loop of its own while
+// the state does not change.  The state's base and the first link of its
+// default chain, with that link's base, are loaded once, so that a step
+// no longer waits for the loads of the previous one.  The loop ends with
+// yy_next the state after yy_cp, as the step has it, or the jam state at
+// a byte above 127 in a 7-bit scanner (which the loop stops before).
+void Generator::gen_compressed_self_loop(bool carried_base)
+{
+    indent_puts("if ( yy_next == yy_current_state )");
+    indent_up();
+    indent_puts("{");
+    if (!carried_base) {
+        indent_puts("long yy_b = yy_base[yy_current_state];");
+        indent_puts("long yy_nb;");
+    }
+    indent_puts("yy_state_type yy_d = yy_def[yy_current_state];");
+    indent_puts("long yy_db = yy_base[yy_d];");
+    outc('\n');
+    indent_puts("do");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_c = YY_CAST(int, YY_SC_TO_UI(*++yy_cp));");
+    if (seven_bit()) {
+        indent_puts("if ( yy_c > 127 )");
+        indent_up();
+        indent_puts("{");
+        do_indent();
+        out_dec("yy_next = %d;\n", tbl.jamstate);
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+    }
+    if (settings.useecs)
+        indent_puts("yy_c = yy_ec[yy_c];");
+    indent_puts("if ( yy_chk[yy_b + yy_c] == yy_current_state )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_next = yy_nxt[yy_b + yy_c];");
+    indent_puts("continue;");
+    indent_puts("}");
+    indent_down();
+    if (settings.usemecs) {
+        do_indent();
+        out_dec("if ( yy_d >= %d )\n", dfa.lastdfa + 2);
+        indent_up();
+        indent_puts("yy_c = yy_meta[yy_c];");
+        indent_down();
+    }
+    indent_puts("if ( yy_chk[yy_db + yy_c] == yy_d )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_next = yy_nxt[yy_db + yy_c];");
+    indent_puts("continue;");
+    indent_puts("}");
+    indent_down();
+    // The rest of the default chain, as in the step.
+    gen_compressed_step(true, "yy_d", "yy_db");
+    indent_puts("}");
+    indent_down();
+    indent_puts("while ( yy_next == yy_current_state );");
+    indent_puts("}");
+    indent_down();
+}
+
+// In the fast tables' match loop, after the record of the character in
+// yy_c was verified: a record that moves by nothing leaves the state as it
+// is, and the state loops on its own while the next characters' records
+// do the same, so that a step does not wait for the move of the one
+// before.  `next` reads the next character into yy_c, `stays` is true
+// while its record verifies and moves by nothing.
+void Generator::gen_fast_self_loop(const std::string& next, const std::string& stays)
+{
+    indent_puts("if ( yy_trans_info->yy_nxt == 0 )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("do");
+    indent_up();
+    indent_line("yy_c = " + next + ";");
+    indent_down();
+    indent_line("while ( " + stays + " );");
+    indent_puts("continue;");
+    indent_puts("}");
+    indent_down();
 }
 
 // Reads the character at yy_cp into `int yy_c` as its class; a 7-bit
@@ -1016,6 +1102,8 @@ void Generator::gen_next_match()
         indent_line(std::string("yyconst ") + int_type_name(full_table_is_wide()) +
                     " *yy_row = " + row("yy_current_state") + ";");
         indent_puts("long yy_next;");
+        if (settings.self_loops)
+            indent_puts("long yy_self = yy_current_state;");
         if (seven_bit())
             indent_puts("unsigned int yy_c;");
         outc('\n');
@@ -1028,13 +1116,44 @@ void Generator::gen_next_match()
             if (checked) {
                 indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
                 gen_high_byte_exit();
-                indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
+            }
+            const std::string entry = "yy_row[" + (checked ? class_of_c() : std::string(char_map())) + "]";
+            if (settings.self_loops) {
+                // While the state moves into itself the row stays, and a
+                // step does not wait for the load of the one before.  A
+                // byte above 127 ends the inner loop as a jam.
+                indent_line("if ( (yy_next = " + entry + ") == yy_self )");
+                indent_up();
+                indent_puts("do");
+                indent_up();
+                if (checked) {
+                    indent_puts("{");
+                    indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+                    indent_puts("if ( yy_c > 127 )");
+                    indent_up();
+                    indent_puts("{");
+                    indent_puts("yy_next = 0;");
+                    indent_puts("break;");
+                    indent_puts("}");
+                    indent_down();
+                    indent_line("yy_next = " + entry + ";");
+                    indent_puts("}");
+                } else {
+                    indent_line(std::string("yy_next = yy_row[") +
+                                (settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_SC_TO_UI(*++yy_cp)") + "];");
+                }
+                indent_down();
+                indent_puts("while ( yy_next == yy_self );");
+                indent_down();
+                indent_puts("if ( yy_next <= 0 )");
             } else {
-                indent_line(std::string("if ( (yy_next = yy_row[") + char_map() + "]) <= 0 )");
+                indent_line("if ( (yy_next = " + entry + ") <= 0 )");
             }
             indent_up();
             indent_puts("break;");
             indent_down();
+            if (settings.self_loops)
+                indent_puts("yy_self = yy_next;");
             indent_line("yy_row = " + row("yy_next") + ";");
             indent_puts("++yy_cp;");
             indent_puts("}");
@@ -1070,6 +1189,14 @@ void Generator::gen_next_match()
                 indent_up();
                 indent_puts("break;");
                 indent_down();
+                if (settings.self_loops) {
+                    const std::string cls = settings.useecs ? "yy_ec[yy_c]" : "yy_c";
+                    gen_fast_self_loop("YY_SC_TO_UI(*++yy_cp)",
+                                       std::string(checked ? "yy_c <= 127 && " : "") +
+                                           "YY_CAST(size_t, yy_current_state[" + cls + "].yy_verify) == " +
+                                           (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c])" : "yy_c") +
+                                           " && yy_current_state[" + cls + "].yy_nxt == 0");
+                }
                 indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
                 indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
                 indent_puts("}");
@@ -1079,6 +1206,25 @@ void Generator::gen_next_match()
         } else {
             const char* next = settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*yy_cp))";
             const char* after = settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*++yy_cp))";
+            if (settings.self_loops) {
+                indent_line(std::string("yy_c = ") + next + ";");
+                indent_puts("for ( ; ; )");
+                indent_up();
+                indent_puts("{");
+                indent_puts("yy_trans_info = &yy_current_state[yy_c];");
+                indent_puts("if ( yy_trans_info->yy_verify != yy_c )");
+                indent_up();
+                indent_puts("break;");
+                indent_down();
+                gen_fast_self_loop(after, "yy_current_state[yy_c].yy_verify == yy_c && "
+                                          "yy_current_state[yy_c].yy_nxt == 0");
+                indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+                indent_line(std::string("yy_c = ") + after + ";");
+                indent_puts("}");
+                indent_down();
+                indent_puts("}");
+                return;
+            }
             indent_line(std::string("for ( yy_c = ") + next + ";");
             indent_puts("      (yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;");
             indent_line(std::string("      yy_c = ") + after + ")");
@@ -1111,6 +1257,10 @@ void Generator::gen_next_match()
             indent_puts("long yy_nb;");
         gen_read_class();
         gen_compressed_step(carried_base);
+        // Not in the interactive C++ class, which reads a character at a
+        // time: a loop entered at nearly every character would only cost.
+        if (!(settings.C_plus_plus && settings.interactive))
+            gen_compressed_self_loop(carried_base);
         do_indent();
         out_dec("if ( yy_next == %d )\n", tbl.jamstate);
         indent_up();

@@ -100,7 +100,10 @@ private:
     template <typename Walk>
     void gen_flagged_walks(const Walk& walk, bool checked);
     void gen_compressed_back_up();
-    void gen_compressed_step(bool carried_base);
+    void gen_compressed_step(bool carried_base, const char* state = "yy_current_state",
+                             const char* state_base = "yy_b");
+    void gen_compressed_self_loop(bool carried_base);
+    void gen_fast_self_loop(const std::string& next, const std::string& stays);
     void gen_read_class();
     void gen_reject_match();
     void gen_find_rule();

@@ -86,7 +86,7 @@ const char* default_outfile_name()
 // Command line
 // ===========================================================================
 
-// -C[aefFmr]: the first -C of the command line clears the table options,
+// -C[aefFmrs]: the first -C of the command line clears the table options,
 // so that its letters (and those of later -C options) turn features on
 // from nothing.
 void apply_compression_letters(const char* letters, bool& saw_compression_flag)
@@ -105,6 +105,7 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
         case 'f': settings.fulltbl = 1; break;
         case 'm': settings.usemecs = 1; break;
         case 'r': settings.use_read = 1; break;
+        case 's': settings.self_loops = 1; break;
         default:
             lerrif(_("unknown -C option '%c'"), static_cast<unsigned char>(*p));
         }
@@ -362,6 +363,7 @@ void write_options_line(FILE* file)
     flag(settings.useecs, "e");
     flag(settings.usemecs, "m");
     flag(settings.use_read, "r");
+    flag(settings.self_loops, "s");
 
     if (settings.did_outfilename)
         std::fprintf(file, " -o%s", settings.outfilename);

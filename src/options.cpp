@@ -428,6 +428,8 @@ const OptionRow option_rows[] = {
 const Help other_help[] = {
     HELP(compression, 3, "  -Cf", "do not compress tables; use -f representation"),
     HELP(compression, 4, "  -CF", "do not compress tables; use -F representation"),
+    // After -Cr, which has the same place.
+    HELP(compression, 6, "  -Cs", "with -Cf or -CF: states that loop on themselves loop faster"),
     HELP(compression, 9, "  -Cem", "default compression (same as --ecs --meta-ecs)"),
     HELP(code, 12, "       --noFUNCTION", "do not generate a particular FUNCTION"),
     HELP(misc, 2, "  -n", "do-nothing POSIX option"),

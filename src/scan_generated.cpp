@@ -1832,6 +1832,40 @@ yy_match:
 				yy_nb = yy_base[yy_next];
 				}
 			yy_next = yy_nxt[yy_nb + yy_c];
+			if ( yy_next == yy_current_state )
+				{
+				yy_state_type yy_d = yy_def[yy_current_state];
+				long yy_db = yy_base[yy_d];
+
+				do
+					{
+					yy_c = YY_CAST(int, YY_SC_TO_UI(*++yy_cp));
+					yy_c = yy_ec[yy_c];
+					if ( yy_chk[yy_b + yy_c] == yy_current_state )
+						{
+						yy_next = yy_nxt[yy_b + yy_c];
+						continue;
+						}
+					if ( yy_d >= 753 )
+						yy_c = yy_meta[yy_c];
+					if ( yy_chk[yy_db + yy_c] == yy_d )
+						{
+						yy_next = yy_nxt[yy_db + yy_c];
+						continue;
+						}
+					yy_next = yy_d;
+					yy_nb = yy_db;
+					while ( yy_chk[yy_nb + yy_c] != yy_next )
+						{
+						yy_next = yy_def[yy_next];
+						if ( yy_next >= 753 )
+							yy_c = yy_meta[yy_c];
+						yy_nb = yy_base[yy_next];
+						}
+					yy_next = yy_nxt[yy_nb + yy_c];
+					}
+				while ( yy_next == yy_current_state );
+				}
 			if ( yy_next == 752 )
 				break;
 			yy_current_state = yy_next;

@@ -24,6 +24,9 @@ struct Mode {
     std::vector<std::string> args;    // sorn options
     Driver driver;
     bool compile_as_cxx;              // compile a C scanner with the C++ compiler
+    // The skip keys of the corpus under which the mode is skipped too: a
+    // variant of a representation is skipped where that representation is.
+    std::vector<std::string> skipped_as = {};
 };
 
 const std::vector<Mode>& modes()
@@ -45,8 +48,16 @@ const std::vector<Mode>& modes()
         {"-I", {"-I"}, Driver::C, false},
         {"-R", {"-R"}, Driver::Reentrant, false},
         {"-+", {"-+"}, Driver::CPlusPlus, false},
+        {"-+ -B", {"-+", "-B"}, Driver::CPlusPlus, false, {"-+"}},
         {"--tables-file", {"--tables-file=scan.tables"}, Driver::TablesLoaded, false},
         {"--tables-verify", {"--tables-file=scan.tables", "--tables-verify"}, Driver::TablesLoaded, false},
+        // The self-loop variants of the full and fast tables (the 7-bit
+        // walks, the 8-bit fast walk, and the tables-file walk).
+        {"-Cfs", {"-Cfs"}, Driver::C, false, {"-Cf"}},
+        {"-CFs", {"-CFs"}, Driver::C, false, {"-CF"}},
+        {"-CFes", {"-CFes"}, Driver::C, false, {"-CFe"}},
+        {"-Cfs-tables-file", {"-Cfs", "--tables-file=scan.tables"}, Driver::TablesLoaded, false,
+         {"-Cf", "--tables-file"}},
     };
     return all;
 }
@@ -82,8 +93,11 @@ TEST_P(Conformance, OutputMatchesExpected)
     const std::string base = std::string(SORN_TEST_DIR "/cases/") + p.case_name;
     std::string spec = read_file(base + ".l");
     const std::vector<std::string> skipped = corpus_skipped_modes(spec);
-    if (std::find(skipped.begin(), skipped.end(), mode.name) != skipped.end())
-        GTEST_SKIP() << p.case_name << " does not apply to " << mode.name;
+    std::vector<std::string> keys = mode.skipped_as;
+    keys.push_back(mode.name);
+    for (const std::string& key : keys)
+        if (std::find(skipped.begin(), skipped.end(), key) != skipped.end())
+            GTEST_SKIP() << p.case_name << " does not apply to " << key;
 
     spec += driver_text(mode.driver);
     ScannerOptions options;

@@ -407,6 +407,7 @@ private:
 
 const std::vector<std::vector<std::string>> kModes = {
     {}, {"-Cf"}, {"-CF"}, {"-Cfe"}, {"-CFe"}, {"-C"}, {"-Ce"}, {"-Cm"}, {"-B"}, {"-I"}, {"-Ca"},
+    {"-Cfs"}, {"-CFs"}, {"-CFes"},
 };
 
 int env_int(const char* name, int fallback)

@@ -482,6 +482,7 @@ std::string usage_for(const std::string& outfile)
            "  -CF               do not compress tables; use -F representation\n"
            "  -Cm, --meta-ecs   construct meta-equivalence classes\n"
            "  -Cr, --read       use read() instead of stdio for scanner input\n"
+           "  -Cs               with -Cf or -CF: states that loop on themselves loop faster\n"
            "  -f, --full        generate fast, large scanner. Same as -Cfr\n"
            "  -F, --fast        use alternate table representation. Same as -CFr\n"
            "  -Cem              default compression (same as --ecs --meta-ecs)\n"

@@ -130,8 +130,17 @@ TEST_F(Emitters, CompressedInteractiveStopsAtJamBaseAndBacksUpByRescanning)
     EXPECT_TRUE(contains(text, "yy_next = yy_current_state;\n"
                                "yy_nb = yy_b;\n"
                                "while ( yy_chk[yy_nb + yy_c] != yy_next )\n")) << text;
+    // A move into the same state enters a loop of its own that keeps the
+    // base and the first link of the default chain.
     EXPECT_TRUE(contains(text, "yy_nb = yy_base[yy_next];\n}\n"
                                "yy_next = yy_nxt[yy_nb + yy_c];\n"
+                               "if ( yy_next == yy_current_state )\n"
+                               "{\n"
+                               "yy_state_type yy_d = yy_def[yy_current_state];\n"
+                               "long yy_db = yy_base[yy_d];\n")) << text;
+    EXPECT_TRUE(contains(text, "if ( yy_chk[yy_b + yy_c] == yy_current_state )\n")) << text;
+    EXPECT_TRUE(contains(text, "yy_next = yy_nxt[yy_nb + yy_c];\n}\n"
+                               "while ( yy_next == yy_current_state );\n}\n"
                                "if ( yy_next == 11 )\n"
                                "break;\n"
                                "yy_current_state = yy_next;\n"

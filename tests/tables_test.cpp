@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,53 @@ TEST(TablesFile, GeneratedSetsAreWellFormed)
         EXPECT_EQ(at, b.size()) << "records do not fill the set";
         for (int id : c.ids)
             EXPECT_TRUE(seen.count(id)) << "no record " << id << " with " << ::testing::PrintToString(c.args);
+    }
+}
+
+// The self-loop variants (-Cs) change the match loop only: the tables,
+// in the scanner and in a tables file, are those of the plain
+// representation.
+TEST(TablesFile, SelfLoopVariantsKeepTheTables)
+{
+    const std::string spec = "%option noyywrap\n%%\n'([^']|'')*'\treturn 1;\n[a-z]+\treturn 2;\n"
+                             "\"/*\"([^*]|\"*\"+[^*/])*\"*\"+\"/\"\treturn 3;\n";
+    // The table arrays of a scanner: every `static yyconst ... = { ... };`.
+    auto arrays = [](const std::string& text) {
+        std::string all;
+        for (std::size_t at = text.find("\nstatic yyconst "); at != std::string::npos;
+             at = text.find("\nstatic yyconst ", at + 1)) {
+            const std::size_t end = text.find("};", at);
+            if (end != std::string::npos && text.find('{', at) < end)
+                all += text.substr(at, end + 2 - at);
+        }
+        return all;
+    };
+    for (const char* plain : {"-Cf", "-CF", "-Cfe", "-CFe", "-Cf -8"}) {
+        std::string variant = plain;
+        variant.insert(variant.find(' ') == std::string::npos ? variant.size() : variant.find(' '), "s");
+        std::string tables[2], scanners[2];
+        int i = 0;
+        for (const std::string& opts : {std::string(plain), variant}) {
+            const std::string dir = make_temp_dir();
+            write_file(dir + "/scan.l", spec);
+            std::vector<std::string> args;
+            std::istringstream words(opts);
+            for (std::string w; words >> w;)
+                args.push_back(w);
+            std::vector<std::string> with_file = args;
+            with_file.insert(with_file.end(), {"--tables-file=scan.tables", "-o", "loaded.c", "scan.l"});
+            ASSERT_EQ(run_sorn(with_file, "", dir).status, 0) << opts;
+            args.insert(args.end(), {"-o", "scan.c", "scan.l"});
+            ASSERT_EQ(run_sorn(args, "", dir).status, 0) << opts;
+            tables[i] = read_file(dir + "/scan.tables");
+            scanners[i] = read_file(dir + "/scan.c");
+            ++i;
+        }
+        EXPECT_FALSE(tables[0].empty()) << plain;
+        EXPECT_EQ(tables[0], tables[1]) << plain << " and " << variant;
+        EXPECT_FALSE(arrays(scanners[0]).empty()) << plain;
+        EXPECT_EQ(arrays(scanners[0]), arrays(scanners[1])) << plain << " and " << variant;
+        EXPECT_NE(scanners[0], scanners[1]) << variant << " has the plain match loop";
     }
 }
 
