@@ -615,10 +615,9 @@ void SubsetConstruction::dump_transitions(FILE* file, const int state[]) const
 // todo_head + 1 is processed next, todo_next states exist.
 void SubsetConstruction::ntod()
 {
-    // The loops below call out often; the compiler keeps these local
-    // references in registers where it would reload the members.
+    // The loops below call out often; the compiler keeps this local
+    // reference in a register where it would reload the member.
     DfaStore& dfa = this->dfa;
-    CompressedTables& tbl = this->tbl;
     const int numecs = ecs.numecs;
     // Each distinct NFA state contributes at most one accepting number.
     std::vector<int> accset(static_cast<std::size_t>(

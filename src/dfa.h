@@ -1,4 +1,4 @@
-// dfa.h: the DFA and the compressed-table records (dfa.cpp).
+// dfa.h: the DFA and the compressed-table records, and the subset construction (dfa.cpp).
 #ifndef SORN_DFA_H
 #define SORN_DFA_H
 
@@ -17,9 +17,10 @@ struct CompressedTables;
 //
 // dfa.cpp builds the DFA from the NFA by the subset construction (ntod) and
 // runs the backing-up and trailing-context checks on each state; tblcmp.cpp
-// packs the finished rows into base/def/nxt/chk.  Both own the records
-// below; the driver sizes the growable arrays in set_up_initial_allocations,
-// gen.cpp reads them to write the tables.
+// packs the finished rows into base/def/nxt/chk.  Both fill the Automata
+// record below (build_automata is the stage's entry point; the record
+// sizes itself with allocate_initial); gen.cpp reads it to write the
+// tables.
 // ===========================================================================
 constexpr int MAX_DFAS_INCREMENT = 1000;              // growth step of current_max_dfas
 constexpr int MAX_DFA_SIZE_INCREMENT = 750;           // growth step of current_max_dfa_size
