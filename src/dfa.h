@@ -89,7 +89,7 @@ struct DfaStore {
     int current_max_dfas = 0;            // capacity of the arrays above (and tbl.base/def)
     int current_max_dfa_size = 0;        // capacity of the NFA-set work arrays and the closure stack
     int end_of_buffer_state = 0;         // DFA state of the end of the buffer (2*lastsc+1), 0 with -CF
-    FullTable full_table;                // -Cf: the transition table, written by Generator::write_full_table
+    FullTable full_table;                // -Cf: the transition table (Generator::write_full_table)
     std::string backing_up_text;         // -b: the report's entry for every backing-up state
     StateIndex state_index;              // the states by NFA set, for snstods
 
@@ -238,7 +238,7 @@ public:
     std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
                                  int* nacc_addr, int* hv_addr);
     int snstods(int sns[], int numstates, int accset[], int nacc,
-                int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
+                int hashval, int* newds_addr);                   // finds or makes the DFA state; 1 if new
     void sympartition(const int ds[], int numstates, int symlist[],
                       int duplist[]) const;                      // groups classes with equal transitions
     int symfollowset(const int ds[], int dsize, int transsym,
