@@ -48,18 +48,8 @@ std::uint64_t set_digest(const int sns[], int n)
     return h;
 }
 
-}   // namespace
-
-SubsetConstruction::SubsetConstruction(const Settings& settings_, Specification& spec_,
-                                       Automata& automata, TableCompressor& compress_)
-    : settings(settings_), spec(spec_), nfa(spec_.nfa), rules(spec_.rules), ccls(spec_.ccls),
-      ecs(spec_.ecs), scs(spec_.scs), dfa(automata.dfa), tbl(automata.tbl), compress(compress_)
+void index_add(StateIndex& ix, const DfaStore& dfa, int ds)
 {
-}
-
-void SubsetConstruction::index_add(int ds)
-{
-    StateIndex& ix = state_index;
     if (static_cast<int>(ix.pos_in_hash.size()) <= ds) {
         ix.pos_in_hash.resize(static_cast<std::size_t>(ds) * 2 + 16);
         ix.pos_in_bucket.resize(ix.pos_in_hash.size());
@@ -75,21 +65,20 @@ void SubsetConstruction::index_add(int ds)
 // Brings the index in step with states 1..lastdfa: a new run (lastdfa
 // lower than what is indexed) starts it afresh, and states stored by other
 // means are added.
-void SubsetConstruction::index_sync()
+void index_sync(StateIndex& ix, const DfaStore& dfa)
 {
-    StateIndex& ix = state_index;
     if (ix.indexed > dfa.lastdfa) {
         ix = StateIndex{};
     }
     while (ix.indexed < dfa.lastdfa)
-        index_add(ix.indexed + 1);
+        index_add(ix, dfa, ix.indexed + 1);
 }
 
 // The state holding exactly sns[1..numstates] (sorted) with hash hashval,
 // or 0.
-int SubsetConstruction::index_find(const int sns[], int numstates, int hashval) const
+int index_find(const StateIndex& ix, const DfaStore& dfa, const int sns[], int numstates, int hashval)
 {
-    auto range = state_index.by_digest.equal_range(set_digest(sns, numstates));
+    auto range = ix.by_digest.equal_range(set_digest(sns, numstates));
     for (auto it = range.first; it != range.second; ++it) {
         const int ds = it->second;
         if (dfa.dhash[ds] != hashval || dfa.dfasiz[ds] != numstates)
@@ -101,9 +90,14 @@ int SubsetConstruction::index_find(const int sns[], int numstates, int hashval) 
     return 0;
 }
 
-// Closure marks (mark_state and its companions in the class): a visited
-// NFA state is marked by moving its trans1 below zero by mark_offset(),
-// which no real target (0..lastnfa) can reach.
+}   // namespace
+
+SubsetConstruction::SubsetConstruction(const Settings& settings_, Specification& spec_,
+                                       Automata& automata, TableCompressor& compress_)
+    : settings(settings_), spec(spec_), nfa(spec_.nfa), rules(spec_.rules), ccls(spec_.ccls),
+      ecs(spec_.ecs), scs(spec_.scs), dfa(automata.dfa), tbl(automata.tbl), compress(compress_)
+{
+}
 
 // Grows the NFA-set work arrays (the set being closed and the stack).
 void SubsetConstruction::grow_dfa_size(std::vector<int>& t)
@@ -132,9 +126,9 @@ void full_table_put(FullTable& ft, int v)
         ft.narrow.push_back(static_cast<sorn_int16_t>(v));
 }
 
-}   // namespace
-
-void SubsetConstruction::full_table_begin(FullTable& ft) const
+// Starts the full table with row 0; rows have a column per class, and
+// one for the end of the buffer unless NUL has a table of its own.
+void full_table_begin(FullTable& ft, const DfaStore& dfa, const EcsStore& ecs)
 {
     ft.num_full_table_rows = dfa.nultrans.empty() ? ecs.numecs + 1 : ecs.numecs;
     ft.narrow.clear();
@@ -147,13 +141,15 @@ void SubsetConstruction::full_table_begin(FullTable& ft) const
 
 // Adds the row of DFA state ds: column 0 the end-of-buffer state (negated
 // in that state's own row), then the targets, a jam written as -ds.
-void SubsetConstruction::full_table_row(FullTable& ft, int ds, const int state[]) const
+void full_table_row(FullTable& ft, const DfaStore& dfa, int ds, const int state[])
 {
     full_table_put(ft, ds == dfa.end_of_buffer_state ? -dfa.end_of_buffer_state
                                                      : dfa.end_of_buffer_state);
     for (int i = 1; i < ft.num_full_table_rows; ++i)
         full_table_put(ft, state[i] ? state[i] : -ds);
 }
+
+}   // namespace
 
 // Whether the full table's entries are 32-bit.
 bool full_table_is_wide(const FullTable& ft) { return ft.wide_entries; }
@@ -245,6 +241,15 @@ std::vector<int>& SubsetConstruction::epsclosure(std::vector<int>& t, int* ns_ad
     if (static_cast<int>(t.size()) < dfa.current_max_dfa_size)
         reallocate_array(t, dfa.current_max_dfa_size);
 
+    // The NFA's arrays stay where they are while the closure runs (only
+    // the marks change entries of trans1), so the loops read them directly.
+    const int* const transchar = nfa.transchar.data();
+    int* const trans1 = nfa.trans1.data();
+    const int* const trans2 = nfa.trans2.data();
+    const int* const accptnum = nfa.accptnum.data();
+    const int mark = mark_offset();
+    auto is_marked = [trans1](int s) { return trans1[s] < 0; };
+
     int numstates = *ns_addr;
     int stkend = 0;
     int nacc = 0;
@@ -254,17 +259,17 @@ std::vector<int>& SubsetConstruction::epsclosure(std::vector<int>& t, int* ns_ad
         if (++stkend >= dfa.current_max_dfa_size)
             grow_dfa_size(t);
         stk[stkend] = s;
-        mark_state(s);
+        trans1[s] -= mark;
     };
     auto check_accept = [&](int s) {
-        const int nfaccnum = nfa.accptnum[s];
+        const int nfaccnum = accptnum[s];
         if (nfaccnum != NO_TRANS)
             accset[++nacc] = nfaccnum;
         return nfaccnum;
     };
     auto stack_state = [&](int s) {
         put_on_stack(s);
-        if (check_accept(s) != NO_TRANS || nfa.transchar[s] != EPS_SYMBOL) {
+        if (check_accept(s) != NO_TRANS || transchar[s] != EPS_SYMBOL) {
             if (++numstates >= dfa.current_max_dfa_size)
                 grow_dfa_size(t);
             t[numstates] = s;
@@ -286,21 +291,21 @@ std::vector<int>& SubsetConstruction::epsclosure(std::vector<int>& t, int* ns_ad
     // it is walked.
     for (int stkpos = 1; stkpos <= stkend; ++stkpos) {
         const int ns = stk[stkpos];
-        if (nfa.transchar[ns] != EPS_SYMBOL)
+        if (transchar[ns] != EPS_SYMBOL)
             continue;
-        const int tsp = nfa.trans1[ns] + mark_offset();
+        const int tsp = trans1[ns] + mark;
         if (tsp == NO_TRANS)
             continue;
         if (!is_marked(tsp))
             stack_state(tsp);
-        const int tsp2 = nfa.trans2[ns];
+        const int tsp2 = trans2[ns];
         if (tsp2 != NO_TRANS && !is_marked(tsp2))
             stack_state(tsp2);
     }
 
     for (int stkpos = 1; stkpos <= stkend; ++stkpos) {
         if (is_marked(stk[stkpos]))
-            unmark_state(stk[stkpos]);
+            trans1[stk[stkpos]] += mark;
         else
             sornfatal(_("consistency check failed in epsclosure()"));
     }
@@ -318,24 +323,25 @@ std::vector<int>& SubsetConstruction::epsclosure(std::vector<int>& t, int* ns_ad
 int SubsetConstruction::snstods(int sns[], int numstates, int accset[], int nacc, int hashval,
                                 int* newds_addr)
 {
+    DfaStore& dfa = this->dfa;   // kept in a register (see ntod)
     std::sort(sns + 1, sns + numstates + 1);
-    index_sync();
+    index_sync(dfa.state_index, dfa);
 
-    const int found = index_find(sns, numstates, hashval);
+    const int found = index_find(dfa.state_index, dfa, sns, numstates, hashval);
     const std::uint64_t key = bucket_key(hashval, numstates);
     if (found) {
-        const int same_size = state_index.pos_in_bucket[found];
+        const int same_size = dfa.state_index.pos_in_bucket[found];
         dfa.hshcol += same_size;
-        dfa.hshsave += state_index.pos_in_hash[found] - same_size;
+        dfa.hshsave += dfa.state_index.pos_in_hash[found] - same_size;
         ++dfa.dfaeql;
         *newds_addr = found;
         return false;
     }
     {
-        auto b = state_index.bucket_count.find(key);
-        auto h = state_index.hash_count.find(hashval);
-        const int same_size = b == state_index.bucket_count.end() ? 0 : b->second;
-        const int same_hash = h == state_index.hash_count.end() ? 0 : h->second;
+        auto b = dfa.state_index.bucket_count.find(key);
+        auto h = dfa.state_index.hash_count.find(hashval);
+        const int same_size = b == dfa.state_index.bucket_count.end() ? 0 : b->second;
+        const int same_hash = h == dfa.state_index.hash_count.end() ? 0 : h->second;
         dfa.hshcol += same_size;
         dfa.hshsave += same_hash - same_size;
     }
@@ -380,7 +386,7 @@ int SubsetConstruction::snstods(int sns[], int numstates, int accset[], int nacc
             rules.rule_useful[j] = 1;
     }
 
-    index_add(newds);
+    index_add(dfa.state_index, dfa, newds);
     *newds_addr = newds;
     return true;
 }
@@ -455,6 +461,10 @@ void SubsetConstruction::sympartition(const int ds[], int numstates, int symlist
 int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym,
                                      std::vector<int>& nset) const
 {
+    const int* const transchar = nfa.transchar.data();
+    const int* const trans1 = nfa.trans1.data();
+    const int* const ccltbl = ccls.ccltbl.data();
+    const int nul_ec = ecs.NUL_ec;
     int numstates = 0;
     auto append = [&](int target) {
         if (++numstates >= static_cast<int>(nset.size()))
@@ -464,8 +474,8 @@ int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym,
 
     for (int i = 1; i <= dsize; ++i) {
         const int ns = ds[i];
-        const int sym = nfa.transchar[ns];
-        const int tsp = nfa.trans1[ns];
+        const int sym = transchar[ns];
+        const int tsp = trans1[ns];
 
         if (sym < 0) {
             const int k = -sym;
@@ -473,9 +483,9 @@ int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym,
             const int lenccl = ccls.ccllen[k];
             bool member = false;
             for (int j = 0; j < lenccl; ++j) {
-                int ch = ccls.ccltbl[first + j];
+                int ch = ccltbl[first + j];
                 if (ch == 0)
-                    ch = ecs.NUL_ec;
+                    ch = nul_ec;
                 if (ch > transsym)
                     break;
                 if (ch == transsym) {
@@ -605,6 +615,9 @@ void SubsetConstruction::dump_transitions(FILE* file, const int state[]) const
 // todo_head + 1 is processed next, todo_next states exist.
 void SubsetConstruction::ntod()
 {
+    // The loops below call out often; the compiler keeps this local
+    // reference in a register where it would reload the member.
+    DfaStore& dfa = this->dfa;
     const int numecs = ecs.numecs;
     // Each distinct NFA state contributes at most one accepting number.
     std::vector<int> accset(static_cast<std::size_t>(
@@ -618,7 +631,8 @@ void SubsetConstruction::ntod()
     int targstate[CSIZE_MAX + 1] = {};
     int targfreq[CSIZE_MAX + 1] = {};
 
-    if (settings.trace) {
+    const bool trace = settings.trace != 0;
+    if (trace) {
         dumpnfa(nfa, scs.scset[1]);
         std::fputs(_("\n\nDFA Dump:\n\n"), stderr);
     }
@@ -637,7 +651,7 @@ void SubsetConstruction::ntod()
     }
 
     if (settings.fulltbl)
-        full_table_begin(dfa.full_table);
+        full_table_begin(dfa.full_table, dfa, ecs);
 
     // Start states: every entry state belongs to one set only, so each set
     // is a new state.
@@ -690,7 +704,7 @@ void SubsetConstruction::ntod()
         const int* dset = dfa.dss[ds].data();
         const int dsize = dfa.dfasiz[ds];
 
-        if (settings.trace)
+        if (trace)
             std::fprintf(stderr, _("state # %d:\n"), ds);
 
         sympartition(dset, dsize, symlist, duplist);
@@ -710,7 +724,7 @@ void SubsetConstruction::ntod()
                     count_new_state(nset, numstates, accset.data(), nacc);
                 }
                 state[sym] = newds;
-                if (settings.trace)
+                if (trace)
                     std::fprintf(stderr, "\t%d\t%d\n", sym, newds);
                 targfreq[++targptr] = 1;
                 targstate[targptr] = newds;
@@ -719,7 +733,7 @@ void SubsetConstruction::ntod()
                 // Same as a lower class of its group.
                 const int targ = state[duplist[sym]];
                 state[sym] = targ;
-                if (settings.trace)
+                if (trace)
                     std::fprintf(stderr, "\t%d\t%d\n", sym, targ);
                 int i = 1;
                 while (targstate[i] != targ)
@@ -743,7 +757,7 @@ void SubsetConstruction::ntod()
         }
 
         if (settings.fulltbl) {
-            full_table_row(dfa.full_table, ds, state);
+            full_table_row(dfa.full_table, dfa, ds, state);
         } else if (settings.fullspd) {
             compress.place_state(state, ds, totaltrans);
         } else if (ds == dfa.end_of_buffer_state) {

@@ -1,4 +1,4 @@
-// dfa.h: the DFA and the compressed-table records (dfa.cpp).
+// dfa.h: the DFA and the compressed-table records, and the subset construction (dfa.cpp).
 #ifndef SORN_DFA_H
 #define SORN_DFA_H
 
@@ -10,15 +10,17 @@
 #include "sym.h"
 
 struct Specification;
+struct CompressedTables;
 
 // ===========================================================================
 // SECTION DFA and compressed tables (dfa.cpp, tblcmp.cpp)
 //
 // dfa.cpp builds the DFA from the NFA by the subset construction (ntod) and
 // runs the backing-up and trailing-context checks on each state; tblcmp.cpp
-// packs the finished rows into base/def/nxt/chk.  Both own the records
-// below; the driver sizes the growable arrays in set_up_initial_allocations,
-// gen.cpp reads them to write the tables.
+// packs the finished rows into base/def/nxt/chk.  Both fill the Automata
+// record below (build_automata is the stage's entry point; the record
+// sizes itself with allocate_initial); gen.cpp reads it to write the
+// tables.
 // ===========================================================================
 constexpr int MAX_DFAS_INCREMENT = 1000;              // growth step of current_max_dfas
 constexpr int MAX_DFA_SIZE_INCREMENT = 750;           // growth step of current_max_dfa_size
@@ -52,6 +54,27 @@ struct FullTable {
     int at(std::size_t i) const { return is_wide ? wide[i] : narrow[i]; }
 };
 
+// The index of DFA states by NFA set.
+//
+// A lookup is defined as a scan of states 1..lastdfa in creation order that
+// skips states of a different hash, counts those of equal hash but different
+// size in hshsave, compares the rest element by element, counts each
+// mismatch in hshcol and stops at the first equal set (dfaeql).  That scan
+// makes the construction quadratic in the number of states, so the states
+// are indexed instead: by hash, by (hash, size) and by a digest of the whole
+// set.  Each state remembers how many states of its hash and of its
+// (hash, size) bucket came before it; since no two states hold the same set,
+// those two positions are exactly what the scan would have counted before
+// reaching it, and a bucket's length is what it counts when nothing matches.
+struct StateIndex {
+    int indexed = 0;                                          // states 1..indexed are in the index
+    std::unordered_map<int, int> hash_count;                  // dhash -> states with it
+    std::unordered_map<std::uint64_t, int> bucket_count;      // (dhash, size) -> states with it
+    std::unordered_multimap<std::uint64_t, int> by_digest;    // digest of the set -> state
+    std::vector<int> pos_in_hash;                             // [state] earlier states of its hash
+    std::vector<int> pos_in_bucket;                           // [state] earlier states of its bucket
+};
+
 struct DfaStore {
     // Indexed by DFA state 1..lastdfa (index 0: the full-speed jam state),
     // capacity current_max_dfas, grown by increase_max_dfas.
@@ -66,8 +89,9 @@ struct DfaStore {
     int current_max_dfas = 0;            // capacity of the arrays above (and tbl.base/def)
     int current_max_dfa_size = 0;        // capacity of the NFA-set work arrays and the closure stack
     int end_of_buffer_state = 0;         // DFA state of the end of the buffer (2*lastsc+1), 0 with -CF
-    FullTable full_table;                // -Cf: the transition table, written by Generator::write_full_table
+    FullTable full_table;                // -Cf: the transition table (Generator::write_full_table)
     std::string backing_up_text;         // -b: the report's entry for every backing-up state
+    StateIndex state_index;              // the states by NFA set, for snstods
 
     // Statistics (-v).
     int totnst = 0;                      // total size of the NFA sets of created states
@@ -79,6 +103,64 @@ struct DfaStore {
     int dfaeql = 0;                      // lookups that found an existing state
     int num_backing_up = 0;              // non-accepting DFA states (gentabs adds 1)
     int numas = 0;                       // accepting numbers of all states, +1 for end of buffer
+};
+
+// The free slots of chk as a bitmap, one bit per slot, set = free; bits
+// past the capacity read as free, as the slots there will be once the
+// arrays grow.  With it the hole search tests 64 candidate bases at a time
+// instead of walking runs of taken slots one by one.  Slots are only ever
+// taken (inittbl frees them all); every taking in tblcmp.cpp goes through
+// take_slot, and a slot taken by other code is noticed when a candidate is
+// checked against chk itself, and recorded then.
+class FreeSlots {
+public:
+    // Rebuilds the map from chk when it does not cover the current
+    // capacity (a fresh run, or arrays sized elsewhere).
+    void sync(const CompressedTables& tbl);
+    void clear(int capacity) { words_.assign(word_count(capacity), ~std::uint64_t{0}); }
+    // The arrays grew from old_capacity to capacity: the new slots are
+    // free.  A map that did not cover the old capacity is dropped, to be
+    // rebuilt.
+    void grow(int old_capacity, int capacity);
+    void take(int slot)
+    {
+        const auto w = static_cast<std::size_t>(slot) >> 6;
+        if (w < words_.size())
+            words_[w] &= ~(std::uint64_t{1} << (slot & 63));
+    }
+    // Bit k tells whether slot `first` + k is free.
+    std::uint64_t window(int first) const
+    {
+        const auto w = static_cast<std::size_t>(first) >> 6;
+        const int off = first & 63;
+        const std::uint64_t lo = word(w);
+        return off == 0 ? lo : (lo >> off) | (word(w + 1) << (64 - off));
+    }
+
+private:
+    static std::size_t word_count(int capacity) { return static_cast<std::size_t>(capacity) / 64 + 1; }
+    std::uint64_t word(std::size_t w) const { return w < words_.size() ? words_[w] : ~std::uint64_t{0}; }
+
+    std::vector<std::uint64_t> words_;
+};
+
+// Where the last row of each shape was placed (see fit_into_holes).
+struct FitHint {
+    int minec = 0;
+    std::vector<int> offs;   // the shape: offsets from minec of the entries stored
+    int base = 0;            // the base slot found for it last time
+};
+
+class FitHints {
+public:
+    void clear() { hints_.clear(); }
+    // The hint for a shape; a new shape, or one whose digest collides with
+    // another's, starts from base 0.
+    FitHint& lookup(int minec, const std::vector<int>& offs);
+
+private:
+    static constexpr std::size_t MAX_HINTS = 1 << 16;   // bounds the memory; hints only save time
+    std::unordered_map<std::uint64_t, FitHint> hints_;
 };
 
 struct CompressedTables {
@@ -122,6 +204,10 @@ struct CompressedTables {
 
     int jamstate = 0;                    // the jam state, lastdfa + 1 (set by mkdeftbl)
     int jambase = 0;                     // base of the jam state's row
+
+    // Search aids of the packing (tblcmp.cpp), not part of the tables.
+    FreeSlots free_slots;                // the free slots of chk
+    FitHints fit_hints;                  // where rows of each shape were placed
 };
 
 // What building the automata makes from the specification: the DFA and its
@@ -136,33 +222,11 @@ extern Automata automata;        // the run's automata, until every user takes t
 extern DfaStore& dfa;            // automata.dfa, likewise
 extern CompressedTables& tbl;    // automata.tbl, likewise
 
-// The index of DFA states by NFA set.
-//
-// A lookup is defined as a scan of states 1..lastdfa in creation order that
-// skips states of a different hash, counts those of equal hash but different
-// size in hshsave, compares the rest element by element, counts each
-// mismatch in hshcol and stops at the first equal set (dfaeql).  That scan
-// makes the construction quadratic in the number of states, so the states
-// are indexed instead: by hash, by (hash, size) and by a digest of the whole
-// set.  Each state remembers how many states of its hash and of its
-// (hash, size) bucket came before it; since no two states hold the same set,
-// those two positions are exactly what the scan would have counted before
-// reaching it, and a bucket's length is what it counts when nothing matches.
-struct StateIndex {
-    int indexed = 0;                                          // states 1..indexed are in the index
-    std::unordered_map<int, int> hash_count;                  // dhash -> states with it
-    std::unordered_map<std::uint64_t, int> bucket_count;      // (dhash, size) -> states with it
-    std::unordered_multimap<std::uint64_t, int> by_digest;    // digest of the set -> state
-    std::vector<int> pos_in_hash;                             // [state] earlier states of its hash
-    std::vector<int> pos_in_bucket;                           // [state] earlier states of its bucket
-};
-
 class TableCompressor;
 
 // The subset construction over one specification, into one Automata; each
 // finished row goes to the table packer (compressed or full-speed) or into
-// the full table.  The construction's work space (the state index, the
-// closure stack) is its own.
+// the full table.  The closure's stack is its own work space.
 class SubsetConstruction {
 public:
     SubsetConstruction(const Settings& settings, Specification& spec, Automata& automata,
@@ -174,7 +238,7 @@ public:
     std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
                                  int* nacc_addr, int* hv_addr);
     int snstods(int sns[], int numstates, int accset[], int nacc,
-                int hashval, int* newds_addr);                   // finds or makes the DFA state; true if new
+                int hashval, int* newds_addr);                   // finds or makes the DFA state; 1 if new
     void sympartition(const int ds[], int numstates, int symlist[],
                       int duplist[]) const;                      // groups classes with equal transitions
     int symfollowset(const int ds[], int dsize, int transsym,
@@ -196,21 +260,14 @@ public:
     CompressedTables& tbl;
 
 private:
-    void index_add(int ds);
-    void index_sync();
-    int index_find(const int sns[], int numstates, int hashval) const;
+    // Closure marks: a visited NFA state is marked by moving its trans1
+    // below zero by this offset, which no real target (0..lastnfa) can reach.
     int mark_offset() const { return nfa.maximum_mns + 2; }
-    bool is_marked(int s) const { return nfa.trans1[s] < 0; }
-    void mark_state(int s) { nfa.trans1[s] -= mark_offset(); }
-    void unmark_state(int s) { nfa.trans1[s] += mark_offset(); }
     void grow_dfa_size(std::vector<int>& t);
-    void full_table_begin(FullTable& ft) const;
-    void full_table_row(FullTable& ft, int ds, const int state[]) const;
     bool use_nul_table() const;
     void count_new_state(const std::vector<int>& nset, int numstates, const int accset[], int nacc);
 
     TableCompressor& compress;
-    StateIndex state_index;
     std::vector<int> closure_stack;   // the closure's stack, [1..stkend]
 };
 

@@ -392,6 +392,7 @@ std::string NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int head
 {
     const int r = rules.num_rules;
     std::string action;
+    action.reserve(256);   // the longest opening, in one allocation
     auto add_action = [&action](const char* text) { action += text; };
     // One formatted piece, as long as a line of the action buffer at most.
     auto add_action_fmt = [&action](const char* fmt, auto... args) {

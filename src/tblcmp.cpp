@@ -96,7 +96,7 @@ void TableCompressor::take_slot(int slot, int owner, int next)
 {
     tbl.nxt[slot] = next;
     tbl.chk[slot] = owner;
-    free_slots.take(slot);
+    tbl.free_slots.take(slot);
 }
 
 // Grows nxt/chk until slot `slot` is below the capacity.
@@ -110,13 +110,13 @@ void TableCompressor::ensure_slot(int slot)
 // holds 0), is free.
 int TableCompressor::first_fit(int low, const std::vector<int>& offs)
 {
-    free_slots.sync(tbl);
+    tbl.free_slots.sync(tbl);
     for (int q = low >> 6;; ++q) {
-        std::uint64_t m = free_slots.window(q * 64);
+        std::uint64_t m = tbl.free_slots.window(q * 64);
         if (q == low >> 6)
             m &= ~std::uint64_t{0} << (low & 63);
         for (std::size_t k = 1; m != 0 && k < offs.size(); ++k)
-            m &= free_slots.window(q * 64 + offs[k]);
+            m &= tbl.free_slots.window(q * 64 + offs[k]);
 
         for (; m != 0; m &= m - 1) {
             const int b = q * 64 + __builtin_ctzll(m);
@@ -124,7 +124,7 @@ int TableCompressor::first_fit(int low, const std::vector<int>& offs)
             for (int d : offs) {
                 const int slot = b + d;
                 if (slot < tbl.current_max_xpairs && tbl.chk[slot] != 0) {
-                    free_slots.take(slot);
+                    tbl.free_slots.take(slot);
                     fits = false;
                     break;
                 }
@@ -154,7 +154,7 @@ int TableCompressor::fit_into_holes(const int state[], int minec, int maxec, int
         if (needs_slot(state[i], deflink))
             offs.push_back(i - minec);
 
-    FitHint& hint = fit_hints.lookup(minec, offs);
+    FitHint& hint = tbl.fit_hints.lookup(minec, offs);
     const int baseaddr = first_fit(std::max({tbl.firstfree, minec, hint.base}), offs);
     hint.base = baseaddr;
     ensure_slot(baseaddr + maxec - minec + 1);
@@ -166,8 +166,8 @@ int TableCompressor::fit_into_holes(const int state[], int minec, int maxec, int
 void TableCompressor::inittbl()
 {
     std::fill(tbl.chk.begin(), tbl.chk.end(), 0);
-    free_slots.clear(tbl.current_max_xpairs);
-    fit_hints.clear();
+    tbl.free_slots.clear(tbl.current_max_xpairs);
+    tbl.fit_hints.clear();
     tbl.tblend = 0;
     tbl.firstfree = tbl.tblend + 1;
     tbl.numtemps = 0;
@@ -196,7 +196,7 @@ void TableCompressor::expand_nxt_chk()
 {
     const int old_capacity = tbl.current_max_xpairs;
     ::expand_nxt_chk(tbl);
-    free_slots.grow(old_capacity, tbl.current_max_xpairs);
+    tbl.free_slots.grow(old_capacity, tbl.current_max_xpairs);
 }
 
 // Packs the row of state statenum (totaltrans transitions, comfreq of them

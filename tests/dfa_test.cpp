@@ -14,110 +14,126 @@
 #include <string>
 #include <vector>
 
-#include "sorndef.h"
+#include "dfa.h"
+#include "diagnostics.h"
+#include "gen.h"
+#include "reader.h"
+#include "run.h"
+#include "spec.h"
 #include "tblcmp.h"
 #include "test_support.h"
 
 namespace {
 
-// Fresh automaton records at their start-up capacities: 8-bit characters,
-// no equivalence classes, compressed tables, no reports.
-void reset_all()
-{
-    settings.csize = 256;
-    settings.useecs = settings.usemecs = 0;
-    settings.fulltbl = settings.fullspd = 0;
-    specification.reject = 0;
-    settings.long_align = 0;
-    settings.trace = 0;
-    settings.nowarn = 0;
-    settings.gentables = 1;
-    settings.tablesext = 0;
-    settings.backing_up_report = 0;
-    output.backing_up_file = nullptr;
-    settings.performance_report = 0;
-    settings.gen_line_dirs = 0;
-    settings.program_name = "sorn";
-    input_position.file = "scan.l";
-    input_position.line = 1;
-    current_state_type = KIND_NORMAL;
-    continued_action = 0;
-    num_reallocs = 0;
-
-    nfa = NfaStore{};
-    rules = RuleTable{};
-    scs = ScTable{};
-    ccls = CclStore{};
-    ecs = EcsStore{};
-    dfa = DfaStore{};
-    tbl = CompressedTables{};
-    tbl.lastprot = 1;
-    set_up_initial_allocations();
-
-    specification.action_size = 2048;
-    allocate_array(specification.action_array, specification.action_size);
-    specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
-    specification.action_array[0] = '\0';
-
-    // Every character its own class; NUL is class csize.
-    for (int i = 1; i <= settings.csize; ++i)
-        ecs.ecgroup[i] = i;
-    ecs.ecgroup[0] = settings.csize;
-    ecs.numecs = settings.csize;
-    ecs.NUL_ec = settings.csize;
-}
-
-// The one start condition INITIAL, as the start-condition table makes it.
-void make_initial()
-{
-    scs.lastsc = 1;
-    scs.scset[1] = mkstate(EPS_SYMBOL);
-    scs.scbol[1] = mkstate(EPS_SYMBOL);
-}
-
-// Adds a rule with machine `mach` to INITIAL; returns its number.
-int add_rule(int mach)
-{
-    new_rule();
-    add_accept(mach, rules.num_rules);
-    scs.scset[1] = mkbranch(scs.scset[1], mach);
-    scs.scbol[1] = mkbranch(scs.scbol[1], mach);
-    return rules.num_rules;
-}
-
-// A machine for a literal string.
-int literal(const std::string& s)
-{
-    int m = 0;
-    for (unsigned char c : s)
-        m = link_machines(m, mkstate(c));
-    return m;
-}
-
-// A class over the given characters, sorted as the parser sorts classes.
-int make_ccl(const std::string& members, bool negated)
-{
-    const int c = cclinit();
-    for (unsigned char ch : members)
-        ccladd(c, ch);
-    if (negated)
-        cclnegate(c);
-    std::qsort(&ccls.ccltbl[ccls.cclmap[c]], static_cast<std::size_t>(ccls.ccllen[c]),
-               sizeof(ccl_member), cclcmp);
-    return c;
-}
-
-std::vector<int> set_of(int ds)
-{
-    return std::vector<int>(dfa.dss[ds].begin() + 1, dfa.dss[ds].begin() + 1 + dfa.dfasiz[ds]);
-}
-
-class DfaTest : public ::testing::Test {
+// A test's own records: settings, specification and automata at their
+// start-up capacities (8-bit characters, no equivalence classes,
+// compressed tables, no reports), with the NFA builder, the table packer
+// and the subset construction over them.
+class AutomataTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_all(); }
+    AutomataTest() { reset_all(); }
+
+    void reset_all()
+    {
+        settings = Settings{};
+        settings.csize = 256;
+        settings.useecs = settings.usemecs = 0;
+        settings.gentables = 1;
+        settings.gen_line_dirs = 0;
+        settings.program_name = "sorn";
+
+        specification = Specification{};
+        automata = Automata{};
+        nfa.allocate_initial(false);
+        rules.allocate_initial();
+        ccls.allocate_initial();
+        automata.allocate_initial();
+        scs.current_max_scs = 40;
+        allocate_array(scs.scset, scs.current_max_scs);
+        allocate_array(scs.scbol, scs.current_max_scs);
+        build.state_type = KIND_NORMAL;
+
+        // Every character its own class; NUL is class csize.
+        for (int i = 1; i <= settings.csize; ++i)
+            ecs.ecgroup[i] = i;
+        ecs.ecgroup[0] = settings.csize;
+        ecs.numecs = settings.csize;
+        ecs.NUL_ec = settings.csize;
+    }
+
+    // The one start condition INITIAL, as the start-condition table makes it.
+    void make_initial()
+    {
+        scs.lastsc = 1;
+        scs.scset[1] = build.mkstate(EPS_SYMBOL);
+        scs.scbol[1] = build.mkstate(EPS_SYMBOL);
+    }
+
+    // Adds a rule with machine `mach` to INITIAL; returns its number.
+    int add_rule(int mach)
+    {
+        build.new_rule(1);
+        build.add_accept(mach, rules.num_rules);
+        scs.scset[1] = build.mkbranch(scs.scset[1], mach);
+        scs.scbol[1] = build.mkbranch(scs.scbol[1], mach);
+        return rules.num_rules;
+    }
+
+    // A machine for a literal string.
+    int literal(const std::string& str)
+    {
+        int m = 0;
+        for (unsigned char c : str)
+            m = build.link_machines(m, build.mkstate(c));
+        return m;
+    }
+
+    // A class over the given characters, sorted as the parser sorts classes.
+    int make_ccl(const std::string& members, bool negated)
+    {
+        const int c = cclinit(ccls);
+        for (unsigned char ch : members)
+            ccladd(ccls, settings.csize, c, ch);
+        if (negated)
+            cclnegate(ccls, c);
+        std::qsort(&ccls.ccltbl[ccls.cclmap[c]], static_cast<std::size_t>(ccls.ccllen[c]),
+                   sizeof(ccl_member), cclcmp);
+        return c;
+    }
+
+    std::vector<int> set_of(int ds) const
+    {
+        return std::vector<int>(dfa.dss[ds].begin() + 1, dfa.dss[ds].begin() + 1 + dfa.dfasiz[ds]);
+    }
+
+    // Three hand-made classes: 1 = everything else (NUL included), 2 = a, 3 = b.
+    void three_classes()
+    {
+        for (int i = 1; i <= settings.csize; ++i)
+            ecs.ecgroup[i] = i == 1 ? 1 : -1;
+        ecs.ecgroup[int{'a'}] = 2;
+        ecs.ecgroup[int{'b'}] = 3;
+        ecs.ecgroup[0] = -1;
+        ecs.numecs = 3;
+        ecs.NUL_ec = 1;
+    }
+
+    Settings settings;
+    Specification specification;
+    Automata automata;
+    NfaStore& nfa = specification.nfa;
+    RuleTable& rules = specification.rules;
+    ScTable& scs = specification.scs;
+    CclStore& ccls = specification.ccls;
+    EcsStore& ecs = specification.ecs;
+    DfaStore& dfa = automata.dfa;
+    CompressedTables& tbl = automata.tbl;
+    NfaBuilder build{settings, specification};
     TableCompressor compress{settings, specification.ecs, automata};
     SubsetConstruction construction{settings, specification, automata, compress};
 };
+
+class DfaTest : public AutomataTest {};
 
 // ---------------------------------------------------------------------------
 // epsclosure
@@ -126,14 +142,14 @@ protected:
 TEST_F(DfaTest, ClosureKeepsStartsAndMovingStatesAndHashesEachStateOnce)
 {
     // e1 -> e2 -> a, e1 -> acc; e2 is a plain epsilon state, acc accepts.
-    const int a = mkstate('a');
-    const int e2 = mkstate(EPS_SYMBOL);
-    mkxtion(e2, a);
-    const int acc = mkstate(EPS_SYMBOL);
+    const int a = build.mkstate('a');
+    const int e2 = build.mkstate(EPS_SYMBOL);
+    build.mkxtion(e2, a);
+    const int acc = build.mkstate(EPS_SYMBOL);
     nfa.accptnum[acc] = 1;
-    const int e1 = mkstate(EPS_SYMBOL);
-    mkxtion(e1, e2);
-    mkxtion(e1, acc);
+    const int e1 = build.mkstate(EPS_SYMBOL);
+    build.mkxtion(e1, e2);
+    build.mkxtion(e1, acc);
     const std::vector<int> trans1_before = nfa.trans1;
 
     struct Case {
@@ -164,10 +180,11 @@ TEST_F(DfaTest, ClosureKeepsStartsAndMovingStatesAndHashesEachStateOnce)
 
 TEST_F(DfaTest, ClosureGrowsItsWorkArraysPastTheirCapacity)
 {
+    const int reallocs = num_reallocs;
     // One epsilon state fanning out to 800 character states.
-    int m = mkstate('a');
+    int m = build.mkstate('a');
     for (int i = 0; i < 799; ++i)
-        m = mkor(m, mkstate('a'));
+        m = build.mkor(m, build.mkstate('a'));
     std::vector<int> t(static_cast<std::size_t>(dfa.current_max_dfa_size));
     t[1] = m;
     int ns = 1, nacc = 0, hv = 0;
@@ -176,7 +193,7 @@ TEST_F(DfaTest, ClosureGrowsItsWorkArraysPastTheirCapacity)
     EXPECT_EQ(ns, 801);   // the start plus 800 character states
     EXPECT_GT(dfa.current_max_dfa_size, 750);
     EXPECT_EQ(dfa.current_max_dfa_size % MAX_DFA_SIZE_INCREMENT, 0);
-    EXPECT_EQ(num_reallocs, dfa.current_max_dfa_size / MAX_DFA_SIZE_INCREMENT - 1);
+    EXPECT_EQ(num_reallocs - reallocs, dfa.current_max_dfa_size / MAX_DFA_SIZE_INCREMENT - 1);
     EXPECT_GE(static_cast<int>(r.size()), dfa.current_max_dfa_size);
 }
 
@@ -329,13 +346,14 @@ TEST_F(DfaTest, AcceptingNumbersWithAndWithoutReject)
 
 TEST_F(DfaTest, StateThousandGrowsTheStateArraysOnce)
 {
+    const int reallocs = num_reallocs;
     for (int i = 1; i <= 1000; ++i) {
         int sns[2] = {0, i};
         int ds = 0;
         ASSERT_TRUE(construction.snstods(sns, 1, nullptr, 0, i, &ds));
     }
     EXPECT_EQ(dfa.current_max_dfas, 2000);
-    EXPECT_EQ(num_reallocs, 1);
+    EXPECT_EQ(num_reallocs - reallocs, 1);
     EXPECT_EQ(static_cast<int>(tbl.base.size()), 2000);
     EXPECT_EQ(set_of(1000), std::vector<int>{1000});
 }
@@ -348,14 +366,14 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
 {
     const int plain = make_ccl("bc", false);     // [bc]
     const int negated = make_ccl("a", true);     // [^a]
-    const int s1 = mkstate(-plain), t1 = mkstate('x');
-    const int s2 = mkstate(-negated), t2 = mkstate('x');
-    const int s3 = mkstate('b'), t3 = mkstate('x');
-    const int s4 = mkstate('a'), t4 = mkstate('x');
-    mkxtion(s1, t1);
-    mkxtion(s2, t2);
-    mkxtion(s3, t3);
-    mkxtion(s4, t4);
+    const int s1 = build.mkstate(-plain), t1 = build.mkstate('x');
+    const int s2 = build.mkstate(-negated), t2 = build.mkstate('x');
+    const int s3 = build.mkstate('b'), t3 = build.mkstate('x');
+    const int s4 = build.mkstate('a'), t4 = build.mkstate('x');
+    build.mkxtion(s1, t1);
+    build.mkxtion(s2, t2);
+    build.mkxtion(s3, t3);
+    build.mkxtion(s4, t4);
     const int ds[] = {0, s1, s2, s3, s4};
 
     struct Case {
@@ -423,18 +441,6 @@ TEST_F(DfaTest, FullSpeedHasNoEndOfBufferStateAndJamStateZero)
     EXPECT_EQ(tbl.base[0], 1);   // the empty jam row, placed first
     EXPECT_EQ(tbl.chk[0], 1);
     EXPECT_EQ(tbl.chk[1], 1);
-}
-
-// Three hand-made classes: 1 = everything else (NUL included), 2 = a, 3 = b.
-void three_classes()
-{
-    for (int i = 1; i <= settings.csize; ++i)
-        ecs.ecgroup[i] = i == 1 ? 1 : -1;
-    ecs.ecgroup[int{'a'}] = 2;
-    ecs.ecgroup[int{'b'}] = 3;
-    ecs.ecgroup[0] = -1;
-    ecs.numecs = 3;
-    ecs.NUL_ec = 1;
 }
 
 TEST_F(DfaTest, FullTableRowsAndJamEncoding)
@@ -531,14 +537,9 @@ TEST_F(DfaTest, TraceListsOneLinePerClassInOrder)
 // Table compression
 // ---------------------------------------------------------------------------
 
-class TblTest : public ::testing::Test {
+class TblTest : public AutomataTest {
 protected:
-    TableCompressor compress{settings, specification.ecs, automata};
-    void SetUp() override
-    {
-        reset_all();
-        setup(10);
-    }
+    void SetUp() override { setup(10); }
     void setup(int numecs)
     {
         ecs.numecs = numecs;
@@ -774,7 +775,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
     dfa.lastdfa = 5000;
     while (dfa.current_max_dfas <= 5000)
         increase_max_dfas(dfa, tbl);
-    num_reallocs = 0;
+    const int reallocs = num_reallocs;
     PlacementModel model;
     unsigned seed = 777;
     auto rnd = [&seed](int n) {
@@ -824,7 +825,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
         ASSERT_EQ(tbl.firstfree, model.firstfree);
         ASSERT_EQ(tbl.tblend, model.tblend);
     }
-    EXPECT_EQ(num_reallocs, model.reallocs);
+    EXPECT_EQ(num_reallocs - reallocs, model.reallocs);
     EXPECT_TRUE(std::equal(model.chk.begin(), model.chk.end(), tbl.chk.begin()));
     EXPECT_GT(tbl.tblend, 4000);
 }
@@ -880,7 +881,7 @@ TEST_F(DfaTest, BackingUpReportEntry)
     rules.rule_linenum[1] = 15;
     rules.rule_linenum[2] = 12;
     rules.rule_linenum[3] = 15;   // two rules on one line
-    const int s1 = mkstate('a'), s2 = mkstate('b'), s3 = mkstate('c');
+    const int s1 = build.mkstate('a'), s2 = build.mkstate('b'), s3 = build.mkstate('c');
     nfa.assoc_rule[s1] = 1;
     nfa.assoc_rule[s2] = 2;
     nfa.assoc_rule[s3] = 3;
@@ -917,9 +918,9 @@ TEST_F(DfaTest, BackingUpReportListsAtMostAHundredLines)
     dfa.lastdfa = 1;
     dfa.dss[1].assign(1, 0);
     for (int r = 1; r <= 120; ++r) {
-        new_rule();
+        build.new_rule(1);
         rules.rule_linenum[r] = 1000 - r;   // met in descending order
-        const int s = mkstate('a');
+        const int s = build.mkstate('a');
         nfa.assoc_rule[s] = r;
         dfa.dss[1].push_back(s);
     }
@@ -934,8 +935,24 @@ TEST_F(DfaTest, BackingUpReportListsAtMostAHundredLines)
     EXPECT_EQ(text, expected + "\n");
 }
 
-TEST_F(DfaTest, DangerousTrailingContextAtMostOncePerState)
+// The explanation that follows the warning reads the rules of the run's
+// global specification, so this check runs over the global records.
+TEST(DfaGlobalRecordsTest, DangerousTrailingContextAtMostOncePerState)
 {
+    settings.program_name = "sorn";
+    settings.csize = 256;
+    settings.useecs = 0;
+    settings.nowarn = 0;
+    input_position.file = "scan.l";
+    input_position.line = 1;
+    current_state_type = KIND_NORMAL;
+    nfa = NfaStore{};
+    rules = RuleTable{};
+    nfa.allocate_initial(false);
+    rules.allocate_initial();
+    TableCompressor compress(settings, specification.ecs, automata);
+    SubsetConstruction construction(settings, specification, automata, compress);
+
     rules.num_rules = 2;
     rules.rule_type[1] = RULE_VARIABLE;
     rules.rule_linenum[1] = 4;
