@@ -1,9 +1,8 @@
-// spec.h: what reading collects besides the automaton: the Specification record and user text (misc.cpp).
+// spec.h: what reading makes, the Specification record, and user text (misc.cpp).
 #ifndef SORN_SPEC_H
 #define SORN_SPEC_H
 
 #include "common.h"
-#include "buf.h"
 #include "ccl.h"
 #include "ecs.h"
 #include "nfa.h"
@@ -23,8 +22,9 @@ public:
 private:
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;   // [begin, end), ascending
 };
-// What reading collects besides the automaton and the Bufs above (the
-// record is misc.cpp's; readin resolves the flags with their overrides).
+// Everything reading makes (readin fills it; its flags are resolved with
+// their overrides there), read by the stages after it.  The global
+// instance is misc.cpp's until the driver holds one of its own.
 //
 // The action buffer: three NUL-separated regions, the definitions-section
 // code from defs1_offset, the rules-section prolog from prolog_offset, the
@@ -74,9 +74,5 @@ extern Specification specification;
 
 void add_user_action(const char* text);   // add_action, marked as user text
 void add_user_top(const char* text);      // appended to the %top code, marked
-// The action-buffer region that starts at offset (up to its NUL), its user
-// text written through out_user.
-void out_action_region(int offset);
-void out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans);
 
 #endif

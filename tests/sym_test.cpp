@@ -9,37 +9,38 @@
 
 namespace {
 
-// Empty condition table and NFA with the start-up capacities.
-void reset_tables()
-{
-    settings.csize = 256;
-    settings.useecs = 0;
-    settings.program_name = "sorn";
-    input_position.file = "rules.l";
-    input_position.line = 12;
-    num_reallocs = 0;
-    syntaxerror = 0;
-
-    scs = ScTable{};
-    scs.current_max_scs = 40;
-    for (auto* a : {&scs.scset, &scs.scbol, &scs.scxclu, &scs.sceof})
-        allocate_array(*a, scs.current_max_scs);
-    allocate_array(scs.scname, scs.current_max_scs);
-
-    nfa = NfaStore{};
-    nfa.current_mns = 2000;
-    nfa.maximum_mns = MAXIMUM_MNS;
-    for (auto* a : {&nfa.firstst, &nfa.lastst, &nfa.finalst, &nfa.transchar, &nfa.trans1,
-                    &nfa.trans2, &nfa.accptnum, &nfa.assoc_rule, &nfa.state_type})
-        allocate_array(*a, nfa.current_mns);
-}
-
+// A fresh Specification with an empty condition table and NFA at the
+// start-up capacities, and a builder over it.  Messages name rules.l:12.
 class SymTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_tables(); }
+    void SetUp() override
+    {
+        settings.csize = 256;
+        settings.useecs = 0;
+        settings.program_name = "sorn";
+        input_position.file = "rules.l";
+        input_position.line = 12;
+        num_reallocs = 0;
+        syntaxerror = 0;
 
-    SymbolTables symbols;   // fresh for every test
-    NfaBuilder build{settings, specification};
+        scs.current_max_scs = 40;
+        for (auto* a : {&scs.scset, &scs.scbol, &scs.scxclu, &scs.sceof})
+            allocate_array(*a, scs.current_max_scs);
+        allocate_array(scs.scname, scs.current_max_scs);
+
+        nfa.current_mns = 2000;
+        nfa.maximum_mns = MAXIMUM_MNS;
+        for (auto* a : {&nfa.firstst, &nfa.lastst, &nfa.finalst, &nfa.transchar, &nfa.trans1,
+                        &nfa.trans2, &nfa.accptnum, &nfa.assoc_rule, &nfa.state_type})
+            allocate_array(*a, nfa.current_mns);
+    }
+
+    Settings settings;
+    Specification spec;
+    ScTable& scs = spec.scs;
+    NfaStore& nfa = spec.nfa;
+    SymbolTables& symbols = spec.symbols;
+    NfaBuilder build{settings, spec};
 };
 
 TEST_F(SymTest, HashFunction)
