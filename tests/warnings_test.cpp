@@ -24,7 +24,8 @@
 // one entry per option set.  The base compiles all run every time; of the
 // strict and everything compiles each test runs a slice, chosen so that
 // over the corpus every (option set, compiler, standard, flag set) pairing
-// is compiled.  SORN_WARNINGS_FULL=1 runs every compile of every test.
+// is compiled (for the tables-file sets the base compiles too).
+// SORN_WARNINGS_FULL=1 runs every compile of every test.
 #include <gtest/gtest.h>
 
 
@@ -179,8 +180,10 @@ std::vector<Compile> compiles_for(Kind kind, bool as_cxx)
 
 // The compiles one test runs: all of them in full mode; otherwise every
 // base compile and one strict or everything compile in `stride`, shifted by
-// the test's position so that the corpus as a whole runs them all.
-std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t position)
+// the test's position so that the corpus as a whole runs them all.  With
+// sample_base the base compiles are taken the same way (the tables-file
+// sets, whose scanners differ from the others in the loader alone).
+std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t position, bool sample_base)
 {
     const char* full = std::getenv("SORN_WARNINGS_FULL");
     if (full && *full && std::string(full) != "0")
@@ -189,7 +192,7 @@ std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t posit
     std::vector<Compile> chosen;
     std::size_t k = 0;
     for (const Compile& c : all) {
-        if (c.flags == Flags::base)
+        if (c.flags == Flags::base && !sample_base)
             chosen.push_back(c);
         else if (k++ % stride == position % stride)
             chosen.push_back(c);
@@ -334,7 +337,7 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     const std::size_t position = static_cast<std::size_t>(
         std::find(names.begin(), names.end(), p.case_name) - names.begin());
     const std::vector<Compile> compiles =
-        selected(compiles_for(set.kind, !skips(spec, "as-cxx")), position + p.option_set);
+        selected(compiles_for(set.kind, !skips(spec, "as-cxx")), position + p.option_set, set.tables_file);
     std::vector<RunResult> results(compiles.size());
     const std::size_t workers = std::max(2u, std::thread::hardware_concurrency() / 4);
     for (std::size_t first = 0; first < compiles.size(); first += workers) {
