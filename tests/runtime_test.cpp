@@ -540,18 +540,9 @@ int main(void)
     EXPECT_EQ(r.run.out, "<one><two><three>[0]\n");
 }
 
-// Two scanners with different prefixes in one program, each used through
-// its header from another translation unit; one has full tables, whose
-// yy_nxt (written during the subset construction) stays out of its header.
-TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
-{
-    const std::string dir = make_temp_dir();
-    generate(dir, "bar.l", R"spec(%option noyywrap nounput noinput prefix="bar"
-%%
-[0-9]+  { return 2; }
-.|\n    ;
-)spec", {"-Cf", "-obar.c", "--header-file=bar.h"});
-    write_file(dir + "/main.c", R"spec(#include <stdio.h>
+// A program that uses two scanners, prefixed foo and bar, through their
+// headers.
+const char* const k_two_prefixes_main = R"spec(#include <stdio.h>
 #include "foo.h"
 #include "bar.h"
 int main(void)
@@ -569,7 +560,20 @@ int main(void)
 	printf( "%d\n", foolineno + barlineno );
 	return 0;
 }
-)spec");
+)spec";
+
+// Two scanners with different prefixes in one program, each used through
+// its header from another translation unit; one has full tables, whose
+// yy_nxt (written during the subset construction) stays out of its header.
+TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
+{
+    const std::string dir = make_temp_dir();
+    generate(dir, "bar.l", R"spec(%option noyywrap nounput noinput prefix="bar"
+%%
+[0-9]+  { return 2; }
+.|\n    ;
+)spec", {"-Cf", "-obar.c", "--header-file=bar.h"});
+    write_file(dir + "/main.c", k_two_prefixes_main);
     ScannerOptions options = checked();
     options.dir = dir;
     options.extra_sources = {"bar.c", "main.c"};
@@ -605,25 +609,7 @@ TEST(RuntimePrefix, TwoPrefixedArrayScannersLinkAndRun)
 [0-9]+  { return 2; }
 .|\n    ;
 )spec", {"-obar.c", "--header-file=bar.h"});
-        write_file(dir + "/main.c", R"spec(#include <stdio.h>
-#include "foo.h"
-#include "bar.h"
-int main(void)
-{
-	YY_BUFFER_STATE f = foo_scan_string( "ab 12 cd" );
-	YY_BUFFER_STATE b = bar_scan_string( "7 x 88" );
-	while ( foolex() )
-		printf( "foo:%s ", footext );
-	while ( barlex() )
-		printf( "bar:%s ", bartext );
-	foo_delete_buffer( f );
-	bar_delete_buffer( b );
-	foolex_destroy();
-	barlex_destroy();
-	printf( "\n" );
-	return 0;
-}
-)spec");
+        write_file(dir + "/main.c", k_two_prefixes_main);
         ScannerOptions options = checked();
         options.dir = dir;
         options.extra_sources = {"bar.c", "main.c"};
@@ -638,7 +624,7 @@ int main(void)
 %%
 )spec", {"-Pfoo", "--header-file=foo.h"}, "", options);
         ASSERT_TRUE(r.ok()) << r.describe();
-        EXPECT_EQ(r.run.out, "foo:ab foo:cd bar:7 bar:88 \n");
+        EXPECT_EQ(r.run.out, "foo:ab foo:cd bar:7 bar:88 2\n");
     }
 }
 
