@@ -149,7 +149,7 @@ void Generator::write_record(yytbl_data* td, const char* failure)
 // Adds the loader's map line for one serialized table.
 void Generator::add_map_line(const char* id, const char* array, const char* type)
 {
-    std::string line = std::string("\t{") + id + ", (void**)&" + array + ", sizeof(%s)},\n";
+    std::string line = std::string("\t{") + id + ", YYTBL_ADDRESS( &" + array + " ), sizeof(%s), YY_NULLPTR},\n";
     yydmap += line.replace(line.find("%s"), 2, type);
 }
 
@@ -234,7 +234,7 @@ void Generator::write_full_table()
         }
     } else {
         out_dec("#undef YY_NXT_LOLEN\n#define YY_NXT_LOLEN (%d)\n", ft.num_full_table_rows);
-        out_str("static yyconst %s *yy_nxt =0;\n", type);
+        out_str("static yyconst %s *yy_nxt = YY_NULLPTR;\n", type);
     }
     dataend();
     out_m4("]])");
@@ -371,7 +371,7 @@ void Generator::genctbl()
         out_dec("static yyconst struct yy_trans_info yy_transition[%d] =\n    {\n",
                 transition_table_size());
     else
-        outn("static yyconst struct yy_trans_info *yy_transition = 0;");
+        outn("static yyconst struct yy_trans_info *yy_transition = YY_NULLPTR;");
 
     const TransitionTable tt = prepare_transition_table();
 
@@ -396,7 +396,7 @@ void Generator::genctbl()
             out_dec("    &yy_transition[%d],\n", tt.base[i]);
         dataend();
     } else {
-        outn("static yyconst struct yy_trans_info **yy_start_state_list =0;");
+        outn("static yyconst struct yy_trans_info *yyconst *yy_start_state_list = YY_NULLPTR;");
     }
 
     if (settings.useecs)
@@ -821,7 +821,7 @@ void Generator::gen_next_state(int worry_about_NULs)
         if (gentables())
             indent_put2s("yy_current_state = yy_nxt[yy_current_state][%s];", char_map);
         else
-            indent_put2s("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %s];",
+            indent_put2s("yy_current_state = (yy_nxt + yy_current_state*YY_NXT_LOLEN)[%s];",
                          char_map);
     } else if (settings.fullspd) {
         indent_put2s("yy_current_state += yy_current_state[%s].yy_nxt;", char_map);
@@ -1372,12 +1372,15 @@ void Generator::gen_find_rule()
         indent_up();
         indent_puts("{");
         indent_puts("YY_FATAL_ERROR( \"tables do not fit the rules of the scanner\" );");
+        indent_puts("YY_AFTER_FATAL_ERROR(");
+        indent_up();
         if (rules.variable_trailing_context_rules)
             indent_puts("YY_G(yy_looking_for_trail_begin) = 0;");
         indent_puts("yy_cp = yy_bp + 1;");
         do_indent();
         out_dec("yy_act = %d;\n", rules.default_rule);
-        indent_puts("break;");
+        indent_puts("break; )");
+        indent_down();
         indent_puts("}");
         indent_down();
     }
@@ -1769,8 +1772,8 @@ void Generator::gen_yytext_decl()
         outn("#endif\n");
         if (!settings.reentrant) {
             outn("char yytext[YYLMAX];");
-            outn("extern char *yytext_ptr;");   // for -Wmissing-variable-declarations
-            outn("char *yytext_ptr;");
+            // The scanner's own: scanners with other prefixes have theirs.
+            outn("static char *yytext_ptr;");
         }
     } else if (!settings.reentrant) {
         outn("char *yytext;");
@@ -1819,20 +1822,22 @@ void Generator::gen_section4()
 // Interactive buffers are read a character at a time up to a newline, so
 // that the scanner never waits for input beyond the current line.  A read
 // interrupted by a signal is retried; a read error gives -1 with errno set,
-// which the scanner reports.
+// which the scanner reports.  The body is one do ... while ( 0 ) statement,
+// so that YY_INPUT( ... ); is a single statement with its semicolon.
 void Generator::gen_yy_input()
 {
     if (settings.C_plus_plus)
         return;
     if (settings.use_read) {
-        outn("\t{ \\");
+        outn("\tdo { \\");
         outn("\tlong yy_nread; \\");
         outn("\twhile ( (yy_nread = read( fileno(yyin), buf, YY_CAST(size_t, max_size) )) < 0 \\");
         outn("\t\t&& errno == EINTR ) \\");
         outn("\t\terrno = 0; \\");
         outn("\tresult = yy_nread < 0 ? -1 : YY_CAST(int, yy_nread); \\");
-        outn("\t}\\");
+        outn("\t} while ( 0 )\\");
     } else {
+        outn("\tdo { \\");
         outn("\tif ( YY_CURRENT_BUFFER_LVALUE->yy_is_interactive ) \\");
         outn("\t\t{ \\");
         outn("\t\tint c = '*'; \\");
@@ -1868,7 +1873,8 @@ void Generator::gen_yy_input()
         outn("\t\t\tclearerr( yyin ); \\");
         outn("\t\t\tif ( result > 0 ) \\");
         outn("\t\t\t\tbreak; \\");
-        outn("\t\t\t}\\");
+        outn("\t\t\t} \\");
+        outn("\t} while ( 0 )\\");
     }
 }
 
@@ -2155,9 +2161,13 @@ void Generator::gen_tables_shape()
         out_dec("%d, ", static_cast<int>(r.hilen));
         out_dec("%d},\n", static_cast<int>(r.lolen));
     }
-    outn("\t{(enum yytbl_id) 0, 0, 0}");
+    outn("\t{YY_CAST(enum yytbl_id, 0), 0, 0}");
     outn("\t};");
 
+    // The constants are for the checks of loaded tables; a verifying
+    // scanner compares the file with its compiled-in tables instead.
+    if (settings.tablesverify)
+        return;
     const int kind = settings.fullspd ? 2 : settings.fulltbl ? 1 : 0;
     const int classes = 1 + std::max(ecs.NUL_ec, settings.useecs ? ecs.numecs : settings.csize - 1);
     out_dec("static yyconst struct yytbl_shape yytbl_shape = { %d, ", kind);

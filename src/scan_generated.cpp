@@ -82,8 +82,9 @@ extern int fileno(FILE *);
 #if (defined (__STDC_VERSION__) && __STDC_VERSION__ >= 199901L) \
 	|| (defined (__cplusplus) && __cplusplus >= 201103L)
 
-/* Ask for the limit macros of C99 <stdint.h> even under C++. */
-#ifndef __STDC_LIMIT_MACROS
+/* Some C libraries show C++ the limit macros of <stdint.h> only when
+ * asked. */
+#if defined (__cplusplus) && ! defined (__STDC_LIMIT_MACROS)
 #define __STDC_LIMIT_MACROS 1
 #endif
 
@@ -167,13 +168,10 @@ typedef unsigned int sorn_uint32_t;
 #endif
 #endif
 
-/* Function attributes: a static helper an action may leave unused, and the
- * fatal-error handler that never returns. */
+/* The attribute of the fatal-error handler, which never returns. */
 #if defined(__GNUC__) && __GNUC__ >= 3
-#define YY_MAYBE_UNUSED __attribute__((__unused__))
 #define YY_NORETURN __attribute__((__noreturn__))
 #else
-#define YY_MAYBE_UNUSED
 #define YY_NORETURN
 #endif
 
@@ -304,7 +302,7 @@ void inscanpop_buffer_state (yyscan_t yyscanner );
 static int inscanensure_buffer_stack (yyscan_t yyscanner );
 static void yy_ensure_buffer (yyscan_t yyscanner );
 static void yy_delete_buffer_stack (yyscan_t yyscanner );
-static void yy_less (long long n ,yyscan_t yyscanner ) YY_MAYBE_UNUSED;
+static void yy_less (long long n ,yyscan_t yyscanner );
 static void inscan_load_buffer_state (yyscan_t yyscanner );
 static void inscan_init_buffer (YY_BUFFER_STATE b,FILE *file ,yyscan_t yyscanner );
 
@@ -349,16 +347,17 @@ typedef int yy_state_type;
 static yy_state_type yy_get_previous_state (yyscan_t yyscanner );
 static yy_state_type yy_try_NUL_trans (yy_state_type current_state ,yyscan_t yyscanner );
 static int yy_get_next_buffer (yyscan_t yyscanner );
-static void yy_fatal_error (yyconst char msg[] ,yyscan_t yyscanner ) YY_NORETURN YY_MAYBE_UNUSED;
+static void yy_fatal_error (yyconst char msg[] ,yyscan_t yyscanner ) YY_NORETURN;
 
 /* Form yytext after a match: the token runs from yy_bp to yy_cp; the
- * character after it is saved and replaced by a NUL. */
+ * character after it is saved and replaced by a NUL.  Used as a statement,
+ * with a semicolon. */
 #define YY_DO_BEFORE_ACTION \
 	yyg->yytext_ptr = yy_bp; \
 	yyleng = YY_CAST(size_t, yy_cp - yy_bp); \
 	yyg->yy_hold_char = *yy_cp; \
 	*yy_cp = '\0'; \
-	yyg->yy_c_buf_p = yy_cp;
+	yyg->yy_c_buf_p = yy_cp
 
 #define YY_NUM_RULES 204
 #define YY_END_OF_BUFFER 205
@@ -1629,23 +1628,23 @@ extern int inscanwrap (yyscan_t yyscanner );
 #endif
 
 #ifndef yytext_ptr
-static void yy_sorn_strncpy (char *,yyconst char *,int ,yyscan_t yyscanner ) YY_MAYBE_UNUSED;
+static void yy_sorn_strncpy (char *,yyconst char *,int ,yyscan_t yyscanner );
 #endif
 
 #ifdef YY_NEED_STRLEN
-static int yy_sorn_strlen (yyconst char * ,yyscan_t yyscanner ) YY_MAYBE_UNUSED;
+static int yy_sorn_strlen (yyconst char * ,yyscan_t yyscanner );
 #endif
 
 #ifndef YY_NO_INPUT
 #ifdef __cplusplus
-static int yyinput (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
+static int yyinput (yyscan_t yyscanner );
 #else
-static int input (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
+static int input (yyscan_t yyscanner );
 #endif
 #endif
 
-static void yy_push_state (int new_state ,yyscan_t yyscanner ) YY_MAYBE_UNUSED;
-static void yy_pop_state (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
+static void yy_push_state (int new_state ,yyscan_t yyscanner );
+static void yy_pop_state (yyscan_t yyscanner );
 
 /* Most bytes asked of YY_INPUT at once. */
 #ifndef YY_READ_BUF_SIZE
@@ -1662,6 +1661,7 @@ static void yy_pop_state (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
  * set.  The user may define YY_INPUT instead. */
 #ifndef YY_INPUT
 #define YY_INPUT(buf,result,max_size) \
+	do { \
 	if ( YY_CURRENT_BUFFER_LVALUE->yy_is_interactive ) \
 		{ \
 		int c = '*'; \
@@ -1697,7 +1697,8 @@ static void yy_pop_state (yyscan_t yyscanner ) YY_MAYBE_UNUSED;
 			clearerr( yyin ); \
 			if ( result > 0 ) \
 				break; \
-			}\
+			} \
+	} while ( 0 )\
 
 #endif
 
@@ -1775,6 +1776,30 @@ YY_DECL
 
 #ifdef YY_USER_INIT
 		YY_USER_INIT;
+#endif
+
+		/* The helpers of the actions' macros (yyless, unput, input, the
+		 * start-condition stack) and the built-in fatal-error handler,
+		 * named once: a scanner whose actions use none of them, or whose
+		 * user handles fatal errors, does not warn that they are unused. */
+		(void) yy_less;
+#ifndef yytext_ptr
+		(void) yy_sorn_strncpy;
+#endif
+#ifdef YY_NEED_STRLEN
+		(void) yy_sorn_strlen;
+#endif
+#ifndef YY_NO_INPUT
+#ifdef __cplusplus
+		(void) yyinput;
+#else
+		(void) input;
+#endif
+#endif
+		(void) yy_push_state;
+		(void) yy_pop_state;
+#ifndef YY_FATAL_ERROR_NEVER_RETURNS
+		(void) yy_fatal_error;
 #endif
 
 		if ( ! yyg->yy_start )
@@ -3529,7 +3554,7 @@ void inscan_switch_to_buffer (YY_BUFFER_STATE new_buffer , yyscan_t yyscanner)
 	if ( ! new_buffer )
 		{
 		YY_FATAL_ERROR( "yy_switch_to_buffer called with a null buffer" );
-		return;
+		YY_AFTER_FATAL_ERROR( return; )
 		}
 
 	yyg->yy_scan_switched = yyg->yy_scan_replaced = YY_NULLPTR;
@@ -3571,14 +3596,14 @@ YY_BUFFER_STATE inscan_create_buffer (FILE * file, int size , yyscan_t yyscanner
 	if ( size <= 0 )
 		{
 		YY_FATAL_ERROR( "bad buffer size in yy_create_buffer()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	b = YY_CAST(YY_BUFFER_STATE, inscanalloc(sizeof( struct yy_buffer_state ) ,yyscanner ));
 	if ( ! b )
 		{
 		YY_FATAL_ERROR( "out of dynamic memory in yy_create_buffer()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	b->yy_buf_size = YY_CAST(yy_size_t, size);
@@ -3589,7 +3614,7 @@ YY_BUFFER_STATE inscan_create_buffer (FILE * file, int size , yyscan_t yyscanner
 		{
 		inscanfree(YY_CAST(void *, b) ,yyscanner );
 		YY_FATAL_ERROR( "out of dynamic memory in yy_create_buffer()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	b->yy_is_our_buffer = 1;
@@ -3749,7 +3774,7 @@ static int inscanensure_buffer_stack (yyscan_t yyscanner)
 		if ( ! yyg->yy_buffer_stack )
 			{
 			YY_FATAL_ERROR( "out of dynamic memory in yyensure_buffer_stack()" );
-			return 0;
+			YY_AFTER_FATAL_ERROR( return 0; )
 			}
 
 		memset( yyg->yy_buffer_stack, 0, num_to_alloc * sizeof( struct yy_buffer_state* ) );
@@ -3769,7 +3794,7 @@ static int inscanensure_buffer_stack (yyscan_t yyscanner)
 		if ( ! grown )
 			{
 			YY_FATAL_ERROR( "out of dynamic memory in yyensure_buffer_stack()" );
-			return 0;
+			YY_AFTER_FATAL_ERROR( return 0; )
 			}
 
 		yyg->yy_buffer_stack = grown;
@@ -3869,7 +3894,7 @@ YY_BUFFER_STATE inscan_scan_buffer (char * base, yy_size_t size , yyscan_t yysca
 	if ( ! b )
 		{
 		YY_FATAL_ERROR( "out of dynamic memory in yy_scan_buffer()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	b->yy_buf_size = size - 2;
@@ -3914,7 +3939,7 @@ YY_BUFFER_STATE inscan_scan_bytes (yyconst char * yybytes, yy_size_t len , yysca
 	if ( len > (YY_CAST(yy_size_t, -1)) / 4 )
 		{
 		YY_FATAL_ERROR( "bad length in yy_scan_bytes()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	/* The bytes and the two end-of-buffer characters. */
@@ -3923,7 +3948,7 @@ YY_BUFFER_STATE inscan_scan_bytes (yyconst char * yybytes, yy_size_t len , yysca
 	if ( ! buf )
 		{
 		YY_FATAL_ERROR( "out of dynamic memory in yy_scan_bytes()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	for ( i = 0; i < len; ++i )
@@ -3936,7 +3961,7 @@ YY_BUFFER_STATE inscan_scan_bytes (yyconst char * yybytes, yy_size_t len , yysca
 		{
 		inscanfree(buf ,yyscanner );
 		YY_FATAL_ERROR( "bad buffer in yy_scan_bytes()" );
-		return YY_NULLPTR;
+		YY_AFTER_FATAL_ERROR( return YY_NULLPTR; )
 		}
 
 	/* The copy is ours: it may grow and goes with the buffer. */
@@ -3985,7 +4010,7 @@ static void yy_pop_state (yyscan_t yyscanner)
 	if ( yyg->yy_start_stack_ptr <= 0 )
 		{
 		YY_FATAL_ERROR( "start-condition stack underflow" );
-		return;
+		YY_AFTER_FATAL_ERROR( return; )
 		}
 
 	--yyg->yy_start_stack_ptr;
@@ -4036,7 +4061,7 @@ void inscanset_column (int column_no , yyscan_t yyscanner)
 	if ( ! YY_CURRENT_BUFFER )
 		{
 		YY_FATAL_ERROR( "yyset_column called with no buffer" );
-		return;
+		YY_AFTER_FATAL_ERROR( return; )
 		}
 
 	yycolumn = column_no;

@@ -19,6 +19,7 @@
 // hours of CPU) and prints the counts.  Otherwise a pairwise covering sample
 // of the combinations runs, each on a share of the cases, so that every two
 // option values meet and every case runs: a few CPU minutes.
+// SORN_OPTION_SPACE_JOBS=N runs N scanners at a time (default: up to 4).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -292,7 +293,11 @@ TEST(OptionSpace, CorpusUnderEveryLegalCombination)
     }
 
     // A few workers take the jobs in turn; ten failures end the run.
-    const std::size_t workers = std::min(4u, std::max(2u, std::thread::hardware_concurrency() / 2));
+    // SORN_OPTION_SPACE_JOBS sets their number (a full run on a shared
+    // machine).
+    std::size_t workers = std::min(4u, std::max(2u, std::thread::hardware_concurrency() / 2));
+    if (const char* jobs_env = std::getenv("SORN_OPTION_SPACE_JOBS"); jobs_env && std::atoi(jobs_env) > 0)
+        workers = static_cast<std::size_t>(std::atoi(jobs_env));
     Outcomes outcomes;
     std::atomic<std::size_t> next{0};
     std::atomic<int> failures{0};

@@ -540,18 +540,9 @@ int main(void)
     EXPECT_EQ(r.run.out, "<one><two><three>[0]\n");
 }
 
-// Two scanners with different prefixes in one program, each used through
-// its header from another translation unit; one has full tables, whose
-// yy_nxt (written during the subset construction) stays out of its header.
-TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
-{
-    const std::string dir = make_temp_dir();
-    generate(dir, "bar.l", R"spec(%option noyywrap nounput noinput prefix="bar"
-%%
-[0-9]+  { return 2; }
-.|\n    ;
-)spec", {"-Cf", "-obar.c", "--header-file=bar.h"});
-    write_file(dir + "/main.c", R"spec(#include <stdio.h>
+// A program that uses two scanners, prefixed foo and bar, through their
+// headers.
+const char* const k_two_prefixes_main = R"spec(#include <stdio.h>
 #include "foo.h"
 #include "bar.h"
 int main(void)
@@ -569,7 +560,20 @@ int main(void)
 	printf( "%d\n", foolineno + barlineno );
 	return 0;
 }
-)spec");
+)spec";
+
+// Two scanners with different prefixes in one program, each used through
+// its header from another translation unit; one has full tables, whose
+// yy_nxt (written during the subset construction) stays out of its header.
+TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
+{
+    const std::string dir = make_temp_dir();
+    generate(dir, "bar.l", R"spec(%option noyywrap nounput noinput prefix="bar"
+%%
+[0-9]+  { return 2; }
+.|\n    ;
+)spec", {"-Cf", "-obar.c", "--header-file=bar.h"});
+    write_file(dir + "/main.c", k_two_prefixes_main);
     ScannerOptions options = checked();
     options.dir = dir;
     options.extra_sources = {"bar.c", "main.c"};
@@ -590,6 +594,38 @@ int main(void)
     const std::string full_header = read_file(dir + "/bar.h");
     EXPECT_EQ(full_header.find("yy_nxt"), std::string::npos);
     EXPECT_NE(full_header.find("barlex"), std::string::npos);
+}
+
+// Two %array scanners with different prefixes in one program, compiled as
+// C and as C++: each keeps its own token text and its own pointer into the
+// buffer, so nothing is defined twice and each scans what it was given.
+TEST(RuntimePrefix, TwoPrefixedArrayScannersLinkAndRun)
+{
+    for (const bool as_cxx : {false, true}) {
+        SCOPED_TRACE(as_cxx ? "as C++" : "as C");
+        const std::string dir = make_temp_dir();
+        generate(dir, "bar.l", R"spec(%option noyywrap nounput noinput array prefix="bar"
+%%
+[0-9]+  { return 2; }
+.|\n    ;
+)spec", {"-obar.c", "--header-file=bar.h"});
+        write_file(dir + "/main.c", k_two_prefixes_main);
+        ScannerOptions options = checked();
+        options.dir = dir;
+        options.extra_sources = {"bar.c", "main.c"};
+        if (as_cxx) {
+            options.compiler = "c++";
+            options.cflags.insert(options.cflags.begin(), {"-x", "c++"});
+        }
+        ScannerRun r = build_and_run_scanner(R"spec(%option noyywrap nounput noinput array
+%%
+[a-z]+  { return 1; }
+.|\n    ;
+%%
+)spec", {"-Pfoo", "--header-file=foo.h"}, "", options);
+        ASSERT_TRUE(r.ok()) << r.describe();
+        EXPECT_EQ(r.run.out, "foo:ab foo:cd bar:7 bar:88 2\n");
+    }
 }
 
 // Two full-speed scanners with different prefixes and different widths of
@@ -933,6 +969,55 @@ int main()
     EXPECT_NE(read_file(dir + "/scan.cc").find("fooSornLexer::yylex"), std::string::npos);
 }
 
+// A REJECT scanner whose state buffer cannot grow to the size of a large
+// input buffer (new throws) keeps the buffer it had: the lexer is
+// destroyed afterwards without freeing anything twice.
+TEST(RuntimeCxx, RejectStateBufferSurvivesAThrowingNew)
+{
+    const std::string spec = R"spec(%option noyywrap nounput
+%{
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+static bool failing = false;
+%}
+%%
+a+      { REJECT; }
+a+      { std::printf( "%d ", static_cast<int>(yyleng) ); }
+.|\n    ;
+%%
+void* operator new[]( std::size_t n )
+{
+	void *p = failing ? nullptr : std::malloc( n ? n : 1 );
+	if ( ! p )
+		throw std::bad_alloc();
+	return p;
+}
+void operator delete[]( void *p ) noexcept { std::free( p ); }
+void operator delete[]( void *p, std::size_t ) noexcept { std::free( p ); }
+
+int main()
+{
+	yySornLexer lexer;
+	lexer.yy_switch_to_buffer( lexer.yy_create_buffer( &std::cin, 1000000 ) );
+	failing = true;
+	try
+		{
+		lexer.yylex();
+		}
+	catch ( const std::bad_alloc& )
+		{
+		std::printf( "bad_alloc\n" );
+		}
+	failing = false;
+	return 0;
+}
+)spec";
+    ScannerRun r = build_and_run_scanner(spec, {"-+"}, "aaa\n", checked());
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(r.run.out, "bad_alloc\n");
+}
+
 // The settings a C++ scanner cannot have.
 TEST(RuntimeCxx, RejectedCombinations)
 {
@@ -1266,6 +1351,43 @@ TEST(TablesLoader, SkipsOtherSets)
                                          "ab 7\n", options);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "[1]W(ab)< >N(7)\n[0]\n");
+}
+
+// A C++ scanner loads its tables through the free function
+// yytables_fload, and a bad file ends the program with the message, as the
+// default LexerError does.
+TEST(TablesLoader, CxxScannerLoadsItsTables)
+{
+    const std::string spec = R"spec(%option noyywrap nounput
+%%
+[a-z]+  { std::printf( "W(%s)", yytext ); }
+[0-9]+  { std::printf( "N(%s)", yytext ); }
+.|\n    ECHO;
+%%
+int main( int argc, char **argv )
+{
+	FILE *f = std::fopen( argc > 1 ? argv[1] : "scan.tables", "rb" );
+	if ( ! f || yytables_fload( f ) != 0 )
+		return 3;
+	std::fclose( f );
+	yySornLexer lexer;
+	lexer.yylex();
+	yytables_destroy();
+	return 0;
+}
+)spec";
+    for (const char* representation : {"-Cem", "-Cf"}) {
+        SCOPED_TRACE(representation);
+        ScannerRun r = build_and_run_scanner(spec, {"-+", representation, "--tables-file=scan.tables"}, "ab 12\n",
+                                             checked());
+        ASSERT_TRUE(r.ok()) << r.describe();
+        EXPECT_EQ(r.run.out, "W(ab) N(12)\n");
+
+        write_file(r.run.dir + "/bad.tables", "not a tables file");
+        RunResult bad = run_command({r.run.dir + "/scanner", "bad.tables"}, "", r.run.dir);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.err, "bad magic number\n");
+    }
 }
 
 // Verification accepts the scanner's own tables and refuses another's.

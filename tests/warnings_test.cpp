@@ -1,16 +1,18 @@
 // warnings_test.cpp: generated scanners compile without a single warning.
 //
 // Every case of tests/cases is generated with a few representative option
-// sets and compiled with gcc and clang, as C99, C11 and C17 and (C scanners
-// through -x c++) as C++11, C++14, C++17 and C++20; -+ scanners only as
-// C++.  Three sets of warning flags:
+// sets (among them scanners that load their tables from a tables file) and
+// compiled with gcc and clang, as C99, C11 and C17 and (C scanners through
+// -x c++) as C++11, C++14, C++17 and C++20; -+ scanners only as C++.  Three
+// sets of warning flags:
 //   base        -Wall -Wextra: nothing may warn, the case's own code included;
 //   strict      the flags strict projects build with (see strict_flags): no
 //               warning may come from generated text or SornLexer.h;
 //   everything  clang's -Weverything, less the groups in everything_exclusions,
 //               judged like strict.
 // A warning located in the specification (scan.l) is the user's, not ours,
-// under strict and everything.  The case's user code gets the same kind of
+// under strict and everything, and so is one on a use of a macro the
+// specification defines or about a name the user's prefix made reserved.  The case's user code gets the same kind of
 // driver main as in the conformance test, so the code a program really uses
 // is compiled.  The standards are checked with -fsyntax-only; one optimised
 // compile per compiler adds the warnings that only the optimiser finds.  A
@@ -22,7 +24,8 @@
 // one entry per option set.  The base compiles all run every time; of the
 // strict and everything compiles each test runs a slice, chosen so that
 // over the corpus every (option set, compiler, standard, flag set) pairing
-// is compiled.  SORN_WARNINGS_FULL=1 runs every compile of every test.
+// is compiled (for the tables-file sets the base compiles too).
+// SORN_WARNINGS_FULL=1 runs every compile of every test.
 #include <gtest/gtest.h>
 
 
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +48,7 @@ struct OptionSet {
     const char* id;                  // test-name suffix
     std::vector<std::string> args;   // sorn options
     Kind kind;
+    bool tables_file = false;        // the driver loads scan.tables first
 };
 
 const std::vector<OptionSet>& option_sets()
@@ -55,13 +60,31 @@ const std::vector<OptionSet>& option_sets()
         {"-R", "R", {"-R"}, Kind::Reentrant},
         {"--bison-bridge", "bison_bridge", {"--bison-bridge", "-R"}, Kind::BisonBridge},
         {"-+", "cxx", {"-+"}, Kind::CPlusPlus},
+        {"--tables-file", "tables", {"--tables-file=scan.tables"}, Kind::C, true},
+        {"--tables-verify", "tablesVerify", {"--tables-file=scan.tables", "--tables-verify"}, Kind::C, true},
+        {"-R --tables-file", "tablesR", {"-R", "--tables-file=scan.tables"}, Kind::Reentrant, true},
+        {"-+ --tables-file", "tablesCxx", {"-+", "--tables-file=scan.tables"}, Kind::CPlusPlus, true},
     };
     return all;
 }
 
 // The corpus drivers; the C one also calls yylex_destroy.
-std::string driver_text(Kind k)
+std::string driver_text(Kind k, bool tables_file)
 {
+    if (tables_file)
+        switch (k) {
+        case Kind::Reentrant:
+            return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
+                   "\tif (!tables || yylex_init(&scanner) != 0 || yytables_fload(tables, scanner) != 0)\n"
+                   "\t\treturn 3;\n\tfclose(tables);\n\tyylex(scanner);\n\tyytables_destroy(scanner);\n"
+                   "\tyylex_destroy(scanner);\n\treturn 0;\n}\n";
+        case Kind::CPlusPlus:
+            return "\nint main()\n{\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
+                   "\tif (!tables || yytables_fload(tables) != 0)\n\t\treturn 3;\n\tfclose(tables);\n"
+                   "\tyySornLexer lexer;\n\tlexer.yylex();\n\tyytables_destroy();\n\treturn 0;\n}\n";
+        default:
+            return corpus_driver(CorpusDriver::TablesLoaded);
+        }
     switch (k) {
     case Kind::C: return "\nint main(void) { yylex(); yylex_destroy(); return 0; }\n";
     case Kind::Reentrant: return corpus_driver(CorpusDriver::Reentrant);
@@ -111,26 +134,20 @@ const std::vector<std::string> strict_cxx_flags = {
 //   unsafe-buffer-usage           C++ buffer hardening that flags every
 //                                 pointer step, and a scanner walks buffers;
 //   unknown-warning-option        the list itself, for clangs that lack a group;
-//   reserved-identifier,          _POSIX_C_SOURCE, asked for by design, and
-//   reserved-macro-identifier     the "__" names a prefix ending in '_' makes;
 //   unused-macros                 the macros defined for the user's actions
 //                                 (yyless, BEGIN, ...) that a scanner leaves
 //                                 unused;
+// and for C++ only:
 //   weak-vtables                  the inline virtual functions of the
 //                                 header-only SornLexer base class;
-//   used-but-marked-unused        runtime helpers marked as possibly unused,
-//                                 that a given scanner uses;
-//   unreachable-code-return       the returns after YY_FATAL_ERROR, for the
-//                                 handlers users define that do return;
-//   extra-semi-stmt               statement macros (YY_DO_BEFORE_ACTION, a
-//                                 YY_INPUT block) keep the form user code
-//                                 relies on and are used with a ';'.
+//   reserved-macro-identifier     __STDC_LIMIT_MACROS, which some C libraries
+//                                 need before they show C++ the limits of
+//                                 <stdint.h>.
 // clang-format off
 const std::vector<std::string> everything_exclusions = {
     "-Wno-padded", "-Wno-c++98-compat", "-Wno-c++98-compat-pedantic", "-Wno-declaration-after-statement",
-    "-Wno-unsafe-buffer-usage", "-Wno-unknown-warning-option", "-Wno-reserved-identifier",
-    "-Wno-reserved-macro-identifier", "-Wno-unused-macros", "-Wno-weak-vtables", "-Wno-used-but-marked-unused",
-    "-Wno-unreachable-code-return", "-Wno-extra-semi-stmt"};
+    "-Wno-unsafe-buffer-usage", "-Wno-unknown-warning-option", "-Wno-unused-macros"};
+const std::vector<std::string> everything_cxx_exclusions = {"-Wno-weak-vtables", "-Wno-reserved-macro-identifier"};
 // clang-format on
 
 const char* flags_name(Flags f)
@@ -163,8 +180,10 @@ std::vector<Compile> compiles_for(Kind kind, bool as_cxx)
 
 // The compiles one test runs: all of them in full mode; otherwise every
 // base compile and one strict or everything compile in `stride`, shifted by
-// the test's position so that the corpus as a whole runs them all.
-std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t position)
+// the test's position so that the corpus as a whole runs them all.  With
+// sample_base the base compiles are taken the same way (the tables-file
+// sets, whose scanners differ from the others in the loader alone).
+std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t position, bool sample_base)
 {
     const char* full = std::getenv("SORN_WARNINGS_FULL");
     if (full && *full && std::string(full) != "0")
@@ -173,7 +192,7 @@ std::vector<Compile> selected(const std::vector<Compile>& all, std::size_t posit
     std::vector<Compile> chosen;
     std::size_t k = 0;
     for (const Compile& c : all) {
-        if (c.flags == Flags::base)
+        if (c.flags == Flags::base && !sample_base)
             chosen.push_back(c);
         else if (k++ % stride == position % stride)
             chosen.push_back(c);
@@ -199,6 +218,8 @@ std::vector<std::string> command_line(const Compile& c, const std::string& sourc
     case Flags::everything:
         cmd.push_back("-Weverything");
         cmd.insert(cmd.end(), everything_exclusions.begin(), everything_exclusions.end());
+        if (cxx)
+            cmd.insert(cmd.end(), everything_cxx_exclusions.begin(), everything_cxx_exclusions.end());
         break;
     }
     if (kind == Kind::BisonBridge)
@@ -232,9 +253,39 @@ bool in_user_variable(const std::vector<std::string>& lines, std::size_t i)
     return false;
 }
 
+// The names of the macros the specification defines.
+std::vector<std::string> user_macros(const std::string& spec)
+{
+    static const std::regex define(R"(#\s*define\s+(\w+))");
+    std::vector<std::string> names;
+    for (std::sregex_iterator it(spec.begin(), spec.end(), define), end; it != end; ++it)
+        names.push_back((*it)[1].str());
+    return names;
+}
+
+// Whether the warning at lines[i] is the user's after all: clang's excerpt
+// of the line (the next line of its report) uses a macro the specification
+// defines, as a YY_USER_INIT that brings its own semicolon; or the name it
+// finds reserved is one the user's prefix made (a prefix ending in '_'
+// gives names with "__"), not a yy name of ours.
+bool in_user_macro_or_prefix(const std::vector<std::string>& lines, std::size_t i,
+                             const std::vector<std::string>& macros)
+{
+    static const std::regex reserved(R"(identifier '(\w+)' is reserved because it contains '__')");
+    std::smatch m;
+    if (std::regex_search(lines[i], m, reserved))
+        return m[1].str().compare(0, 2, "yy") != 0;
+    if (i + 1 >= lines.size())
+        return false;
+    for (const std::string& name : macros)
+        if (std::regex_search(lines[i + 1], std::regex("\\b" + name + "\\b")))
+            return true;
+    return false;
+}
+
 // The diagnostics of a strict or everything compile that are ours: those
 // not located in the specification (an error anywhere counts).
-std::string our_diagnostics(const std::string& err)
+std::string our_diagnostics(const std::string& err, const std::vector<std::string>& macros)
 {
     std::istringstream stream(err);
     std::vector<std::string> lines;
@@ -247,7 +298,8 @@ std::string our_diagnostics(const std::string& err)
         const std::size_t e = line.find(": error: ");
         if (w == std::string::npos && e == std::string::npos)
             continue;
-        if (e == std::string::npos && (line.compare(0, 7, "scan.l:") == 0 || in_user_variable(lines, i)))
+        if (e == std::string::npos && (line.compare(0, 7, "scan.l:") == 0 || in_user_variable(lines, i) ||
+                                       in_user_macro_or_prefix(lines, i, macros)))
             continue;
         ours += line + "\n";
     }
@@ -267,11 +319,12 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     const OptionSet& set = option_sets()[p.option_set];
     std::string spec = read_file(SORN_TEST_DIR "/cases/" + p.case_name + ".l");
     // A bison-bridge scanner is a reentrant one with more parameters.
-    if (skips(spec, set.name) || (set.kind == Kind::BisonBridge && skips(spec, "-R")))
+    if (skips(spec, set.name) || ((set.kind == Kind::BisonBridge || set.kind == Kind::Reentrant) && skips(spec, "-R")) ||
+        (set.kind == Kind::CPlusPlus && skips(spec, "-+")))
         GTEST_SKIP() << p.case_name << " does not apply to " << set.name;
 
     const std::string dir = make_temp_dir();
-    write_file(dir + "/scan.l", spec + driver_text(set.kind));
+    write_file(dir + "/scan.l", spec + driver_text(set.kind, set.tables_file));
     const std::string source = set.kind == Kind::CPlusPlus ? "scan.cc" : "scan.c";
     std::vector<std::string> args = set.args;
     args.insert(args.end(), {"-o", source, "scan.l"});
@@ -284,7 +337,7 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     const std::size_t position = static_cast<std::size_t>(
         std::find(names.begin(), names.end(), p.case_name) - names.begin());
     const std::vector<Compile> compiles =
-        selected(compiles_for(set.kind, !skips(spec, "as-cxx")), position + p.option_set);
+        selected(compiles_for(set.kind, !skips(spec, "as-cxx")), position + p.option_set, set.tables_file);
     std::vector<RunResult> results(compiles.size());
     const std::size_t workers = std::max(2u, std::thread::hardware_concurrency() / 4);
     for (std::size_t first = 0; first < compiles.size(); first += workers) {
@@ -299,12 +352,13 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
 
     // One failure for the whole set: the combinations that failed, then
     // each distinct compiler message once.
+    const std::vector<std::string> macros = user_macros(spec);
     std::string failed, messages;
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < compiles.size(); ++i) {
         const std::string complaint =
             compiles[i].flags == Flags::base ? (results[i].status == 0 ? "" : results[i].err)
-                                             : our_diagnostics(results[i].err) +
+                                             : our_diagnostics(results[i].err, macros) +
                                                    (results[i].status == 0 ? "" : results[i].err);
         if (complaint.empty())
             continue;
