@@ -28,9 +28,22 @@ struct InputPosition {
 };
 extern InputPosition input_position;
 
-// Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with
-// program_name; located messages print "%s:%d: %s\n" with the input file.
-extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
+// Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with the
+// program name; located messages print "%s:%d: %s\n" with the name of the
+// input being read (input_position).
+
+// What the messages of a run follow and remember.
+struct Diagnostics {
+    const Settings* settings = nullptr;   // the run's: program name, nowarn, caret style; null: the defaults
+    int error_spot = -1;                  // offset in the current file a located message is about, -1 = none
+    int syntaxerror = 0;                  // a syntax error was reported; readin fails the run after the parse
+    int stderr_is_tty = -1;               // whether carets go to a terminal, asked once a run; -1 not yet
+};
+// The diagnostics of the run in progress.  Messages are reported from every
+// stage, deep inside each, so they reach the record through this one
+// variable; sorninit starts it afresh with the run's settings.
+extern Diagnostics diagnostics;
+extern int& syntaxerror;         // diagnostics.syntaxerror, until the reader's users take the record
 
 [[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
 [[noreturn]] void sornfatal(const char* msg);                    // report, fail without closing duties

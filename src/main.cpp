@@ -215,7 +215,6 @@ void reset_counters()
     specification.uclasses = UnicodeClasses{};
 
     num_reallocs = 0;
-    syntaxerror = 0;
     input_position = InputPosition{};
 }
 
@@ -226,6 +225,8 @@ void reset_counters()
 void sorninit(int argc, char* argv[])
 {
     set_default_settings();
+    diagnostics = Diagnostics{};
+    diagnostics.settings = &settings;
     init_buffers();
     sorn_init_regex();
 
@@ -579,7 +580,7 @@ void readin(Settings& settings, Specification& spec)
         pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }
-    if (syntaxerror)
+    if (diagnostics.syntaxerror)
         sornend(1);
 
     if (std::getenv("POSIXLY_CORRECT"))
