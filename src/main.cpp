@@ -75,7 +75,7 @@ void set_default_settings()
 
 // The default output name "lex.PREFIX.c" (".cc" for C++), kept in
 // outfile_path.
-const char* default_outfile_name()
+const char* default_outfile_name(const Settings& settings, Output& output)
 {
     std::snprintf(output.outfile_path, sizeof output.outfile_path, outfile_template, settings.prefix,
                   settings.C_plus_plus ? "cc" : "c");
@@ -89,7 +89,7 @@ const char* default_outfile_name()
 // -C[aefFmrs]: the first -C of the command line clears the table options,
 // so that its letters (and those of later -C options) turn features on
 // from nothing.
-void apply_compression_letters(const char* letters, bool& saw_compression_flag)
+void apply_compression_letters(Settings& settings, const char* letters, bool& saw_compression_flag)
 {
     if (!saw_compression_flag) {
         settings.useecs = 0;
@@ -113,10 +113,10 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 }
 
 // --help: the usage text on standard output, then the run ends with 0.
-[[noreturn]] void show_usage()
+[[noreturn]] void show_usage(Settings& settings)
 {
     if (!settings.did_outfilename)
-        settings.outfilename = default_outfile_name();
+        settings.outfilename = default_outfile_name(settings, output);
     std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), settings.program_name);
     const std::string usage = usage_text();
     std::printf(_(usage.c_str()), settings.backing_name, settings.program_name, settings.outfilename,
@@ -125,7 +125,7 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 }
 
 // --version: "sorn 2.5.37" on standard output, then the run ends with 0.
-[[noreturn]] void show_version()
+[[noreturn]] void show_version(const Settings& settings)
 {
     std::printf(_("%s %s\n"), settings.program_name, sorn_version);
     throw sorn_exit{EXIT_STATUS_SUCCESS};
@@ -133,12 +133,12 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 
 // Applies one option found by the option scanner; `arg` is its argument or
 // null.
-void apply_option(int id, char* arg, bool& saw_compression_flag)
+void apply_option(Settings& settings, int id, char* arg, bool& saw_compression_flag)
 {
     switch (id) {
-    case OPT_COMPRESSION: apply_compression_letters(arg, saw_compression_flag); break;
-    case OPT_HELP: show_usage();
-    case OPT_VERSION: show_version();
+    case OPT_COMPRESSION: apply_compression_letters(settings, arg, saw_compression_flag); break;
+    case OPT_HELP: show_usage(settings);
+    case OPT_VERSION: show_version(settings);
     default: apply_command_line_option(settings, id, arg); break;
     }
 }
@@ -146,7 +146,7 @@ void apply_option(int id, char* arg, bool& saw_compression_flag)
 // The option loop: applies every option in command-line order and returns
 // the index of the first operand.  An option error has already been
 // reported by the option scanner; the run ends with status 1.
-int parse_command_line(int argc, char* argv[])
+int parse_command_line(Settings& settings, int argc, char* argv[])
 {
     std::unique_ptr<scanopt_t> sopt = scanopt_init(sornopts, argc, argv, 0);
     if (!sopt) {
@@ -165,7 +165,7 @@ int parse_command_line(int argc, char* argv[])
             std::fprintf(stderr, _("Try `%s --help' for more information.\n"), settings.program_name);
             throw sorn_exit{EXIT_STATUS_FAILURE};
         }
-        apply_option(rv, arg, saw_compression_flag);
+        apply_option(settings, rv, arg, saw_compression_flag);
     }
     scanopt_destroy(sopt);
     return first_operand;
@@ -235,7 +235,7 @@ void sorninit(int argc, char* argv[])
     if (name_len > 0 && settings.program_name[name_len - 1] == '+')
         settings.C_plus_plus = 1;
 
-    int first_operand = parse_command_line(argc, argv);
+    int first_operand = parse_command_line(settings, argc, argv);
     settings.num_input_files = argc - first_operand;
     settings.input_files = argv + first_operand;
 
@@ -548,7 +548,7 @@ void write_section1_declarations(const Settings& settings, Emitter& em)
 
 // Numbers the equivalence classes (or gives every character its own) and
 // records the class of NUL, which stands at index csize during the build.
-void number_equivalence_classes()
+void number_equivalence_classes(const Settings& settings, EcsStore& ecs)
 {
     if (settings.useecs)
         ecs.numecs = cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize);
@@ -617,7 +617,7 @@ void readin(Settings& settings, Specification& spec)
     if (!settings.C_plus_plus && settings.yyclass)
         sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
-    number_equivalence_classes();
+    number_equivalence_classes(settings, spec.ecs);
     read_user_code(reader);
 }
 
@@ -709,7 +709,7 @@ void open_output()
 {
     if (!settings.use_stdout) {
         if (!settings.did_outfilename)
-            settings.outfilename = default_outfile_name();
+            settings.outfilename = default_outfile_name(settings, output);
         if (!std::freopen(settings.outfilename, "w+", stdout))
             lerrsf_errno(_("could not create %s"), settings.outfilename, errno);
         output.outfile_created = 1;
@@ -1119,15 +1119,16 @@ namespace {
 
 // The warnings after the DFA is built: rules that no input can reach, and
 // -s with a default rule that can still be matched.
-void warn_unmatchable_rules()
+void warn_unmatchable_rules(const Settings& settings, const Specification& spec, const Automata& automata)
 {
+    const RuleTable& rules = spec.rules;
     for (int i = 1; i <= rules.num_rules; ++i)
         if (!rules.rule_useful[i] && i != rules.default_rule) {
             line_warning(_("rule cannot be matched"), rules.rule_linenum[i]);
-            explain_unmatchable_rule(settings, specification, dfa, i);
+            explain_unmatchable_rule(settings, spec, automata.dfa, i);
         }
 
-    if (settings.spprdflt && !specification.reject && rules.rule_useful[rules.default_rule])
+    if (settings.spprdflt && !spec.reject && rules.rule_useful[rules.default_rule])
         line_warning(_("-s option given but default rule can be matched"),
                      rules.rule_linenum[rules.default_rule]);
 }
@@ -1188,25 +1189,30 @@ int finish_run(int status)
 
 }   // namespace
 
-int sorn_main(int argc, char* argv[])
+int generate(int argc, char* argv[])
 {
-    int status = EXIT_STATUS_SUCCESS;
     try {
         sorninit(argc, argv);
         readin(settings, specification);
         build_automata(settings, specification, automata);
-        warn_unmatchable_rules();
+        warn_unmatchable_rules(settings, specification, automata);
+        // Emission: nothing has been written before this point.
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, generator);
-        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name());
+        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name(settings, output));
         generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
-        status = e.status;
+        return e.status;
     } catch (const std::bad_alloc&) {
-        status = report_exhausted_memory();
+        return report_exhausted_memory();
     }
-    return finish_run(status);
+    return EXIT_STATUS_SUCCESS;   // not reached: sornend ends every run
+}
+
+int sorn_main(int argc, char* argv[])
+{
+    return finish_run(generate(argc, argv));
 }
 
 #ifndef SORN_NO_PROCESS_ENTRY

@@ -44,11 +44,17 @@ struct Specification;
 // The run: main calls sorn_main, which calls these in order.  Every way out
 // is a thrown sorn_exit that sorn_main catches.
 int sorn_main(int argc, char* argv[]);   // the whole run; returns the exit status 0 or 1
+// The stages of the run, from the command line to the closing duties
+// (sorninit, readin, build_automata, begin_output, make_tables, sornend); returns the
+// exit status with the filter chain still to be ended (sorn_main's
+// finish_run; the in-process fuzz target, which runs no filters, calls
+// this alone).
+int generate(int argc, char* argv[]);
 void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, counters, arrays
 void readin(Settings& settings, Specification& spec);   // parse, then everything before DFA construction
 void set_up_initial_allocations();       // initial capacities of every growable array
 void check_options();                    // called by the parser at the end of section 1
-// The start of emission (after ntod): opens the outputs, starts the filter
+// The start of emission (after build_automata): opens the outputs, starts the filter
 // chain and writes the head through `emitter`.
 void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& emitter);
 [[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
