@@ -751,9 +751,8 @@ void open_tables_file(Settings& settings, yytbl_writer& tableswr)
     yytbl_writer_init(&tableswr, tablesout);
     tableswr.name = output.tables_file_path;
 
-    static std::string tables_set_name;   // lives for the run: tablesname points into it
-    tables_set_name = std::string(settings.prefix) + "tables";
-    settings.tablesname = tables_set_name.c_str();
+    output.tables_set_name = std::string(settings.prefix) + "tables";
+    settings.tablesname = output.tables_set_name.c_str();
 
     yytbl_hdr hdr{};
     yytbl_hdr_init(&hdr, sorn_version, settings.tablesname);
@@ -1170,7 +1169,7 @@ int finish_run(int status)
         if (failed && status == EXIT_STATUS_SUCCESS)
             status = EXIT_STATUS_FAILURE;
     }
-    status = graph_finish(status);
+    status = graph_finish(settings, output, status);
     // A run that failed, also one failed only by a filter child, by a fatal
     // error or by an error while closing, leaves no scanner, header or
     // tables file behind.
@@ -1199,7 +1198,7 @@ int generate(int argc, char* argv[])
         // Emission: nothing has been written before this point.
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, generator);
-        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name(settings, output));
+        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
         generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {

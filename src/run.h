@@ -31,6 +31,10 @@ struct Output {
     int nummt = 0;                      // empty (zero-check) slots of yy_chk
     int tmpuses = 0;                    // yy_def entries that refer to a template
     bool compressed_backs_up = false;   // compressed tables were written: the scanner always backs up
+
+    std::string tables_set_name;        // the tables file's set name (settings.tablesname points into it)
+    std::string graph_path;             // --graph: the file the DOT text goes to (graph_prepare)
+    std::string graph_text;             // --graph: the DOT text, written by graph_finish
 };
 extern Output output;
 
