@@ -228,7 +228,6 @@ void sorninit(int argc, char* argv[])
     diagnostics = Diagnostics{};
     diagnostics.settings = &settings;
     init_buffers();
-    sorn_init_regex();
 
     settings.program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
     std::size_t name_len = std::strlen(settings.program_name);
