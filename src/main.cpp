@@ -704,7 +704,7 @@ void init_equivalence_lists()
 
 // Reopens standard output onto the scanner file (unless -t) and starts the
 // filter chain: header tee, m4, #line repair.
-void open_output()
+void open_output(Settings& settings, Output& output)
 {
     if (!settings.use_stdout) {
         if (!settings.did_outfilename)
@@ -728,7 +728,7 @@ void open_output()
 }
 
 // --tables-file: opens the tables file and writes its header.
-void open_tables_file(Settings& settings, yytbl_writer& tableswr)
+void open_tables_file(Settings& settings, Output& output, yytbl_writer& tableswr)
 {
     buf_m4_define(&m4defs_buf, "M4_YY_TABLES_EXTERNAL", nullptr);
 
@@ -943,9 +943,9 @@ void check_options()
 // The start of emission, after the whole specification has been read and
 // the automaton built: opens the outputs, starts the filter chain and
 // writes the head of the scanner and the backing-up report.
-void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& em)
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output, Emitter& em)
 {
-    open_output();
+    open_output(settings, output);
 
     // After open_output: how user text is written depends on the chain.
     if (settings.extra_type)
@@ -958,7 +958,7 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
         settings.gentables = 1;
 
     if (settings.tablesext)
-        open_tables_file(settings, em.tableswr);
+        open_tables_file(settings, output, em.tableswr);
 
     if (settings.reentrant) {
         buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
@@ -1196,7 +1196,7 @@ int generate(int argc, char* argv[])
         warn_unmatchable_rules(settings, specification, automata);
         // Emission: nothing has been written before this point.
         Generator generator(settings, specification, automata, output);
-        begin_output(settings, specification, automata, generator);
+        begin_output(settings, specification, automata, output, generator);
         graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
         generator.make_tables();
         sornend(0);

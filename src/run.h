@@ -60,7 +60,8 @@ void set_up_initial_allocations();       // initial capacities of every growable
 void check_options();                    // called by the parser at the end of section 1
 // The start of emission (after build_automata): opens the outputs, starts the filter
 // chain and writes the head through `emitter`.
-void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& emitter);
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output,
+                  Emitter& emitter);
 [[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
 char* basename2(char* path, int strip_ext);   // the part after the last '/'
 
