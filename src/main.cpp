@@ -47,10 +47,6 @@
 Settings settings;
 Output output;
 
-
-
-FILE* yyout = nullptr;
-
 namespace {
 
 constexpr const char* sorn_version = SORN_VERSION;
@@ -724,7 +720,6 @@ void open_output(Settings& settings, Output& output)
         filter_apply_chain(output_chain);
         output.header_started = settings.headerfilename != nullptr;
     }
-    yyout = stdout;
 }
 
 // --tables-file: opens the tables file and writes its header.

@@ -38,9 +38,6 @@ struct Output {
 };
 extern Output output;
 
-extern FILE* yyout;              // the generator's output stream: standard output once
-                                 //   begin_output has set up the output
-
 class Emitter;
 struct Automata;
 struct Specification;
