@@ -43,7 +43,6 @@ struct Diagnostics {
 // stage, deep inside each, so they reach the record through this one
 // variable; sorninit starts it afresh with the run's settings.
 extern Diagnostics diagnostics;
-extern int& syntaxerror;         // diagnostics.syntaxerror, until the reader's users take the record
 
 [[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
 [[noreturn]] void sornfatal(const char* msg);                    // report, fail without closing duties
@@ -54,7 +53,7 @@ extern int& syntaxerror;         // diagnostics.syntaxerror, until the reader's 
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
 void pinpoint_message(const char* str);                          // line_pinpoint at the input line
 void format_pinpoint_message(const char* msg, const char* arg);
-void synerr(const char* str);                                    // syntaxerror = 1, pinpoint_message
+void synerr(const char* str);                                    // diagnostics.syntaxerror = 1, pinpoint_message
 void format_synerr(const char* msg, const char* arg);
 void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
 void warn(const char* str);                                      // line_warning at the input line

@@ -25,7 +25,6 @@
 int num_reallocs = 0;
 InputPosition input_position;
 Diagnostics diagnostics;
-int& syntaxerror = diagnostics.syntaxerror;
 
 Specification specification;
 
