@@ -113,9 +113,8 @@ void close_run_files(int status)
     }
 }
 
-// One generator run over standard input with the chosen options; the
-// sequence of sorn_main without its final wait for filter processes (there
-// are none).
+// One generator run over standard input with the chosen options: sorn_main
+// without its final wait for filter processes (there are none).
 void run_generator(const std::vector<std::string>& options)
 {
     // The bound keeps an input whose automaton is merely large (a few
@@ -129,19 +128,7 @@ void run_generator(const std::vector<std::string>& options)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
-    int status = -1;   // -1: the run ended without a sorn_exit
-    try {
-        sorninit(static_cast<int>(args.size()), argv.data());
-        readin(settings, specification);
-        build_automata(settings, specification, automata);
-        Generator generator(settings, specification, automata, output);
-        begin_output(settings, specification, automata, generator);
-        generator.make_tables();
-        sornend(0);
-    } catch (const sorn_exit& e) {
-        status = e.status;
-    } catch (const std::bad_alloc&) {
-    }
+    const int status = generate(static_cast<int>(args.size()), argv.data());
     close_run_files(status);
 }
 

@@ -92,6 +92,9 @@ struct DfaStore {
     FullTable full_table;                // -Cf: the transition table (Generator::write_full_table)
     std::string backing_up_text;         // -b: the report's entry for every backing-up state
     StateIndex state_index;              // the states by NFA set, for snstods
+    // --graph: each state's transition row as the construction made it,
+    // [ds][class] the target, 0 = none; [ds] empty = not kept (graph.cpp).
+    std::vector<std::vector<int>> graph_rows;
 
     // Statistics (-v).
     int totnst = 0;                      // total size of the NFA sets of created states

@@ -28,9 +28,21 @@ struct InputPosition {
 };
 extern InputPosition input_position;
 
-// Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with
-// program_name; located messages print "%s:%d: %s\n" with the input file.
-extern int syntaxerror;          // a syntax error was reported; readin fails the run after the parse
+// Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with the
+// program name; located messages print "%s:%d: %s\n" with the name of the
+// input being read (input_position).
+
+// What the messages of a run follow and remember.
+struct Diagnostics {
+    const Settings* settings = nullptr;   // the run's: program name, nowarn, caret style; null: the defaults
+    int error_spot = -1;                  // offset in the current file a located message is about, -1 = none
+    int syntaxerror = 0;                  // a syntax error was reported; readin fails the run after the parse
+    int stderr_is_tty = -1;               // whether carets go to a terminal, asked once a run; -1 not yet
+};
+// The diagnostics of the run in progress.  Messages are reported from every
+// stage, deep inside each, so they reach the record through this one
+// variable; sorninit starts it afresh with the run's settings.
+extern Diagnostics diagnostics;
 
 [[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
 [[noreturn]] void sornfatal(const char* msg);                    // report, fail without closing duties
@@ -41,7 +53,7 @@ extern int syntaxerror;          // a syntax error was reported; readin fails th
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
 void pinpoint_message(const char* str);                          // line_pinpoint at the input line
 void format_pinpoint_message(const char* msg, const char* arg);
-void synerr(const char* str);                                    // syntaxerror = 1, pinpoint_message
+void synerr(const char* str);                                    // diagnostics.syntaxerror = 1, pinpoint_message
 void format_synerr(const char* msg, const char* arg);
 void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
 void warn(const char* str);                                      // line_warning at the input line

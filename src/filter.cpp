@@ -510,10 +510,8 @@ bool read_line(FILE* in, std::string& line)
 bool is_blank_line(const std::string& line)
 {
     for (unsigned char c : line) {
-        if (c >= 0x80) {
-            sorn_regex_ready();
-            return regexec(&regex_blank_line, line.c_str(), 0, nullptr, 0) == 0;
-        }
+        if (c >= 0x80)
+            return regexec(&line_regexes().blank_line, line.c_str(), 0, nullptr, 0) == 0;
         if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
             return false;
     }
@@ -529,10 +527,8 @@ bool match_linedir(const std::string& line, regmatch_t m[3])
     if (line.compare(0, 6, "#line ") != 0)
         return false;
     for (unsigned char c : line)
-        if (c >= 0x80) {
-            sorn_regex_ready();
-            return regexec(&regex_linedir, line.c_str(), 3, m, 0) == 0;
-        }
+        if (c >= 0x80)
+            return regexec(&line_regexes().linedir, line.c_str(), 3, m, 0) == 0;
     std::size_t i = 6;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9')
         ++i;

@@ -72,10 +72,15 @@ extern const char* const skel_macro_names[];   // the names the built-in skeleto
 extern const long skel_offsets[];   // where each skeleton line starts in its joined text; its length last
 
 // Regular expressions of the #line repair (regex.cpp).
-extern regex_t regex_linedir;     // "^#line ([[:digit:]]+) \"(.*)\"": 1 number, 2 file name
-extern regex_t regex_blank_line;  // "^[[:space:]]*$"
-int sorn_init_regex();            // forget both (compiled at first use); called by sorninit
-void sorn_regex_ready();          // compile both unless they are
+struct LineRegexes {
+    regex_t linedir;              // "^#line ([[:digit:]]+) \"(.*)\"": 1 number, 2 file name
+    regex_t blank_line;           // "^[[:space:]]*$"
+};
+// Both, compiled at the first call and unchanged afterwards.  They serve
+// only lines that hold bytes above 127, which few runs write: either
+// repair stage compiles them when it first needs them (the initialisation
+// of a function's static is safe between threads).
+const LineRegexes& line_regexes();
 void sorn_regcomp(regex_t* preg, const char* regex, int cflags);   // sornfatal on failure
 // Copy of the part of src matched by m; null when m is null or the group
 // took no part in the match.

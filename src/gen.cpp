@@ -1099,7 +1099,7 @@ void Generator::gen_next_match()
                              : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
-        indent_line(std::string("yyconst ") + int_type_name(full_table_is_wide()) +
+        indent_line(std::string("yyconst ") + int_type_name(dfa.full_table.wide_entries) +
                     " *yy_row = " + row("yy_current_state") + ";");
         indent_puts("long yy_next;");
         if (settings.self_loops)

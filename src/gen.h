@@ -9,7 +9,7 @@
 // ===========================================================================
 // SECTION code generation (gen.cpp) and the built-in skeleton (skel.cpp)
 // ===========================================================================
-extern const char* skel[];   // built-in skeleton lines, null-terminated
+extern const char* const skel[];   // built-in skeleton lines, null-terminated
 
 // Whether the runtime keeps yy_high_bytes, the flag that the current
 // buffer's data may hold a byte above 127 (M4_YY_HIGH_BYTES_FLAG).

@@ -23,12 +23,10 @@
 
 #include "explain.h"
 #include "sorndef.h"
+#include "run.h"
 
 namespace {
 
-std::vector<std::vector<int>> rows;   // [ds][class] target state, 0 = none; [ds] empty = not kept
-std::string dot_text;                 // the graph, built by graph_prepare
-std::string dot_path;                 // where it goes
 
 // ---------------------------------------------------------------------------
 // Characters as pattern text.
@@ -189,6 +187,7 @@ std::vector<Entry> entries()
 const std::vector<int>& row(int ds)
 {
     static const std::vector<int> empty;
+    const std::vector<std::vector<int>>& rows = dfa.graph_rows;
     return ds >= 0 && ds < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(ds)] : empty;
 }
 
@@ -379,7 +378,7 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
 }
 
 // The graph could not be written: the run fails.
-int report_unwritable()
+int report_unwritable(const Settings& settings, const std::string& dot_path)
 {
     std::fprintf(stderr, "%s: ", settings.program_name);
     std::fprintf(stderr, _("could not create %s"), dot_path.c_str());
@@ -403,6 +402,7 @@ void graph_keep_row(int ds, const int state[])
 {
     if (!settings.graph.wanted || ds < 0)
         return;
+    std::vector<std::vector<int>>& rows = dfa.graph_rows;
     if (ds == 1)
         rows.clear();   // a new construction
     if (static_cast<int>(rows.size()) <= ds)
@@ -433,8 +433,9 @@ std::string graph_class_text(const int cset[], int n)
     return negative.size() < positive.size() ? negative : positive;
 }
 
-void graph_prepare(const char* outname)
+void graph_prepare(const char* outname, Output& output)
 {
+    std::string& dot_path = output.graph_path;
     if (!settings.graph.wanted)
         return;
     dot_path = settings.graph.file.empty() ? default_graph_name(outname) : settings.graph.file;
@@ -461,7 +462,7 @@ void graph_prepare(const char* outname)
         ++num_drawn;
     }
 
-    std::string& g = dot_text;
+    std::string& g = output.graph_text;
     g.clear();
     g += "// The DFA of " + comment_safe(input_position.file.empty() ? "<stdin>" : input_position.file) + ": " +
          std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
@@ -507,13 +508,10 @@ void graph_prepare(const char* outname)
     g += "}\n";
 }
 
-const std::string& graph_text()
+int graph_finish(const Settings& settings, const Output& output, int status)
 {
-    return dot_text;
-}
-
-int graph_finish(int status)
-{
+    const std::string& dot_path = output.graph_path;
+    const std::string& dot_text = output.graph_text;
     if (!settings.graph.wanted || dot_path.empty() || status != EXIT_STATUS_SUCCESS)
         return status;
     // A graph named /dev/null, a pipe or a symbolic link is written into
@@ -523,7 +521,7 @@ int graph_finish(int status)
         FILE* f = std::fopen(dot_path.c_str(), "w");
         bool ok = f && std::fwrite(dot_text.data(), 1, dot_text.size(), f) == dot_text.size();
         ok = (!f || std::fclose(f) == 0) && ok;
-        return ok ? status : report_unwritable();
+        return ok ? status : report_unwritable(settings, dot_path);
     }
     // Otherwise it is written beside its final name and renamed into
     // place, so that the file is either the whole graph or not there.
@@ -540,5 +538,5 @@ int graph_finish(int status)
         if (!ok)
             unlink(tmp.c_str());
     }
-    return ok ? status : report_unwritable();
+    return ok ? status : report_unwritable(settings, dot_path);
 }

@@ -13,9 +13,9 @@
 // steps of an entry point, or to the states where one rule is still in
 // play; the arrows that leave the part drawn end in a "..." node.
 //
-// Owns: the transition rows kept while the DFA is built.  Entry points:
-// graph_keep_row (from ntod), graph_prepare (after ntod), graph_finish (at
-// the very end of the run).
+// Entry points: graph_keep_row (from ntod: the rows go into
+// dfa.graph_rows), graph_prepare (after ntod: the text and the file name go
+// into the Output record), graph_finish (at the very end of the run).
 #ifndef SORN_GRAPH_H
 #define SORN_GRAPH_H
 
@@ -23,22 +23,22 @@
 
 #include "settings.h"
 
+struct Output;
+
 // Keeps the transition row of DFA state ds (targets by equivalence class,
 // state[1..numecs], 0 for none) when a graph is wanted.
 void graph_keep_row(int ds, const int state[]);
 
-// Builds the DOT text from the finished DFA (kept until graph_finish).
-// `outname` is the scanner's file name, for the default graph name.
-void graph_prepare(const char* outname);
+// Builds the DOT text from the finished DFA into output.graph_text, kept
+// until graph_finish.  `outname` is the scanner's file name, for the
+// default graph name.
+void graph_prepare(const char* outname, Output& output);
 
 // At the end of the run: when the run succeeded, writes the graph file
 // (through a temporary file, so that no half-written graph is ever seen)
 // and returns the exit status, which becomes EXIT_STATUS_FAILURE if the
 // file cannot be written; after a failed run writes nothing.
-int graph_finish(int exit_value);
-
-// The DOT text of the DFA as graph_prepare builds it (for tests).
-const std::string& graph_text();
+int graph_finish(const Settings& settings, const Output& output, int exit_value);
 
 // The compact pattern text of a set of characters: cset[c] non-zero for
 // every member c of 0..csize-1 ("a", "\n", "[a-z0-9_]", "[^\"\\]", ".").

@@ -47,10 +47,6 @@
 Settings settings;
 Output output;
 
-
-
-FILE* yyout = nullptr;
-
 namespace {
 
 constexpr const char* sorn_version = SORN_VERSION;
@@ -75,7 +71,7 @@ void set_default_settings()
 
 // The default output name "lex.PREFIX.c" (".cc" for C++), kept in
 // outfile_path.
-const char* default_outfile_name()
+const char* default_outfile_name(const Settings& settings, Output& output)
 {
     std::snprintf(output.outfile_path, sizeof output.outfile_path, outfile_template, settings.prefix,
                   settings.C_plus_plus ? "cc" : "c");
@@ -89,7 +85,7 @@ const char* default_outfile_name()
 // -C[aefFmrs]: the first -C of the command line clears the table options,
 // so that its letters (and those of later -C options) turn features on
 // from nothing.
-void apply_compression_letters(const char* letters, bool& saw_compression_flag)
+void apply_compression_letters(Settings& settings, const char* letters, bool& saw_compression_flag)
 {
     if (!saw_compression_flag) {
         settings.useecs = 0;
@@ -113,10 +109,10 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 }
 
 // --help: the usage text on standard output, then the run ends with 0.
-[[noreturn]] void show_usage()
+[[noreturn]] void show_usage(Settings& settings)
 {
     if (!settings.did_outfilename)
-        settings.outfilename = default_outfile_name();
+        settings.outfilename = default_outfile_name(settings, output);
     std::printf(_("Usage: %s [OPTIONS] [FILE]...\n"), settings.program_name);
     const std::string usage = usage_text();
     std::printf(_(usage.c_str()), settings.backing_name, settings.program_name, settings.outfilename,
@@ -125,7 +121,7 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 }
 
 // --version: "sorn 2.5.37" on standard output, then the run ends with 0.
-[[noreturn]] void show_version()
+[[noreturn]] void show_version(const Settings& settings)
 {
     std::printf(_("%s %s\n"), settings.program_name, sorn_version);
     throw sorn_exit{EXIT_STATUS_SUCCESS};
@@ -133,12 +129,12 @@ void apply_compression_letters(const char* letters, bool& saw_compression_flag)
 
 // Applies one option found by the option scanner; `arg` is its argument or
 // null.
-void apply_option(int id, char* arg, bool& saw_compression_flag)
+void apply_option(Settings& settings, int id, char* arg, bool& saw_compression_flag)
 {
     switch (id) {
-    case OPT_COMPRESSION: apply_compression_letters(arg, saw_compression_flag); break;
-    case OPT_HELP: show_usage();
-    case OPT_VERSION: show_version();
+    case OPT_COMPRESSION: apply_compression_letters(settings, arg, saw_compression_flag); break;
+    case OPT_HELP: show_usage(settings);
+    case OPT_VERSION: show_version(settings);
     default: apply_command_line_option(settings, id, arg); break;
     }
 }
@@ -146,7 +142,7 @@ void apply_option(int id, char* arg, bool& saw_compression_flag)
 // The option loop: applies every option in command-line order and returns
 // the index of the first operand.  An option error has already been
 // reported by the option scanner; the run ends with status 1.
-int parse_command_line(int argc, char* argv[])
+int parse_command_line(Settings& settings, int argc, char* argv[])
 {
     std::unique_ptr<scanopt_t> sopt = scanopt_init(sornopts, argc, argv, 0);
     if (!sopt) {
@@ -165,7 +161,7 @@ int parse_command_line(int argc, char* argv[])
             std::fprintf(stderr, _("Try `%s --help' for more information.\n"), settings.program_name);
             throw sorn_exit{EXIT_STATUS_FAILURE};
         }
-        apply_option(rv, arg, saw_compression_flag);
+        apply_option(settings, rv, arg, saw_compression_flag);
     }
     scanopt_destroy(sopt);
     return first_operand;
@@ -215,7 +211,6 @@ void reset_counters()
     specification.uclasses = UnicodeClasses{};
 
     num_reallocs = 0;
-    syntaxerror = 0;
     input_position = InputPosition{};
 }
 
@@ -226,15 +221,16 @@ void reset_counters()
 void sorninit(int argc, char* argv[])
 {
     set_default_settings();
+    diagnostics = Diagnostics{};
+    diagnostics.settings = &settings;
     init_buffers();
-    sorn_init_regex();
 
     settings.program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
     std::size_t name_len = std::strlen(settings.program_name);
     if (name_len > 0 && settings.program_name[name_len - 1] == '+')
         settings.C_plus_plus = 1;
 
-    int first_operand = parse_command_line(argc, argv);
+    int first_operand = parse_command_line(settings, argc, argv);
     settings.num_input_files = argc - first_operand;
     settings.input_files = argv + first_operand;
 
@@ -547,7 +543,7 @@ void write_section1_declarations(const Settings& settings, Emitter& em)
 
 // Numbers the equivalence classes (or gives every character its own) and
 // records the class of NUL, which stands at index csize during the build.
-void number_equivalence_classes()
+void number_equivalence_classes(const Settings& settings, EcsStore& ecs)
 {
     if (settings.useecs)
         ecs.numecs = cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize);
@@ -579,7 +575,7 @@ void readin(Settings& settings, Specification& spec)
         pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
         sornend(1);
     }
-    if (syntaxerror)
+    if (diagnostics.syntaxerror)
         sornend(1);
 
     if (std::getenv("POSIXLY_CORRECT"))
@@ -616,7 +612,7 @@ void readin(Settings& settings, Specification& spec)
     if (!settings.C_plus_plus && settings.yyclass)
         sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
-    number_equivalence_classes();
+    number_equivalence_classes(settings, spec.ecs);
     read_user_code(reader);
 }
 
@@ -704,11 +700,11 @@ void init_equivalence_lists()
 
 // Reopens standard output onto the scanner file (unless -t) and starts the
 // filter chain: header tee, m4, #line repair.
-void open_output()
+void open_output(Settings& settings, Output& output)
 {
     if (!settings.use_stdout) {
         if (!settings.did_outfilename)
-            settings.outfilename = default_outfile_name();
+            settings.outfilename = default_outfile_name(settings, output);
         if (!std::freopen(settings.outfilename, "w+", stdout))
             lerrsf_errno(_("could not create %s"), settings.outfilename, errno);
         output.outfile_created = 1;
@@ -724,11 +720,10 @@ void open_output()
         filter_apply_chain(output_chain);
         output.header_started = settings.headerfilename != nullptr;
     }
-    yyout = stdout;
 }
 
 // --tables-file: opens the tables file and writes its header.
-void open_tables_file(Settings& settings, yytbl_writer& tableswr)
+void open_tables_file(Settings& settings, Output& output, yytbl_writer& tableswr)
 {
     buf_m4_define(&m4defs_buf, "M4_YY_TABLES_EXTERNAL", nullptr);
 
@@ -750,9 +745,8 @@ void open_tables_file(Settings& settings, yytbl_writer& tableswr)
     yytbl_writer_init(&tableswr, tablesout);
     tableswr.name = output.tables_file_path;
 
-    static std::string tables_set_name;   // lives for the run: tablesname points into it
-    tables_set_name = std::string(settings.prefix) + "tables";
-    settings.tablesname = tables_set_name.c_str();
+    output.tables_set_name = std::string(settings.prefix) + "tables";
+    settings.tablesname = output.tables_set_name.c_str();
 
     yytbl_hdr hdr{};
     yytbl_hdr_init(&hdr, sorn_version, settings.tablesname);
@@ -944,9 +938,9 @@ void check_options()
 // The start of emission, after the whole specification has been read and
 // the automaton built: opens the outputs, starts the filter chain and
 // writes the head of the scanner and the backing-up report.
-void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& em)
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output, Emitter& em)
 {
-    open_output();
+    open_output(settings, output);
 
     // After open_output: how user text is written depends on the chain.
     if (settings.extra_type)
@@ -959,7 +953,7 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
         settings.gentables = 1;
 
     if (settings.tablesext)
-        open_tables_file(settings, em.tableswr);
+        open_tables_file(settings, output, em.tableswr);
 
     if (settings.reentrant) {
         buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
@@ -1118,15 +1112,16 @@ namespace {
 
 // The warnings after the DFA is built: rules that no input can reach, and
 // -s with a default rule that can still be matched.
-void warn_unmatchable_rules()
+void warn_unmatchable_rules(const Settings& settings, const Specification& spec, const Automata& automata)
 {
+    const RuleTable& rules = spec.rules;
     for (int i = 1; i <= rules.num_rules; ++i)
         if (!rules.rule_useful[i] && i != rules.default_rule) {
             line_warning(_("rule cannot be matched"), rules.rule_linenum[i]);
-            explain_unmatchable_rule(settings, specification, dfa, i);
+            explain_unmatchable_rule(settings, spec, automata.dfa, i);
         }
 
-    if (settings.spprdflt && !specification.reject && rules.rule_useful[rules.default_rule])
+    if (settings.spprdflt && !spec.reject && rules.rule_useful[rules.default_rule])
         line_warning(_("-s option given but default rule can be matched"),
                      rules.rule_linenum[rules.default_rule]);
 }
@@ -1168,7 +1163,7 @@ int finish_run(int status)
         if (failed && status == EXIT_STATUS_SUCCESS)
             status = EXIT_STATUS_FAILURE;
     }
-    status = graph_finish(status);
+    status = graph_finish(settings, output, status);
     // A run that failed, also one failed only by a filter child, by a fatal
     // error or by an error while closing, leaves no scanner, header or
     // tables file behind.
@@ -1187,25 +1182,30 @@ int finish_run(int status)
 
 }   // namespace
 
-int sorn_main(int argc, char* argv[])
+int generate(int argc, char* argv[])
 {
-    int status = EXIT_STATUS_SUCCESS;
     try {
         sorninit(argc, argv);
         readin(settings, specification);
         build_automata(settings, specification, automata);
-        warn_unmatchable_rules();
+        warn_unmatchable_rules(settings, specification, automata);
+        // Emission: nothing has been written before this point.
         Generator generator(settings, specification, automata, output);
-        begin_output(settings, specification, automata, generator);
-        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name());
+        begin_output(settings, specification, automata, output, generator);
+        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
         generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
-        status = e.status;
+        return e.status;
     } catch (const std::bad_alloc&) {
-        status = report_exhausted_memory();
+        return report_exhausted_memory();
     }
-    return finish_run(status);
+    return EXIT_STATUS_SUCCESS;   // not reached: sornend ends every run
+}
+
+int sorn_main(int argc, char* argv[])
+{
+    return finish_run(generate(argc, argv));
 }
 
 #ifndef SORN_NO_PROCESS_ENTRY

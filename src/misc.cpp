@@ -23,8 +23,8 @@
 #include "run.h"
 
 int num_reallocs = 0;
-int syntaxerror = 0;
 InputPosition input_position;
+Diagnostics diagnostics;
 
 Specification specification;
 
@@ -45,16 +45,23 @@ std::vector<std::unique_ptr<char[]>>& string_pool()
     return pool;
 }
 
-int error_spot = -1;   // offset in the current file a located message is about, -1 = none
+// The settings messages follow: the run's, or the defaults before a run.
+const Settings& message_settings()
+{
+    static const Settings defaults;
+    return diagnostics.settings ? *diagnostics.settings : defaults;
+}
 
 // Whether located errors show their line and a caret: always, never, or
-// when standard error is a terminal (asked once).
+// when standard error is a terminal (asked once a run).
 bool carets_wanted()
 {
-    if (settings.diagnostics_style != DIAG_AUTO)
-        return settings.diagnostics_style == DIAG_CARET;
-    static const bool tty = isatty(STDERR_FILENO) != 0;
-    return tty;
+    const int style = message_settings().diagnostics_style;
+    if (style != DIAG_AUTO)
+        return style == DIAG_CARET;
+    if (diagnostics.stderr_is_tty < 0)
+        diagnostics.stderr_is_tty = isatty(STDERR_FILENO) != 0;
+    return diagnostics.stderr_is_tty != 0;
 }
 
 // Bytes of a shown line that could upset a terminal are shown as '?'.
@@ -117,14 +124,14 @@ void show_caret(int line, int offset)
 
 }  // namespace
 
-ErrorSpot::ErrorSpot(int offset) : saved_(error_spot)
+ErrorSpot::ErrorSpot(int offset) : saved_(diagnostics.error_spot)
 {
-    error_spot = offset;
+    diagnostics.error_spot = offset;
 }
 
 ErrorSpot::~ErrorSpot()
 {
-    error_spot = saved_;
+    diagnostics.error_spot = saved_;
 }
 
 // ---------------------------------------------------------------------------
@@ -133,13 +140,13 @@ ErrorSpot::~ErrorSpot()
 
 void sornerror(const char* msg)
 {
-    std::fprintf(stderr, "%s: %s\n", settings.program_name, msg);
+    std::fprintf(stderr, "%s: %s\n", message_settings().program_name, msg);
     sornend(1);
 }
 
 void sornfatal(const char* msg)
 {
-    std::fprintf(stderr, _("%s: fatal internal error, %s\n"), settings.program_name, msg);
+    std::fprintf(stderr, _("%s: fatal internal error, %s\n"), message_settings().program_name, msg);
     throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
@@ -174,15 +181,16 @@ void internal_error_report(const char* file, int line, const char* msg)
 {
     const char* module = std::strrchr(file, '/');
     module = module ? module + 1 : file;
-    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), settings.program_name, module, line, msg);
+    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), message_settings().program_name, module, line,
+                 msg);
     throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
 void line_pinpoint(const char* str, int line)
 {
     std::fprintf(stderr, "%s:%d: %s\n", input_name(), line, str);
-    if (error_spot >= 0)
-        show_caret(line, error_spot);
+    if (diagnostics.error_spot >= 0)
+        show_caret(line, diagnostics.error_spot);
 }
 
 void pinpoint_message(const char* str)
@@ -201,8 +209,8 @@ void format_pinpoint_message(const char* msg, const char* arg)
 // named for it.
 void synerr(const char* str)
 {
-    syntaxerror = 1;
-    ErrorSpot at(error_spot >= 0 ? error_spot
+    diagnostics.syntaxerror = 1;
+    ErrorSpot at(diagnostics.error_spot >= 0 ? diagnostics.error_spot
                  : input_position.reader ? scan_error_offset(*input_position.reader) : -1);
     pinpoint_message(str);
 }
@@ -216,7 +224,7 @@ void format_synerr(const char* msg, const char* arg)
 
 void line_warning(const char* str, int line)
 {
-    if (settings.nowarn)
+    if (message_settings().nowarn)
         return;
     char warning[MAXLINE];
     std::snprintf(warning, sizeof warning, "warning, %.2038s", str);
@@ -447,6 +455,7 @@ namespace {
 // macro, which m4 copies wherever it stands), then "\x03".
 void append_placeholder(std::string& to, const char* text, std::size_t len)
 {
+    to.reserve(to.size() + data_bypass.marker.size() + 2 * len + 2);
     to += data_bypass.marker;
     to += 'u';
     for (std::size_t i = 0; i < len; ++i) {

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     std::string out_text =
         "// Generated from the skeleton source by mkskel; do not edit.\n"
         "#include \"sorndef.h\"\n\n"
-        "const char* skel[] = {\n";
+        "extern const char* const skel[] = {\n";
     std::string line, names, offsets = "  0,\n";
     long offset = 0;
     auto is_word_char = [](char c) {

@@ -1,22 +1,13 @@
 // regex.cpp: the two regular expressions of the #line repair stage and
 // the helpers around POSIX regcomp.
 #include <cstring>
-#include <mutex>
 
 #include "sorndef.h"
-
-regex_t regex_linedir;
-regex_t regex_blank_line;
 
 namespace {
 
 const char* const REGEXP_LINEDIR = "^#line ([[:digit:]]+) \"(.*)\"";
 const char* const REGEXP_BLANK_LINE = "^[[:space:]]*$";
-
-// The patterns serve only lines that hold bytes above 127, which few runs
-// write: they are compiled at their first use, by either repair stage.
-std::mutex compiling;
-bool compiled = false;   // the globals hold compiled patterns
 
 }  // namespace
 
@@ -33,27 +24,15 @@ void sorn_regcomp(regex_t* preg, const char* regex, int cflags)
     }
 }
 
-// Releases the patterns of an earlier run; sorn_regex_ready compiles them
-// again when they are needed.
-int sorn_init_regex()
+const LineRegexes& line_regexes()
 {
-    const std::lock_guard<std::mutex> lock(compiling);
-    if (compiled) {
-        regfree(&regex_linedir);
-        regfree(&regex_blank_line);
-        compiled = false;
-    }
-    return 0;
-}
-
-void sorn_regex_ready()
-{
-    const std::lock_guard<std::mutex> lock(compiling);
-    if (compiled)
-        return;
-    sorn_regcomp(&regex_linedir, REGEXP_LINEDIR, REG_EXTENDED);
-    sorn_regcomp(&regex_blank_line, REGEXP_BLANK_LINE, REG_EXTENDED);
-    compiled = true;
+    static const LineRegexes compiled = [] {
+        LineRegexes r;
+        sorn_regcomp(&r.linedir, REGEXP_LINEDIR, REG_EXTENDED);
+        sorn_regcomp(&r.blank_line, REGEXP_BLANK_LINE, REG_EXTENDED);
+        return r;
+    }();
+    return compiled;
 }
 
 std::unique_ptr<char[]> regmatch_dup(regmatch_t* m, const char* src)

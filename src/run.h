@@ -31,11 +31,12 @@ struct Output {
     int nummt = 0;                      // empty (zero-check) slots of yy_chk
     int tmpuses = 0;                    // yy_def entries that refer to a template
     bool compressed_backs_up = false;   // compressed tables were written: the scanner always backs up
+
+    std::string tables_set_name;        // the tables file's set name (settings.tablesname points into it)
+    std::string graph_path;             // --graph: the file the DOT text goes to (graph_prepare)
+    std::string graph_text;             // --graph: the DOT text, written by graph_finish
 };
 extern Output output;
-
-extern FILE* yyout;              // the generator's output stream: standard output once
-                                 //   begin_output has set up the output
 
 class Emitter;
 struct Automata;
@@ -44,13 +45,20 @@ struct Specification;
 // The run: main calls sorn_main, which calls these in order.  Every way out
 // is a thrown sorn_exit that sorn_main catches.
 int sorn_main(int argc, char* argv[]);   // the whole run; returns the exit status 0 or 1
+// The stages of the run, from the command line to the closing duties
+// (sorninit, readin, build_automata, begin_output, make_tables, sornend); returns the
+// exit status with the filter chain still to be ended (sorn_main's
+// finish_run; the in-process fuzz target, which runs no filters, calls
+// this alone).
+int generate(int argc, char* argv[]);
 void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, counters, arrays
 void readin(Settings& settings, Specification& spec);   // parse, then everything before DFA construction
 void set_up_initial_allocations();       // initial capacities of every growable array
 void check_options();                    // called by the parser at the end of section 1
-// The start of emission (after ntod): opens the outputs, starts the filter
+// The start of emission (after build_automata): opens the outputs, starts the filter
 // chain and writes the head through `emitter`.
-void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Emitter& emitter);
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output,
+                  Emitter& emitter);
 [[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
 char* basename2(char* path, int strip_ext);   // the part after the last '/'
 

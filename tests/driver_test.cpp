@@ -331,7 +331,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
                 scinstal(build, specification.symbols, scs, sc.first, sc.second);
             check_options();
             Generator generator(settings, specification, automata, output);
-            begin_output(settings, specification, automata, generator);
+            begin_output(settings, specification, automata, output, generator);
         });
         std::fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();

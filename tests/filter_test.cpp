@@ -101,7 +101,7 @@ protected:
         settings.prefix = "foo";
         settings.outfilename = nullptr;
         settings.headerfilename = nullptr;
-        sorn_init_regex();
+        line_regexes();
     }
     std::string dir;
 };

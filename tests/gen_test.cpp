@@ -65,34 +65,21 @@ bool contains(const std::string& text, const std::string& part)
 }
 
 // The emitters read the settings and a few table facts; each test starts
-// from a compressed, interactive scanner with equivalence and meta classes,
-// 10 DFA states, the jam state 11 whose row starts at 50, and NUL in class 1.
+// from records of its own for a compressed, interactive scanner with
+// equivalence and meta classes, 10 DFA states, the jam state 11 whose row
+// starts at 50, and NUL in class 1.
 class Emitters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        output = Output{};
-        settings.fulltbl = 0;
-        settings.fullspd = 0;
-        settings.useecs = 1;
-        settings.usemecs = 1;
         settings.interactive = 1;
-        specification.reject = 0;
-        specification.real_reject = 0;
-        settings.gentables = 1;
-        settings.long_align = 0;
         settings.csize = 256;
-        rules.bol_needed = 0;
-        rules.variable_trailing_context_rules = 0;
         dfa.num_backing_up = 1;
         dfa.lastdfa = 10;
-        dfa.nultrans.clear();
         tbl.jamstate = 11;
         tbl.jambase = 50;
         ecs.NUL_ec = 1;
         gen.indent_level = 2;
-        gen.datapos = 0;
-        gen.dataline = 0;
     }
 
     // The scanning step as the scanner function holds it: match loop, then
@@ -106,6 +93,43 @@ protected:
         }));
     }
 
+    // gentabs on minimal compressed tables: one DFA state (the end of
+    // buffer) and the jam state, with `slots` slots of nxt/chk in use.
+    std::string compressed_tables_with(int slots)
+    {
+        specification.reject = 0;
+        rules.num_rules = 1;
+        dfa.lastdfa = 1;
+        dfa.end_of_buffer_state = 1;
+        dfa.current_max_dfas = 10;
+        dfa.dfaacc.assign(10, dfaacc_union{});
+        dfa.accsiz.assign(10, 0);
+        tbl.base.assign(10, 0);
+        tbl.def.assign(10, 0);
+        tbl.base[1] = JAM_MARK;
+        tbl.def[1] = JAM_MARK;
+        tbl.numtemps = 1;   // the jam state
+        tbl.jamstate = 2;
+        tbl.jambase = 1;
+        tbl.base[2] = 1;
+        tbl.tblend = slots;
+        tbl.nxt.assign(static_cast<std::size_t>(slots) + 2, 0);
+        tbl.chk.assign(static_cast<std::size_t>(slots) + 2, 2);
+        settings.useecs = 0;
+        settings.usemecs = 0;
+        settings.tablesext = 0;
+        return capture_stdout([&] { gen.gentabs(); });
+    }
+
+    // The records the generator writes from, the test's own.
+    Settings settings;
+    Specification specification;
+    Automata automata;
+    Output output;
+    RuleTable& rules = specification.rules;
+    EcsStore& ecs = specification.ecs;
+    DfaStore& dfa = automata.dfa;
+    CompressedTables& tbl = automata.tbl;
     Generator gen{settings, specification, automata, output};
 };
 
@@ -345,40 +369,12 @@ TEST_F(Emitters, EndOfLineTableBreaksAfterRule19And39)
                     "]])\n");
 }
 
-// gentabs on minimal compressed tables: one DFA state (the end of buffer)
-// and the jam state, with `slots` slots of nxt/chk in use.
-std::string compressed_tables_with(Generator& gen, int slots)
-{
-    specification.reject = 0;
-    rules.num_rules = 1;
-    dfa.lastdfa = 1;
-    dfa.end_of_buffer_state = 1;
-    dfa.current_max_dfas = 10;
-    dfa.dfaacc.assign(10, dfaacc_union{});
-    dfa.accsiz.assign(10, 0);
-    tbl.base.assign(10, 0);
-    tbl.def.assign(10, 0);
-    tbl.base[1] = JAM_MARK;
-    tbl.def[1] = JAM_MARK;
-    tbl.numtemps = 1;   // the jam state
-    tbl.jamstate = 2;
-    tbl.jambase = 1;
-    tbl.base[2] = 1;
-    tbl.tblend = slots;
-    tbl.nxt.assign(static_cast<std::size_t>(slots) + 2, 0);
-    tbl.chk.assign(static_cast<std::size_t>(slots) + 2, 2);
-    settings.useecs = 0;
-    settings.usemecs = 0;
-    settings.tablesext = 0;
-    return capture_stdout([&] { gen.gentabs(); });
-}
-
 TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
 {
-    std::string narrow = compressed_tables_with(gen, 32766);
+    std::string narrow = compressed_tables_with(32766);
     EXPECT_TRUE(contains(narrow, "static yyconst sorn_int16_t yy_base[3] =")) << narrow.substr(0, 400);
 
-    std::string wide = compressed_tables_with(gen, 32767);
+    std::string wide = compressed_tables_with(32767);
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int32_t yy_base[3] ="));
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int16_t yy_def[3] ="));
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int16_t yy_accept[3] =\n"
@@ -388,7 +384,7 @@ TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
         << wide.substr(0, 400);
 
     settings.long_align = 1;
-    EXPECT_TRUE(contains(compressed_tables_with(gen, 10), "static yyconst sorn_int32_t yy_def[3] ="));
+    EXPECT_TRUE(contains(compressed_tables_with(10), "static yyconst sorn_int32_t yy_def[3] ="));
 }
 
 // ---------------------------------------------------------------------------

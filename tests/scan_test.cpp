@@ -270,7 +270,7 @@ TEST_F(Scan, PatternErrors)
         scan(std::string("%%\n") + c.input);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, c.expected) << "rules line: " << c.input;
-        EXPECT_EQ(syntaxerror, 1) << c.input;
+        EXPECT_EQ(diagnostics.syntaxerror, 1) << c.input;
     }
 }
 

@@ -21,7 +21,7 @@ protected:
         input_position.file = "rules.l";
         input_position.line = 12;
         num_reallocs = 0;
-        syntaxerror = 0;
+        diagnostics.syntaxerror = 0;
 
         scs.current_max_scs = 40;
         for (auto* a : {&scs.scset, &scs.scbol, &scs.scxclu, &scs.sceof})
@@ -96,7 +96,7 @@ TEST_F(SymTest, NameDefinedTwiceKeepsTheFirst)
     testing::internal::CaptureStderr();
     ndinstal(symbols, "digit", reinterpret_cast<const unsigned char*>("[0-7]"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "rules.l:12: name defined twice\n");
-    EXPECT_EQ(syntaxerror, 1);
+    EXPECT_EQ(diagnostics.syntaxerror, 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(ndlookup(symbols, "digit")), "[0-9]");
 }
 
