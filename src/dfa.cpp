@@ -749,7 +749,7 @@ void SubsetConstruction::ntod()
 
         if (ds > num_start_states)
             check_for_backing_up(ds, state);
-        graph_keep_row(ds, state);
+        graph_keep_row(settings, ecs, dfa, ds, state);
 
         if (!dfa.nultrans.empty()) {
             dfa.nultrans[ds] = state[ecs.NUL_ec];

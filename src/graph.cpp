@@ -169,6 +169,55 @@ struct Entry {
     int state;          // DFA state
 };
 
+// The walk from the entries: distance of every reachable state (-1 for the
+// others) and a shortest input to it, as (entry index, characters).
+struct Walk {
+    std::vector<int> dist;
+    std::vector<int> entry;          // [ds] entry the shortest input starts from
+    std::vector<int> parent;         // [ds] state before it on that input, 0 at an entry
+    std::vector<int> via;            // [ds] character that leads from the parent
+};
+
+// The distinct targets of a row, in order of their first class.
+std::vector<int> targets(const std::vector<int>& r)
+{
+    std::vector<int> t;
+    for (std::size_t ec = 1; ec < r.size(); ++ec)
+        if (r[ec] && std::find(t.begin(), t.end(), r[ec]) == t.end())
+            t.push_back(r[ec]);
+    return t;
+}
+
+// The shortest input into state ds, as the walk found it.
+std::string shortest_input(const Walk& w, int ds)
+{
+    std::string s;
+    for (int at = ds; w.parent[static_cast<std::size_t>(at)] != 0; at = w.parent[static_cast<std::size_t>(at)])
+        s += static_cast<char>(w.via[static_cast<std::size_t>(at)]);
+    std::reverse(s.begin(), s.end());
+    return s;
+}
+
+// The automaton of one run as the picture reads it.
+class Picture {
+public:
+    Picture(const Settings& settings, const Specification& specification, const Automata& automata)
+        : settings(settings), specification(specification), nfa(specification.nfa), rules(specification.rules),
+          scs(specification.scs), ecs(specification.ecs), dfa(automata.dfa)
+    {
+    }
+
+    void prepare(const char* outname, Output& output);
+
+private:
+    const Settings& settings;
+    const Specification& specification;
+    const NfaStore& nfa;
+    const RuleTable& rules;
+    const ScTable& scs;
+    const EcsStore& ecs;
+    const DfaStore& dfa;
+
 // The entry states: each start condition's ordinary start state, and its
 // line-start state when some rule is anchored with '^' (the scanner never
 // uses those states otherwise).
@@ -200,16 +249,6 @@ std::vector<bool> chars_to(const std::vector<int>& r, int target)
         in[static_cast<std::size_t>(c)] = ec < static_cast<int>(r.size()) && r[static_cast<std::size_t>(ec)] == target;
     }
     return in;
-}
-
-// The distinct targets of a row, in order of their first class.
-std::vector<int> targets(const std::vector<int>& r)
-{
-    std::vector<int> t;
-    for (std::size_t ec = 1; ec < r.size(); ++ec)
-        if (r[ec] && std::find(t.begin(), t.end(), r[ec]) == t.end())
-            t.push_back(r[ec]);
-    return t;
 }
 
 bool accepting(int ds)
@@ -268,15 +307,6 @@ bool rule_in_play(int ds, int rule)
     return false;
 }
 
-// The walk from the entries: distance of every reachable state (-1 for the
-// others) and a shortest input to it, as (entry index, characters).
-struct Walk {
-    std::vector<int> dist;
-    std::vector<int> entry;          // [ds] entry the shortest input starts from
-    std::vector<int> parent;         // [ds] state before it on that input, 0 at an entry
-    std::vector<int> via;            // [ds] character that leads from the parent
-};
-
 Walk walk(const std::vector<Entry>& ents)
 {
     Walk w;
@@ -310,16 +340,6 @@ Walk walk(const std::vector<Entry>& ents)
         }
     }
     return w;
-}
-
-// The shortest input into state ds, as the walk found it.
-std::string shortest_input(const Walk& w, int ds)
-{
-    std::string s;
-    for (int at = ds; w.parent[static_cast<std::size_t>(at)] != 0; at = w.parent[static_cast<std::size_t>(at)])
-        s += static_cast<char>(w.via[static_cast<std::size_t>(at)]);
-    std::reverse(s.begin(), s.end());
-    return s;
 }
 
 // The default graph name: the output name with its extension (if any)
@@ -376,6 +396,7 @@ std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
         attrs += ", tooltip=" + dot_quoted(tooltip);
     return "  " + std::to_string(ds) + " [label=" + dot_quoted(label) + attrs + "];\n";
 }
+};
 
 // The graph could not be written: the run fails.
 int report_unwritable(const Settings& settings, const std::string& dot_path)
@@ -398,7 +419,7 @@ std::string comment_safe(const std::string& text)
 
 }   // namespace
 
-void graph_keep_row(int ds, const int state[])
+void graph_keep_row(const Settings& settings, const EcsStore& ecs, DfaStore& dfa, int ds, const int state[])
 {
     if (!settings.graph.wanted || ds < 0)
         return;
@@ -433,7 +454,13 @@ std::string graph_class_text(const int cset[], int n)
     return negative.size() < positive.size() ? negative : positive;
 }
 
-void graph_prepare(const char* outname, Output& output)
+void graph_prepare(const Settings& settings, const Specification& specification, const Automata& automata,
+                   const char* outname, Output& output)
+{
+    Picture(settings, specification, automata).prepare(outname, output);
+}
+
+void Picture::prepare(const char* outname, Output& output)
 {
     std::string& dot_path = output.graph_path;
     if (!settings.graph.wanted)

@@ -23,16 +23,21 @@
 
 #include "settings.h"
 
+struct Automata;
+struct DfaStore;
+struct EcsStore;
 struct Output;
+struct Specification;
 
 // Keeps the transition row of DFA state ds (targets by equivalence class,
 // state[1..numecs], 0 for none) when a graph is wanted.
-void graph_keep_row(int ds, const int state[]);
+void graph_keep_row(const Settings& settings, const EcsStore& ecs, DfaStore& dfa, int ds, const int state[]);
 
 // Builds the DOT text from the finished DFA into output.graph_text, kept
 // until graph_finish.  `outname` is the scanner's file name, for the
 // default graph name.
-void graph_prepare(const char* outname, Output& output);
+void graph_prepare(const Settings& settings, const Specification& specification, const Automata& automata,
+                   const char* outname, Output& output);
 
 // At the end of the run: when the run succeeded, writes the graph file
 // (through a temporary file, so that no half-written graph is ever seen)

@@ -200,14 +200,14 @@ void init_buffers()
 // prototype queue empty with lastprot 1), so a record is reset whole.
 void reset_counters()
 {
-    nfa = NfaStore{};
-    rules = RuleTable{};
-    scs = ScTable{};
+    specification.nfa = NfaStore{};
+    specification.rules = RuleTable{};
+    specification.scs = ScTable{};
     specification.symbols = SymbolTables{};
-    ccls = CclStore{};
-    ecs = EcsStore{};
-    dfa = DfaStore{};
-    tbl = CompressedTables{};
+    specification.ccls = CclStore{};
+    specification.ecs = EcsStore{};
+    automata.dfa = DfaStore{};
+    automata.tbl = CompressedTables{};
     specification.uclasses = UnicodeClasses{};
 
     num_reallocs = 0;
@@ -242,17 +242,17 @@ void sorninit(int argc, char* argv[])
 // their own steps afterwards.
 void set_up_initial_allocations()
 {
-    nfa.allocate_initial(settings.long_align);
-    rules.allocate_initial();
+    specification.nfa.allocate_initial(settings.long_align);
+    specification.rules.allocate_initial();
 
-    scs.current_max_scs = 40;
+    specification.scs.current_max_scs = 40;
     allocate_array(scs.scset, scs.current_max_scs);
     allocate_array(scs.scbol, scs.current_max_scs);
     allocate_array(scs.scxclu, scs.current_max_scs);
     allocate_array(scs.sceof, scs.current_max_scs);
     allocate_array(scs.scname, scs.current_max_scs);
 
-    ccls.allocate_initial();
+    specification.ccls.allocate_initial();
     automata.allocate_initial();
 }
 
@@ -297,7 +297,7 @@ void write_performance_notes()
     }
     if (specification.reject)
         std::fprintf(stderr, "%s", _("REJECT entails a large performance penalty\n"));
-    if (rules.variable_trailing_context_rules)
+    if (specification.rules.variable_trailing_context_rules)
         std::fprintf(stderr, "%s", _("Variable trailing context rules entail a large performance penalty\n"));
 }
 
@@ -305,7 +305,7 @@ void write_performance_notes()
 // backs up, which counts as one more.
 int num_backing_up()
 {
-    return dfa.num_backing_up + (output.compressed_backs_up ? 1 : 0);
+    return automata.dfa.num_backing_up + (output.compressed_backs_up ? 1 : 0);
 }
 
 // -b: the closing line of the backing-up report.
@@ -377,10 +377,10 @@ void write_statistics(FILE* file)
     std::fprintf(file, _("%s version %s usage statistics:\n"), settings.program_name, sorn_version);
     write_options_line(file);
 
-    std::fprintf(file, _("  %d/%d NFA states\n"), nfa.lastnfa, nfa.current_mns);
-    std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), dfa.lastdfa, dfa.current_max_dfas,
+    std::fprintf(file, _("  %d/%d NFA states\n"), specification.nfa.lastnfa, specification.nfa.current_mns);
+    std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), automata.dfa.lastdfa, automata.dfa.current_max_dfas,
                  dfa.totnst);
-    std::fprintf(file, _("  %d rules\n"), rules.num_rules + rules.num_eof_rules - 1);
+    std::fprintf(file, _("  %d rules\n"), specification.rules.num_rules + specification.rules.num_eof_rules - 1);
 
     if (num_backing_up() == 0)
         std::fprintf(file, "%s", _("  No backing up\n"));
@@ -392,10 +392,10 @@ void write_statistics(FILE* file)
     if (rules.bol_needed)
         std::fprintf(file, "%s", _("  Beginning-of-line patterns used\n"));
 
-    std::fprintf(file, _("  %d/%d start conditions\n"), scs.lastsc, scs.current_max_scs);
+    std::fprintf(file, _("  %d/%d start conditions\n"), specification.scs.lastsc, specification.scs.current_max_scs);
     std::fprintf(file, _("  %d epsilon states, %d double epsilon states\n"), nfa.numeps, nfa.eps2);
 
-    if (ccls.lastccl == 0) {
+    if (specification.ccls.lastccl == 0) {
         std::fprintf(file, "%s", _("  no character classes\n"));
     } else {
         int last = ccls.lastccl;
@@ -409,16 +409,16 @@ void write_statistics(FILE* file)
 
     int tblsiz;
     if (settings.fulltbl) {
-        tblsiz = dfa.lastdfa * ecs.numecs;
+        tblsiz = automata.dfa.lastdfa * specification.ecs.numecs;
         std::fprintf(file, _("  %d table entries\n"), tblsiz);
     } else {
-        tblsiz = 2 * (dfa.lastdfa + tbl.numtemps) + 2 * tbl.tblend;
+        tblsiz = 2 * (automata.dfa.lastdfa + automata.tbl.numtemps) + 2 * automata.tbl.tblend;
         std::fprintf(file, _("  %d/%d base-def entries created\n"), dfa.lastdfa + tbl.numtemps,
                      dfa.current_max_dfas);
         std::fprintf(file, _("  %d/%d (peak %d) nxt-chk entries created\n"), tbl.tblend,
                      tbl.current_max_xpairs, tbl.peakpairs);
         std::fprintf(file, _("  %d/%d (peak %d) template nxt-chk entries created\n"),
-                     tbl.numtemps * ecs.nummecs, tbl.current_max_template_xpairs,
+                     automata.tbl.numtemps * specification.ecs.nummecs, automata.tbl.current_max_template_xpairs,
                      tbl.numtemps * ecs.numecs);
         std::fprintf(file, _("  %d empty table entries\n"), output.nummt);
         std::fprintf(file, _("  %d protos created\n"), tbl.numprots);
@@ -427,10 +427,10 @@ void write_statistics(FILE* file)
 
     if (settings.useecs) {
         tblsiz += settings.csize;
-        std::fprintf(file, _("  %d/%d equivalence classes created\n"), ecs.numecs, settings.csize);
+        std::fprintf(file, _("  %d/%d equivalence classes created\n"), specification.ecs.numecs, settings.csize);
     }
     if (settings.usemecs) {
-        tblsiz += ecs.numecs;
+        tblsiz += specification.ecs.numecs;
         std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), ecs.nummecs, settings.csize);
     }
 
@@ -684,7 +684,7 @@ void check_option_conflicts()
 void init_equivalence_lists()
 {
     if (settings.useecs) {
-        ecs.ecgroup[1] = NO_TRANS;
+        specification.ecs.ecgroup[1] = NO_TRANS;
         for (int c = 2; c <= settings.csize; ++c) {
             ecs.ecgroup[c] = c - 1;
             ecs.nextecm[c - 1] = c;
@@ -692,7 +692,7 @@ void init_equivalence_lists()
         ecs.nextecm[settings.csize] = NO_TRANS;
     } else {
         for (int c = 1; c <= settings.csize; ++c) {
-            ecs.ecgroup[c] = c;
+            specification.ecs.ecgroup[c] = c;
             ecs.nextecm[c] = NO_SUBSCRIPT;
         }
     }
@@ -1192,7 +1192,8 @@ int generate(int argc, char* argv[])
         // Emission: nothing has been written before this point.
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, output, generator);
-        graph_prepare(settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
+        graph_prepare(settings, specification, automata,
+                      settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
         generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
