@@ -34,9 +34,12 @@ extern InputPosition input_position;
 
 // What the messages of a run follow and remember.
 struct Diagnostics {
-    const Settings* settings = nullptr;   // the run's: program name, nowarn, caret style; null: the defaults
-    int error_spot = -1;                  // offset in the current file a located message is about, -1 = none
-    int syntaxerror = 0;                  // a syntax error was reported; readin fails the run after the parse
+    // The run's settings (program name, nowarn, caret style); null: the defaults.
+    const Settings* settings = nullptr;
+    // Offset in the current file that a located message is about, -1 = none.
+    int error_spot = -1;
+    // A syntax error was reported; readin fails the run after the parse.
+    int syntaxerror = 0;
     int stderr_is_tty = -1;               // whether carets go to a terminal, asked once a run; -1 not yet
 };
 // The diagnostics of the run in progress.  Messages are reported from every
@@ -53,7 +56,7 @@ extern Diagnostics diagnostics;
 void line_pinpoint(const char* str, int line);                   // "file:line: str"
 void pinpoint_message(const char* str);                          // line_pinpoint at the input line
 void format_pinpoint_message(const char* msg, const char* arg);
-void synerr(const char* str);                                    // diagnostics.syntaxerror = 1, pinpoint_message
+void synerr(const char* str);                                    // syntaxerror = 1, pinpoint_message
 void format_synerr(const char* msg, const char* arg);
 void line_warning(const char* str, int line);                    // "warning, str" unless nowarn
 void warn(const char* str);                                      // line_warning at the input line

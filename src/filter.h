@@ -68,7 +68,8 @@ void data_bypass_flush();        // pending text to the side file, its placehold
 std::size_t skeleton_span_text(const char* spec, std::string& to);
 const char* renamed_name(int i);   // the i-th public function that m4 renames, null past the last
 bool is_skeleton_macro_name(std::string_view word);   // a name that can be an m4 macro in the stream
-extern const char* const skel_macro_names[];   // the names the built-in skeleton m4_defines, null-terminated
+// The names the built-in skeleton m4_defines, null-terminated.
+extern const char* const skel_macro_names[];
 extern const long skel_offsets[];   // where each skeleton line starts in its joined text; its length last
 
 // Regular expressions of the #line repair (regex.cpp).

@@ -15,10 +15,10 @@
 // condition, so the files form one continuous text.
 //
 // Entry points: sornscan, read_user_code, set_input_file, yywrap, and the
-// source positions for diagnostics (scan_token_offset, scan_error_offset).  Escape sequences are evaluated by myesc (misc.cpp).  In
-// UTF-8 mode (--utf8) the pattern states also read multi-byte characters,
-// \u escapes and \p{...} property classes (utf8_pattern.h says what they
-// become).
+// source positions for diagnostics (scan_token_offset, scan_error_offset).
+// Escape sequences are evaluated by myesc (misc.cpp).  In UTF-8 mode
+// (--utf8) the pattern states also read multi-byte characters, \u escapes
+// and \p{...} property classes (utf8_pattern.h says what they become).
 #include "sorndef.h"
 #include "options.h"
 #include "scan_support.h"

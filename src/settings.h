@@ -38,7 +38,8 @@ struct Settings {
     int usemecs = 1;              // build meta-equivalence classes (-Cm)
     int long_align = 0;           // wider table elements, larger NFA limit (-Ca)
     int use_read = 0;             // scanner reads input with read() (-Cr, -f, -F)
-    int self_loops = 0;           // full and fast tables: a state that moves into itself loops on its own (-Cs)
+    // -Cs: full and fast tables loop on their own in a state that moves into itself.
+    int self_loops = 0;
     int max_dfa_states = 0;       // --max-dfa-states bound, 0 for none
     int csize = -1;               // character-set size 128 or 256; -1 until check_options
     int interactive = -1;         // 1 interactive, 0 batch; -1 until check_options

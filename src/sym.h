@@ -55,7 +55,8 @@ int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_de
 hash_entry* findsym(const char* sym, hash_table table, int table_size);  // never null
 void ndinstal(SymbolTables& symbols, const char* name,
               const unsigned char* definition);  // name definition
-const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd);   // definition text, null if undefined
+// The definition text of a name, null if it is undefined.
+const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd);
 // Declares a start condition in the tables and in scs, with its two
 // epsilon states made by build.
 void scinstal(NfaBuilder& build, SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg);

@@ -51,7 +51,8 @@ struct UnicodeClasses {
 };
 
 int uclass_new(UnicodeClasses& classes);                    // a new empty class, its number
-void uclass_fold(UnicodeClasses& classes, int n, bool case_ins);  // with case_ins, closes n over case folding (once)
+// With case_ins, closes class n over case folding (once).
+void uclass_fold(UnicodeClasses& classes, int n, bool case_ins);
 UnicodeClass& uclass(UnicodeClasses& classes, int n);       // class n
 
 // Adds the range lo..hi of TOK_CHAR values to class n.  Raw bytes (always

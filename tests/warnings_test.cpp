@@ -12,12 +12,13 @@
 //               judged like strict.
 // A warning located in the specification (scan.l) is the user's, not ours,
 // under strict and everything, and so is one on a use of a macro the
-// specification defines or about a name the user's prefix made reserved.  The case's user code gets the same kind of
-// driver main as in the conformance test, so the code a program really uses
-// is compiled.  The standards are checked with -fsyntax-only; one optimised
-// compile per compiler adds the warnings that only the optimiser finds.  A
-// case opts out of option sets with its "conformance-skip:" comment, and
-// out of the C++ compiles of a C scanner with "as-cxx".
+// specification defines or about a name the user's prefix made reserved.
+// The case's user code gets the same kind of driver main as in the
+// conformance test, so the code a program really uses is compiled.  The
+// standards are checked with -fsyntax-only; one optimised compile per
+// compiler adds the warnings that only the optimiser finds.  A case opts
+// out of option sets with its "conformance-skip:" comment, and out of the
+// C++ compiles of a C scanner with "as-cxx".
 //
 // One test per (case, option set); a failure names the compiler, the
 // language standard, the flag set and the compiler's message.  CTest runs
