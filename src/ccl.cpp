@@ -231,12 +231,3 @@ void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp)
     print_ranges(file, csize, [&ccls, cclp](int i) { return ccl_contains(ccls, cclp, i) != 0; });
 }
 
-// --- transitional ------------------------------------------------------------
-int cclinit() { return cclinit(specification.ccls); }
-void ccladd(int cclp, int ch) { ccladd(specification.ccls, settings.csize, cclp, ch); }
-void cclnegate(int cclp) { cclnegate(specification.ccls, cclp); }
-int ccl_contains(int cclp, int ch) { return ccl_contains(specification.ccls, cclp, ch); }
-int ccl_set_diff(int a, int b) { return ccl_set_diff(specification.ccls, settings.csize, a, b); }
-int ccl_set_union(int a, int b) { return ccl_set_union(specification.ccls, settings.csize, a, b); }
-void list_character_set(FILE* file, const int cset[]) { list_character_set(file, settings.csize, cset); }
-// --- end transitional --------------------------------------------------------

@@ -79,16 +79,5 @@ private:
 void list_character_set(FILE* file, int csize, const int cset[]);   // "[ a-c  x ]" of cset[0..csize-1]
 void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp);  // one class in the same form
 
-// --- transitional ------------------------------------------------------------
-// The former forms over the global specification and settings; they go
-// once their callers pass the records.
-int cclinit();
-void ccladd(int cclp, int ch);
-void cclnegate(int cclp);
-int ccl_contains(int cclp, int ch);
-int ccl_set_diff(int a, int b);
-int ccl_set_union(int a, int b);
-void list_character_set(FILE* file, const int cset[]);
-// --- end transitional --------------------------------------------------------
 
 #endif

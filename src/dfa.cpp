@@ -551,7 +551,7 @@ void SubsetConstruction::check_trailing_context(const int nfa_states[], int num_
         for (int j = 1; j <= nacc; ++j) {
             if (accset[j] & YY_TRAILING_HEAD_MASK) {
                 line_warning(_("dangerous trailing context"), rules.rule_linenum[ar]);
-                explain_dangerous_trailing_context(settings, specification, ar, accset[j] & ~YY_TRAILING_HEAD_MASK);
+                explain_dangerous_trailing_context(settings, spec, ar, accset[j] & ~YY_TRAILING_HEAD_MASK);
                 return;
             }
         }
@@ -795,6 +795,3 @@ void build_automata(const Settings& settings, Specification& spec, Automata& aut
     SubsetConstruction(settings, spec, automata, compress).ntod();
 }
 
-// --- transitional ------------------------------------------------------------
-bool full_table_is_wide() { return full_table_is_wide(automata.dfa.full_table); }
-// --- end transitional --------------------------------------------------------

@@ -288,9 +288,5 @@ void increase_max_dfas(DfaStore& dfa, CompressedTables& tbl);
 // Whether the full table's entries are 32-bit.
 bool full_table_is_wide(const FullTable& ft);
 
-// --- transitional ------------------------------------------------------------
-// The former form over the global records, for the emitting code.
-bool full_table_is_wide();
-// --- end transitional --------------------------------------------------------
 
 #endif

@@ -131,6 +131,3 @@ void ccl2ecl(CclStore& ccls, const EcsStore& ecs)
     }
 }
 
-// --- transitional ------------------------------------------------------------
-void ccl2ecl() { ccl2ecl(specification.ccls, specification.ecs); }
-// --- end transitional --------------------------------------------------------

@@ -554,7 +554,7 @@ void number_equivalence_classes(const Settings& settings, EcsStore& ecs)
     ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
 
     if (settings.useecs)
-        ccl2ecl();
+        ccl2ecl(ccls, ecs);
 }
 
 }   // namespace

@@ -18,11 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "buf.h"
 #include "diagnostics.h"
-#include "emit.h"
 #include "nfa.h"
-#include "reader.h"
 #include "spec.h"
 
 NfaStore& nfa = specification.nfa;
@@ -476,41 +473,3 @@ void dumpnfa(const NfaStore& nfa, int state1)
     std::fprintf(stderr, "%s", _("********** end of dump\n"));
 }
 
-// --- transitional ------------------------------------------------------------
-int current_state_type = KIND_NORMAL;
-int continued_action = 0;
-
-namespace {
-
-NfaBuilder global_builder()
-{
-    NfaBuilder b(settings, specification);
-    b.state_type = current_state_type;
-    return b;
-}
-
-}   // namespace
-
-int mkstate(int sym) { return global_builder().mkstate(sym); }
-void mkxtion(int statefrom, int stateto) { global_builder().mkxtion(statefrom, stateto); }
-int link_machines(int first, int last) { return global_builder().link_machines(first, last); }
-int mkbranch(int first, int second) { return global_builder().mkbranch(first, second); }
-int mkor(int first, int second) { return global_builder().mkor(first, second); }
-int mkopt(int mach) { return global_builder().mkopt(mach); }
-int mkposcl(int state) { return global_builder().mkposcl(state); }
-int mkclos(int state) { return global_builder().mkclos(state); }
-int dupmachine(int mach) { return global_builder().dupmachine(mach); }
-int copysingl(int singl, int num) { return global_builder().copysingl(singl, num); }
-int mkrep(int mach, int lb, int ub) { return global_builder().mkrep(mach, lb, ub); }
-void add_accept(int mach, int accepting_number) { global_builder().add_accept(mach, accepting_number); }
-void mark_beginning_as_normal(int mach) { global_builder().mark_beginning_as_normal(mach); }
-void new_rule() { global_builder().new_rule(input_position.line); }
-void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt, bool pcont_act)
-{
-    add_action(global_builder()
-                   .finish_rule(mach, variable_trail_rule, headcnt, trailcnt, pcont_act, input_position.line,
-                                continued_action)
-                   .c_str());
-    line_directive_out(nullptr, 1);
-}
-// --- end transitional --------------------------------------------------------

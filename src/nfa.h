@@ -103,28 +103,5 @@ private:
 bool matches_empty(const NfaStore& nfa, int mach);     // the empty string takes mach to its end
 void dumpnfa(const NfaStore& nfa, int state1);         // -T dump of every NFA state
 
-// --- transitional ------------------------------------------------------------
-// The former forms over the global specification and settings, with the
-// state type and continued-action flag below and the current input line.
-// The parser calls the NfaBuilder; they go once the tests do.
-extern int current_state_type;   // the state type they stamp on new states
-extern int continued_action;     // finish_rule: the rule's action is the next one's
-int mkstate(int sym);
-void mkxtion(int statefrom, int stateto);
-int link_machines(int first, int last);
-int mkbranch(int first, int second);
-int mkor(int first, int second);
-int mkopt(int mach);
-int mkposcl(int state);
-int mkclos(int state);
-int dupmachine(int mach);
-int copysingl(int singl, int num);
-int mkrep(int mach, int lb, int ub);
-void add_accept(int mach, int accepting_number);
-void mark_beginning_as_normal(int mach);
-void new_rule();
-void finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
-                 bool pcont_act);
-// --- end transitional --------------------------------------------------------
 
 #endif

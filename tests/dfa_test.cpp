@@ -935,35 +935,26 @@ TEST_F(DfaTest, BackingUpReportListsAtMostAHundredLines)
     EXPECT_EQ(text, expected + "\n");
 }
 
-// The explanation that follows the warning reads the rules of the run's
-// global specification, so this check runs over the global records.
-TEST(DfaGlobalRecordsTest, DangerousTrailingContextAtMostOncePerState)
+// The warning names the rule's line; the explanation after it reads the
+// construction's own rules.  The located message takes the file name from
+// the process's input position.
+TEST_F(DfaTest, DangerousTrailingContextAtMostOncePerState)
 {
-    settings.program_name = "sorn";
-    settings.csize = 256;
-    settings.useecs = 0;
-    settings.nowarn = 0;
     input_position.file = "scan.l";
     input_position.line = 1;
-    current_state_type = KIND_NORMAL;
-    nfa = NfaStore{};
-    rules = RuleTable{};
-    nfa.allocate_initial(false);
-    rules.allocate_initial();
-    TableCompressor compress(settings, specification.ecs, automata);
-    SubsetConstruction construction(settings, specification, automata, compress);
 
     rules.num_rules = 2;
     rules.rule_type[1] = RULE_VARIABLE;
     rules.rule_linenum[1] = 4;
     rules.rule_type[2] = RULE_NORMAL;
     rules.rule_linenum[2] = 9;
-    current_state_type = KIND_TRAILING;
-    const int t1 = mkstate('a'), t2 = mkstate('b'), t3 = mkstate('c');
-    current_state_type = KIND_NORMAL;
-    const int n1 = mkstate('d');
+    build.state_type = KIND_TRAILING;
+    const int t1 = build.mkstate('a'), t2 = build.mkstate('b'), t3 = build.mkstate('c');
+    build.state_type = KIND_NORMAL;
+    const int n1 = build.mkstate('d');
     nfa.assoc_rule[t1] = nfa.assoc_rule[t2] = nfa.assoc_rule[n1] = 1;
     nfa.assoc_rule[t3] = 2;   // trailing, but not a variable rule
+    specification.pattern_texts = {"", "ab*/b*", "c/d"};
 
     struct Case {
         std::vector<int> set;
@@ -990,6 +981,9 @@ TEST(DfaGlobalRecordsTest, DangerousTrailingContextAtMostOncePerState)
         EXPECT_EQ(n, c.warnings) << err;
         if (c.warnings) {
             EXPECT_NE(err.find("scan.l:4: warning, dangerous trailing context"), std::string::npos)
+                << err;
+            EXPECT_NE(err.find("scan.l:4: note: the head \"ab*\" can end while the trailing context \"b*\""),
+                      std::string::npos)
                 << err;
         }
     }
