@@ -79,5 +79,4 @@ private:
 void list_character_set(FILE* file, int csize, const int cset[]);   // "[ a-c  x ]" of cset[0..csize-1]
 void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp);  // one class in the same form
 
-
 #endif

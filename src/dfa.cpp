@@ -151,9 +151,6 @@ void full_table_row(FullTable& ft, const DfaStore& dfa, int ds, const int state[
 
 }   // namespace
 
-// Whether the full table's entries are 32-bit.
-bool full_table_is_wide(const FullTable& ft) { return ft.wide_entries; }
-
 // A separate NUL-transition table is used when NUL is alone in the highest
 // class and the rows would otherwise be one column too wide: every
 // character has a class of its own, or (full tables) the number of classes

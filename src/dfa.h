@@ -285,8 +285,4 @@ void build_automata(const Settings& settings, Specification& spec, Automata& aut
 // base and def with them).
 void increase_max_dfas(DfaStore& dfa, CompressedTables& tbl);
 
-// Whether the full table's entries are 32-bit.
-bool full_table_is_wide(const FullTable& ft);
-
-
 #endif

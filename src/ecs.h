@@ -27,5 +27,4 @@ void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],
 int cre8ecs(int fwd[], int bck[], int num);      // number the classes, their count
 void ccl2ecl(CclStore& ccls, const EcsStore& ecs);   // class members -> class numbers
 
-
 #endif

@@ -103,5 +103,4 @@ private:
 bool matches_empty(const NfaStore& nfa, int mach);     // the empty string takes mach to its end
 void dumpnfa(const NfaStore& nfa, int state1);         // -T dump of every NFA state
 
-
 #endif
