@@ -16,7 +16,6 @@
 #include "diagnostics.h"
 #include "spec.h"
 
-CclStore& ccls = specification.ccls;
 
 namespace {
 

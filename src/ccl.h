@@ -52,7 +52,6 @@ struct CclStore {
 
     void allocate_initial();          // the start-up capacities, 100 classes of 500 members
 };
-extern CclStore& ccls;   // specification.ccls, until every user takes the record as a parameter
 
 int cclinit(CclStore& ccls);                             // new empty class, its number
 void check_char(int c, int csize);                       // lerrsf unless c < csize

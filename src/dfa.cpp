@@ -26,7 +26,6 @@
 #include "tblcmp.h"
 
 Automata automata;
-DfaStore& dfa = automata.dfa;
 
 namespace {
 

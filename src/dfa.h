@@ -222,8 +222,6 @@ struct Automata {
     void allocate_initial();   // the start-up capacities of both (1000 states, 2000 slots)
 };
 extern Automata automata;        // the run's automata, until every user takes the record as a parameter
-extern DfaStore& dfa;            // automata.dfa, likewise
-extern CompressedTables& tbl;    // automata.tbl, likewise
 
 class TableCompressor;
 

@@ -18,7 +18,6 @@
 #include "ecs.h"
 #include "spec.h"
 
-EcsStore& ecs = specification.ecs;
 
 // Takes tch out of its class into a class of its own.
 void mkechar(int tch, int fwd[], int bck[])

@@ -19,7 +19,6 @@ struct EcsStore {
     int NUL_ec = 0;                    // class of NUL, positive
     int nummecs = 0;                   // meta-equivalence classes
 };
-extern EcsStore& ecs;   // specification.ecs, until every user takes the record as a parameter
 
 void mkechar(int tch, int fwd[], int bck[]);     // move tch into a class of its own
 void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],

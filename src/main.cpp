@@ -246,11 +246,11 @@ void set_up_initial_allocations()
     specification.rules.allocate_initial();
 
     specification.scs.current_max_scs = 40;
-    allocate_array(scs.scset, scs.current_max_scs);
-    allocate_array(scs.scbol, scs.current_max_scs);
-    allocate_array(scs.scxclu, scs.current_max_scs);
-    allocate_array(scs.sceof, scs.current_max_scs);
-    allocate_array(scs.scname, scs.current_max_scs);
+    allocate_array(specification.scs.scset, specification.scs.current_max_scs);
+    allocate_array(specification.scs.scbol, specification.scs.current_max_scs);
+    allocate_array(specification.scs.scxclu, specification.scs.current_max_scs);
+    allocate_array(specification.scs.sceof, specification.scs.current_max_scs);
+    allocate_array(specification.scs.scname, specification.scs.current_max_scs);
 
     specification.ccls.allocate_initial();
     automata.allocate_initial();
@@ -379,7 +379,7 @@ void write_statistics(FILE* file)
 
     std::fprintf(file, _("  %d/%d NFA states\n"), specification.nfa.lastnfa, specification.nfa.current_mns);
     std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), automata.dfa.lastdfa, automata.dfa.current_max_dfas,
-                 dfa.totnst);
+                 automata.dfa.totnst);
     std::fprintf(file, _("  %d rules\n"), specification.rules.num_rules + specification.rules.num_eof_rules - 1);
 
     if (num_backing_up() == 0)
@@ -389,23 +389,23 @@ void write_statistics(FILE* file)
     else
         std::fprintf(file, "%s", _("  Compressed tables always back-up\n"));
 
-    if (rules.bol_needed)
+    if (specification.rules.bol_needed)
         std::fprintf(file, "%s", _("  Beginning-of-line patterns used\n"));
 
     std::fprintf(file, _("  %d/%d start conditions\n"), specification.scs.lastsc, specification.scs.current_max_scs);
-    std::fprintf(file, _("  %d epsilon states, %d double epsilon states\n"), nfa.numeps, nfa.eps2);
+    std::fprintf(file, _("  %d epsilon states, %d double epsilon states\n"), specification.nfa.numeps, specification.nfa.eps2);
 
     if (specification.ccls.lastccl == 0) {
         std::fprintf(file, "%s", _("  no character classes\n"));
     } else {
-        int last = ccls.lastccl;
+        int last = specification.ccls.lastccl;
         std::fprintf(file, _("  %d/%d character classes needed %d/%d words of storage, %d reused\n"),
-                     last, ccls.current_maxccls, ccls.cclmap[last] + ccls.ccllen[last],
-                     ccls.current_max_ccl_tbl_size, ccls.cclreuse);
+                     last, specification.ccls.current_maxccls, specification.ccls.cclmap[last] + specification.ccls.ccllen[last],
+                     specification.ccls.current_max_ccl_tbl_size, specification.ccls.cclreuse);
     }
 
-    std::fprintf(file, _("  %d state/nextstate pairs created\n"), dfa.numsnpairs);
-    std::fprintf(file, _("  %d/%d unique/duplicate transitions\n"), dfa.numuniq, dfa.numdup);
+    std::fprintf(file, _("  %d state/nextstate pairs created\n"), automata.dfa.numsnpairs);
+    std::fprintf(file, _("  %d/%d unique/duplicate transitions\n"), automata.dfa.numuniq, automata.dfa.numdup);
 
     int tblsiz;
     if (settings.fulltbl) {
@@ -413,16 +413,16 @@ void write_statistics(FILE* file)
         std::fprintf(file, _("  %d table entries\n"), tblsiz);
     } else {
         tblsiz = 2 * (automata.dfa.lastdfa + automata.tbl.numtemps) + 2 * automata.tbl.tblend;
-        std::fprintf(file, _("  %d/%d base-def entries created\n"), dfa.lastdfa + tbl.numtemps,
-                     dfa.current_max_dfas);
-        std::fprintf(file, _("  %d/%d (peak %d) nxt-chk entries created\n"), tbl.tblend,
-                     tbl.current_max_xpairs, tbl.peakpairs);
+        std::fprintf(file, _("  %d/%d base-def entries created\n"), automata.dfa.lastdfa + automata.tbl.numtemps,
+                     automata.dfa.current_max_dfas);
+        std::fprintf(file, _("  %d/%d (peak %d) nxt-chk entries created\n"), automata.tbl.tblend,
+                     automata.tbl.current_max_xpairs, automata.tbl.peakpairs);
         std::fprintf(file, _("  %d/%d (peak %d) template nxt-chk entries created\n"),
                      automata.tbl.numtemps * specification.ecs.nummecs, automata.tbl.current_max_template_xpairs,
-                     tbl.numtemps * ecs.numecs);
+                     automata.tbl.numtemps * specification.ecs.numecs);
         std::fprintf(file, _("  %d empty table entries\n"), output.nummt);
-        std::fprintf(file, _("  %d protos created\n"), tbl.numprots);
-        std::fprintf(file, _("  %d templates created, %d uses\n"), tbl.numtemps, output.tmpuses);
+        std::fprintf(file, _("  %d protos created\n"), automata.tbl.numprots);
+        std::fprintf(file, _("  %d templates created, %d uses\n"), automata.tbl.numtemps, output.tmpuses);
     }
 
     if (settings.useecs) {
@@ -431,11 +431,11 @@ void write_statistics(FILE* file)
     }
     if (settings.usemecs) {
         tblsiz += specification.ecs.numecs;
-        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), ecs.nummecs, settings.csize);
+        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), specification.ecs.nummecs, settings.csize);
     }
 
-    std::fprintf(file, _("  %d (%d saved) hash collisions, %d DFAs equal\n"), dfa.hshcol,
-                 dfa.hshsave, dfa.dfaeql);
+    std::fprintf(file, _("  %d (%d saved) hash collisions, %d DFAs equal\n"), automata.dfa.hshcol,
+                 automata.dfa.hshsave, automata.dfa.dfaeql);
     std::fprintf(file, _("  %d sets of reallocations needed\n"), num_reallocs);
     std::fprintf(file, _("  %d total table entries needed\n"), tblsiz);
 }
@@ -543,7 +543,7 @@ void write_section1_declarations(const Settings& settings, Emitter& em)
 
 // Numbers the equivalence classes (or gives every character its own) and
 // records the class of NUL, which stands at index csize during the build.
-void number_equivalence_classes(const Settings& settings, EcsStore& ecs)
+void number_equivalence_classes(const Settings& settings, CclStore& ccls, EcsStore& ecs)
 {
     if (settings.useecs)
         ecs.numecs = cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize);
@@ -612,7 +612,7 @@ void readin(Settings& settings, Specification& spec)
     if (!settings.C_plus_plus && settings.yyclass)
         sornerror(_("%option yyclass only meaningful for C++ scanners"));
 
-    number_equivalence_classes(settings, spec.ecs);
+    number_equivalence_classes(settings, spec.ccls, spec.ecs);
     read_user_code(reader);
 }
 
@@ -686,14 +686,14 @@ void init_equivalence_lists()
     if (settings.useecs) {
         specification.ecs.ecgroup[1] = NO_TRANS;
         for (int c = 2; c <= settings.csize; ++c) {
-            ecs.ecgroup[c] = c - 1;
-            ecs.nextecm[c - 1] = c;
+            specification.ecs.ecgroup[c] = c - 1;
+            specification.ecs.nextecm[c - 1] = c;
         }
-        ecs.nextecm[settings.csize] = NO_TRANS;
+        specification.ecs.nextecm[settings.csize] = NO_TRANS;
     } else {
         for (int c = 1; c <= settings.csize; ++c) {
             specification.ecs.ecgroup[c] = c;
-            ecs.nextecm[c] = NO_SUBSCRIPT;
+            specification.ecs.nextecm[c] = NO_SUBSCRIPT;
         }
     }
 }

@@ -22,8 +22,6 @@
 #include "nfa.h"
 #include "spec.h"
 
-NfaStore& nfa = specification.nfa;
-RuleTable& rules = specification.rules;
 
 namespace {
 

@@ -32,7 +32,6 @@ struct NfaStore {
     // with long_align MAXIMUM_MNS_LONG.
     void allocate_initial(bool long_align);
 };
-extern NfaStore& nfa;   // specification.nfa, until every user takes the record as a parameter
 
 // Rules are numbered 1..num_rules; the four arrays have current_max_rules
 // elements and grow by 100 (new_rule).
@@ -50,7 +49,6 @@ struct RuleTable {
 
     void allocate_initial();         // the start-up capacity, 100 rules
 };
-extern RuleTable& rules;   // specification.rules, until every user takes the record as a parameter
 
 // The machine constructors of the rule parser, over the NFA, the rule
 // table, the classes and the equivalence classes of one Specification.  A machine is

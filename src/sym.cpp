@@ -14,7 +14,6 @@
 
 #include "sorndef.h"
 
-ScTable& scs = specification.scs;
 
 namespace {
 

@@ -47,7 +47,6 @@ struct ScTable {
     int lastsc = 0;              // conditions so far
     int current_max_scs = 0;     // size of the five arrays (40, +40)
 };
-extern ScTable& scs;   // specification.scs, until every user takes the record as a parameter
 
 int hashfunct(const char* str, int hash_size);   // bucket of str
 int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def,

@@ -29,7 +29,6 @@
 
 #include "tblcmp.h"
 
-CompressedTables& tbl = automata.tbl;
 
 namespace {
 

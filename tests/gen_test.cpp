@@ -425,10 +425,10 @@ struct Snapshot {
     int num_backing_up;
 
     Snapshot()
-        : base(tbl.base), def(tbl.def), nxt(tbl.nxt), chk(tbl.chk), ecgroup(std::begin(ecs.ecgroup), std::end(ecs.ecgroup)),
-          accsiz(dfa.accsiz), num_backing_up(dfa.num_backing_up)
+        : base(automata.tbl.base), def(automata.tbl.def), nxt(automata.tbl.nxt), chk(automata.tbl.chk), ecgroup(std::begin(specification.ecs.ecgroup), std::end(specification.ecs.ecgroup)),
+          accsiz(automata.dfa.accsiz), num_backing_up(automata.dfa.num_backing_up)
     {
-        for (const dfaacc_union& a : dfa.dfaacc) {
+        for (const dfaacc_union& a : automata.dfa.dfaacc) {
             accepting.push_back(a.dfaacc_state);
             accepting_sets.push_back(a.dfaacc_set);
         }
