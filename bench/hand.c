@@ -69,7 +69,9 @@ static void scan(const unsigned char *s, const unsigned char *end)
         int c = *s;
         size_t len;
         switch (c) {
-        case ' ': case '\t': case '\n':
+        case ' ':
+        case '\t':
+        case '\n':
             while (p < end && (*p == ' ' || *p == '\t' || *p == '\n'))
                 p++;
             token(WS, (size_t) (p - s));

@@ -2,8 +2,8 @@
 #include <stdio.h>
 #include <stdint.h>
 
-static const char *const kind_names[] = {"keyword", "ident", "number", "string", "char",
-                                         "comment", "linecomment", "operator", "ws", "other"};
+static const char *const kind_names[] = {"keyword", "ident",       "number",   "string", "char",
+                                         "comment", "linecomment", "operator", "ws",     "other"};
 
 static void report(const unsigned long *counts, uint32_t checksum)
 {

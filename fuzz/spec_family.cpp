@@ -124,8 +124,7 @@ class Family {
 public:
     Family(std::uint64_t seed, int index, bool reject, bool high_bytes)
         : rng{seed * 1000003u + static_cast<std::uint64_t>(index)}, reject_ok(reject), eight_bit(high_bytes)
-    {
-    }
+    {}
     void write(std::FILE* spec, std::FILE* sample);
 
 private:
@@ -240,9 +239,7 @@ Pattern Family::pattern(int depth)
 void Family::make_sample(const Pattern& p, std::string& out)
 {
     switch (p.kind) {
-    case Pattern::Literal:
-        out += p.literal;
-        break;
+    case Pattern::Literal: out += p.literal; break;
     case Pattern::Sequence:
         for (const Pattern& part : p.parts)
             make_sample(part, out);
@@ -279,23 +276,18 @@ std::string Family::action(int rule, bool may_reject)
     std::string show = "printf(\"<" + n + ":\"); ECHO; printf(\">\");";
     if (use_lineno && rng.chance(30))
         show += " printf(\"@%d\", yylineno);";
-    const std::string target = conditions[static_cast<std::size_t>(rng.below(static_cast<int>(conditions.size())))];
+    const std::string target =
+        conditions[static_cast<std::size_t>(rng.below(static_cast<int>(conditions.size())))];
     if (reject_ok && may_reject && rng.chance(25))
         return "{ printf(\"<" + n + "!\"); ECHO; printf(\">\"); REJECT; }";
     switch (rng.below(16)) {
-    case 1:
-        return "{ printf(\"<" + n + "+>\"); yymore(); }";
-    case 2:
-        return "{ " + show + " if (yyleng > 1) yyless(yyleng / 2); }";
+    case 1: return "{ printf(\"<" + n + "+>\"); yymore(); }";
+    case 2: return "{ " + show + " if (yyleng > 1) yyless(yyleng / 2); }";
     case 3:
-    case 4:
-        return "{ " + show + " BEGIN(" + target + "); }";
-    case 5:
-        return "{ " + show + " if (yyleng > 1) unput(yytext[0]); }";
-    case 6:
-        return "{ int c; " + show + " c = FZ_INPUT(); printf(\"(%d)\", c); }";
-    case 7:
-        return "{ " + show + " return " + n + "; }";
+    case 4: return "{ " + show + " BEGIN(" + target + "); }";
+    case 5: return "{ " + show + " if (yyleng > 1) unput(yytext[0]); }";
+    case 6: return "{ int c; " + show + " c = FZ_INPUT(); printf(\"(%d)\", c); }";
+    case 7: return "{ " + show + " return " + n + "; }";
     case 8:
         if (use_stack)
             return "{ " + show + " FZ_PUSH(" + target + "); }";
@@ -304,12 +296,9 @@ std::string Family::action(int rule, bool may_reject)
         if (use_stack)
             return "{ " + show + " FZ_POP(); }";
         return "ECHO;";
-    case 10:
-        return rng.chance(20) ? "{ " + show + " yyterminate(); }" : ";";
-    case 11:
-        return "{ " + show + " yy_set_bol(" + std::to_string(rng.below(2)) + "); }";
-    default:
-        return "{ " + show + " }";
+    case 10: return rng.chance(20) ? "{ " + show + " yyterminate(); }" : ";";
+    case 11: return "{ " + show + " yy_set_bol(" + std::to_string(rng.below(2)) + "); }";
+    default: return "{ " + show + " }";
     }
 }
 
@@ -411,11 +400,12 @@ void Family::write(std::FILE* spec, std::FILE* sample)
         if (!rng.chance(40))
             continue;
         if (i > 0 && rng.chance(40))
-            std::fprintf(spec, "<%s><<EOF>>\t{ printf(\"<eof %s>\"); BEGIN(INITIAL); }\n", conditions[i].c_str(),
-                         conditions[i].c_str());
+            std::fprintf(spec, "<%s><<EOF>>\t{ printf(\"<eof %s>\"); BEGIN(INITIAL); }\n",
+                         conditions[i].c_str(), conditions[i].c_str());
         else
-            std::fprintf(spec, "<%s><<EOF>>\t{ printf(\"<eof %s%s>\"%s); yyterminate(); }\n", conditions[i].c_str(),
-                         conditions[i].c_str(), use_lineno ? " @%d" : "", use_lineno ? ", yylineno" : "");
+            std::fprintf(spec, "<%s><<EOF>>\t{ printf(\"<eof %s%s>\"%s); yyterminate(); }\n",
+                         conditions[i].c_str(), conditions[i].c_str(), use_lineno ? " @%d" : "",
+                         use_lineno ? ", yylineno" : "");
     }
     std::fprintf(spec, "%%%%\n");
 

@@ -136,7 +136,8 @@ Buf* buf_strdefine(Buf* buf, const char* str, const char* def)
 
 Buf* buf_linedir(Buf* buf, const char* filename, int lineno)
 {
-    std::string directive = "#line " + std::to_string(lineno) + " \"" + directive_file_name(filename) + "\"\n";
+    std::string directive =
+        "#line " + std::to_string(lineno) + " \"" + directive_file_name(filename) + "\"\n";
     return buf_strappend(buf, directive.c_str());
 }
 

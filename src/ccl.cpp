@@ -16,7 +16,6 @@
 #include "diagnostics.h"
 #include "spec.h"
 
-
 namespace {
 
 constexpr int MAX_CCLS_INCREMENT = 100;          // growth step of the per-class arrays
@@ -158,10 +157,7 @@ int ccl_set_union(CclStore& ccls, int csize, int a, int b)
     return d;
 }
 
-int has_case(int c)
-{
-    return std::islower(c) || std::isupper(c);
-}
+int has_case(int c) { return std::islower(c) || std::isupper(c); }
 
 int reverse_case(int c)
 {
@@ -229,4 +225,3 @@ void dump_cclp(FILE* file, const CclStore& ccls, int csize, int cclp)
 {
     print_ranges(file, csize, [&ccls, cclp](int i) { return ccl_contains(ccls, cclp, i) != 0; });
 }
-

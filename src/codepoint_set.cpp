@@ -9,9 +9,8 @@ namespace {
 void insert_range(std::vector<CodePointRange>& rs, code_point lo, code_point hi)
 {
     // First range that ends at or after lo - 1 (could touch or overlap).
-    auto first = std::lower_bound(rs.begin(), rs.end(), lo, [](const CodePointRange& r, code_point v) {
-        return r.hi + 1 < v;
-    });
+    auto first = std::lower_bound(rs.begin(), rs.end(), lo,
+                                  [](const CodePointRange& r, code_point v) { return r.hi + 1 < v; });
     auto last = first;
     while (last != rs.end() && last->lo <= hi + 1) {
         lo = std::min(lo, last->lo);
@@ -95,10 +94,7 @@ std::size_t CodePointSet::size() const
     return n;
 }
 
-int utf8_length(code_point c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
+int utf8_length(code_point c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 int utf8_encode(code_point c, unsigned char* out)
 {

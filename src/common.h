@@ -2,7 +2,6 @@
 #ifndef SORN_COMMON_H
 #define SORN_COMMON_H
 
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>

@@ -91,12 +91,11 @@ int index_find(const StateIndex& ix, const DfaStore& dfa, const int sns[], int n
 
 }   // namespace
 
-SubsetConstruction::SubsetConstruction(const Settings& settings_, Specification& spec_,
-                                       Automata& automata, TableCompressor& compress_)
-    : settings(settings_), spec(spec_), nfa(spec_.nfa), rules(spec_.rules), ccls(spec_.ccls),
-      ecs(spec_.ecs), scs(spec_.scs), dfa(automata.dfa), tbl(automata.tbl), compress(compress_)
-{
-}
+SubsetConstruction::SubsetConstruction(const Settings& settings_, Specification& spec_, Automata& automata,
+                                       TableCompressor& compress_)
+    : settings(settings_), spec(spec_), nfa(spec_.nfa), rules(spec_.rules), ccls(spec_.ccls), ecs(spec_.ecs),
+      scs(spec_.scs), dfa(automata.dfa), tbl(automata.tbl), compress(compress_)
+{}
 
 // Grows the NFA-set work arrays (the set being closed and the stack).
 void SubsetConstruction::grow_dfa_size(std::vector<int>& t)
@@ -142,8 +141,7 @@ void full_table_begin(FullTable& ft, const DfaStore& dfa, const EcsStore& ecs)
 // in that state's own row), then the targets, a jam written as -ds.
 void full_table_row(FullTable& ft, const DfaStore& dfa, int ds, const int state[])
 {
-    full_table_put(ft, ds == dfa.end_of_buffer_state ? -dfa.end_of_buffer_state
-                                                     : dfa.end_of_buffer_state);
+    full_table_put(ft, ds == dfa.end_of_buffer_state ? -dfa.end_of_buffer_state : dfa.end_of_buffer_state);
     for (int i = 1; i < ft.num_full_table_rows; ++i)
         full_table_put(ft, state[i] ? state[i] : -ds);
 }
@@ -170,8 +168,8 @@ bool SubsetConstruction::use_nul_table() const
 
 // Counts a newly made state in the statistics and checks its trailing
 // context.
-void SubsetConstruction::count_new_state(const std::vector<int>& nset, int numstates,
-                                         const int accset[], int nacc)
+void SubsetConstruction::count_new_state(const std::vector<int>& nset, int numstates, const int accset[],
+                                         int nacc)
 {
     dfa.numas += nacc;
     dfa.totnst += numstates;
@@ -392,8 +390,7 @@ int SubsetConstruction::snstods(int sns[], int numstates, int accset[], int nacc
 // duplist[c] = the next lower class of c's group, 0 for the first of a
 // group.  The groups are refined state by state with the partition lists
 // of the equivalence classes (dupfwd forward, duplist backward).
-void SubsetConstruction::sympartition(const int ds[], int numstates, int symlist[],
-                                      int duplist[]) const
+void SubsetConstruction::sympartition(const int ds[], int numstates, int symlist[], int duplist[]) const
 {
     int dupfwd[CSIZE_MAX + 1];
     const int numecs = ecs.numecs;
@@ -454,8 +451,7 @@ void SubsetConstruction::sympartition(const int ds[], int numstates, int symlist
 // on class transsym, in the order of ds.  Class members are ascending (NUL,
 // stored as 0, read as NUL_ec), so each walk stops at the first member
 // above transsym.
-int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym,
-                                     std::vector<int>& nset) const
+int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym, std::vector<int>& nset) const
 {
     const int* const transchar = nfa.transchar.data();
     const int* const trans1 = nfa.trans1.data();
@@ -509,8 +505,8 @@ int SubsetConstruction::symfollowset(const int ds[], int dsize, int transsym,
 // row by class, NUL's transition still in it.
 void SubsetConstruction::check_for_backing_up(int ds, const int state[])
 {
-    const bool accepting = spec.reject ? !dfa.dfaacc[ds].dfaacc_set.empty()
-                                  : dfa.dfaacc[ds].dfaacc_state != 0;
+    const bool accepting =
+        spec.reject ? !dfa.dfaacc[ds].dfaacc_set.empty() : dfa.dfaacc[ds].dfaacc_state != 0;
     if (accepting)
         return;
 
@@ -536,8 +532,8 @@ void SubsetConstruction::check_for_backing_up(int ds, const int state[])
 // trailing-context rule while the end of some rule's head is also reached:
 // the scanner cannot tell where the head ends.  At most one warning per
 // state, at the line of the first such trailing state.
-void SubsetConstruction::check_trailing_context(const int nfa_states[], int num_states,
-                                                const int accset[], int nacc) const
+void SubsetConstruction::check_trailing_context(const int nfa_states[], int num_states, const int accset[],
+                                                int nacc) const
 {
     for (int i = 1; i <= num_states; ++i) {
         const int ns = nfa_states[i];
@@ -616,8 +612,8 @@ void SubsetConstruction::ntod()
     DfaStore& dfa = this->dfa;
     const int numecs = ecs.numecs;
     // Each distinct NFA state contributes at most one accepting number.
-    std::vector<int> accset(static_cast<std::size_t>(
-        std::max(2 * (rules.num_rules + 1), nfa.lastnfa + 2 * scs.lastsc + 1)));
+    std::vector<int> accset(
+        static_cast<std::size_t>(std::max(2 * (rules.num_rules + 1), nfa.lastnfa + 2 * scs.lastsc + 1)));
     std::vector<int> nset;
     allocate_array(nset, dfa.current_max_dfa_size);
 
@@ -662,7 +658,8 @@ void SubsetConstruction::ntod()
     for (int i = 1; i <= num_start_states; ++i) {
         const int k = (i + 1) / 2;
         numstates = 1;
-        nset[1] = (i % 2 == 1) ? scs.scset[k] : NfaBuilder(settings, spec).mkbranch(scs.scbol[k], scs.scset[k]);
+        nset[1] =
+            (i % 2 == 1) ? scs.scset[k] : NfaBuilder(settings, spec).mkbranch(scs.scbol[k], scs.scset[k]);
         epsclosure(nset, &numstates, accset.data(), &nacc, &hashval);
         if (snstods(nset.data(), numstates, accset.data(), nacc, hashval, &ds)) {
             ++todo_next;
@@ -790,4 +787,3 @@ void build_automata(const Settings& settings, Specification& spec, Automata& aut
     TableCompressor compress(settings, spec.ecs, automata);
     SubsetConstruction(settings, spec, automata, compress).ntod();
 }
-

@@ -236,17 +236,17 @@ public:
     void ntod();                                                 // the whole construction
     // epsclosure closes t[1..*ns_addr] in place (t grows with current_max_dfa_size);
     // accset needs room for one number per accepting NFA state reached.
-    std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[],
-                                 int* nacc_addr, int* hv_addr);
-    int snstods(int sns[], int numstates, int accset[], int nacc,
-                int hashval, int* newds_addr);                   // finds or makes the DFA state; 1 if new
+    std::vector<int>& epsclosure(std::vector<int>& t, int* ns_addr, int accset[], int* nacc_addr,
+                                 int* hv_addr);
+    int snstods(int sns[], int numstates, int accset[], int nacc, int hashval,
+                int* newds_addr);                   // finds or makes the DFA state; 1 if new
     void sympartition(const int ds[], int numstates, int symlist[],
                       int duplist[]) const;                      // groups classes with equal transitions
     int symfollowset(const int ds[], int dsize, int transsym,
                      std::vector<int>& nset) const;              // nset[1..] = NFA moves on transsym
     void check_for_backing_up(int ds, const int state[]);        // counts/reports a non-accepting state
-    void check_trailing_context(const int nfa_states[], int num_states,
-                                const int accset[], int nacc) const;   // "dangerous trailing context"
+    void check_trailing_context(const int nfa_states[], int num_states, const int accset[],
+                                int nacc) const;   // "dangerous trailing context"
     void dump_associated_rules(FILE* file, int ds) const;        // rule lines of a DFA state
     void dump_transitions(FILE* file, const int state[]) const;  // out- and jam-transitions of a row
 

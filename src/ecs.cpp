@@ -18,7 +18,6 @@
 #include "ecs.h"
 #include "spec.h"
 
-
 // Takes tch out of its class into a class of its own.
 void mkechar(int tch, int fwd[], int bck[])
 {
@@ -35,8 +34,7 @@ void mkechar(int tch, int fwd[], int bck[])
 // heads in the walk, the listed members of m's class move with m into a new
 // class; the rest stay behind in the old one.  cclflags marks list positions
 // already placed.
-void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],
-            int llsiz, int NUL_mapping)
+void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[], int llsiz, int NUL_mapping)
 {
     // A list holds each element once (ccladd keeps classes free of
     // repeats), so at most CSIZE_MAX of them.
@@ -129,4 +127,3 @@ void ccl2ecl(CclStore& ccls, const EcsStore& ecs)
         ccls.ccllen[i] = newlen;
     }
 }
-

@@ -21,8 +21,8 @@ struct EcsStore {
 };
 
 void mkechar(int tch, int fwd[], int bck[]);     // move tch into a class of its own
-void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[],
-            int llsiz, int NUL_mapping);         // split classes by an ascending list
+void mkeccl(const ccl_member cclmembers[], int lenccl, int fwd[], int bck[], int llsiz,
+            int NUL_mapping);         // split classes by an ascending list
 int cre8ecs(int fwd[], int bck[], int num);      // number the classes, their count
 void ccl2ecl(CclStore& ccls, const EcsStore& ecs);   // class members -> class numbers
 

@@ -22,8 +22,8 @@ namespace {
 // "line L ("text")" for a rule.
 std::string rule_reference(const Specification& spec, int rule)
 {
-    return "line " + std::to_string(spec.rules.rule_linenum[rule]) + " (\"" + rule_text_for_message(spec, rule) +
-           "\")";
+    return "line " + std::to_string(spec.rules.rule_linenum[rule]) + " (\"" +
+           rule_text_for_message(spec, rule) + "\")";
 }
 
 // One note line at `line`, the way warnings are written (and silenced).
@@ -35,10 +35,7 @@ void note(const Settings& settings, int line, const std::string& text)
 }
 
 // Whether NFA state s accepts for rule `rule` (not only its head).
-bool accepts_rule(const NfaStore& nfa, int s, int rule)
-{
-    return nfa.accptnum[s] == rule;
-}
+bool accepts_rule(const NfaStore& nfa, int s, int rule) { return nfa.accptnum[s] == rule; }
 
 // The offset of the '/' that starts the trailing context in a pattern's
 // text, skipping quoted strings, bracket expressions, escapes and repeat
@@ -170,17 +167,19 @@ void explain_unmatchable_rule(const Settings& settings, const Specification& spe
     }
 
     // A head that can only be empty leaves the rule no state to reach.
-    if (static_cast<std::size_t>(rule) < spec.empty_heads.size() && spec.empty_heads[static_cast<std::size_t>(rule)])
+    if (static_cast<std::size_t>(rule) < spec.empty_heads.size() &&
+        spec.empty_heads[static_cast<std::size_t>(rule)])
         reached = true;
     if (!accepted) {
-        note(settings, line, reached ? _("its pattern matches no input")
-                           : _("none of its start conditions reaches it"));
+        note(settings, line,
+             reached ? _("its pattern matches no input") : _("none of its start conditions reaches it"));
         return;
     }
     if (winners.empty())
         return;
     if (winners.size() == 1) {
-        note(settings, line, "rule at " + rule_reference(spec, *winners.begin()) + " matches everything it does");
+        note(settings, line,
+             "rule at " + rule_reference(spec, *winners.begin()) + " matches everything it does");
         return;
     }
     // Several rules share the work; name the first few.
@@ -189,7 +188,8 @@ void explain_unmatchable_rule(const Settings& settings, const Specification& spe
     for (int w : winners) {
         if (names.size() == shown)
             break;
-        names.push_back(std::to_string(rules.rule_linenum[w]) + " (\"" + rule_text_for_message(spec, w) + "\")");
+        names.push_back(std::to_string(rules.rule_linenum[w]) + " (\"" + rule_text_for_message(spec, w) +
+                        "\")");
     }
     std::string list;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -219,16 +219,18 @@ void explain_dangerous_trailing_context(const Settings& settings, const Specific
     }
 
     if (head_rule != rule && head_rule > 0 && head_rule <= rules.num_rules) {
-        note(settings, line, "the head of the rule at " + rule_reference(spec, head_rule) +
-                       " can end where this rule's trailing context" +
-                       (trail.empty() ? std::string() : " \"" + for_message(trail) + "\"") +
-                       " is still being matched");
+        note(settings, line,
+             "the head of the rule at " + rule_reference(spec, head_rule) +
+                 " can end where this rule's trailing context" +
+                 (trail.empty() ? std::string() : " \"" + for_message(trail) + "\"") +
+                 " is still being matched");
         return;
     }
     if (head.empty() || trail.empty()) {
         note(settings, line, "the end of its head cannot be told from the start of its trailing context");
         return;
     }
-    note(settings, line, "the head \"" + for_message(head) + "\" can end while the trailing context \"" +
-                   for_message(trail) + "\" is already being matched, so the scanner cannot tell where the head ends");
+    note(settings, line,
+         "the head \"" + for_message(head) + "\" can end while the trailing context \"" + for_message(trail) +
+             "\" is already being matched, so the scanner cannot tell where the head ends");
 }

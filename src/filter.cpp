@@ -177,15 +177,9 @@ void write_m4_prologue(FILE* stream)
     std::fputs("m4_define([[M4_YY_NOOP]])[[]]m4_dnl\n", stream);
 }
 
-const char* scanner_stream_name()
-{
-    return settings.outfilename ? settings.outfilename : "<stdout>";
-}
+const char* scanner_stream_name() { return settings.outfilename ? settings.outfilename : "<stdout>"; }
 
-const char* header_stream_name()
-{
-    return settings.headerfilename ? settings.headerfilename : "<stdout>";
-}
+const char* header_stream_name() { return settings.headerfilename ? settings.headerfilename : "<stdout>"; }
 
 // The bypass is safe only when m4's output reaches the #line repair stage,
 // which puts the bodies back: the whole chain, not a truncated one.
@@ -213,7 +207,8 @@ std::string run_marker()
 {
     std::uint64_t bits = 0;
     if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        const auto now =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         bits = now ^ (static_cast<std::uint64_t>(getpid()) * 0x9e3779b97f4a7c15u);
     }
     static const char letters_digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -561,7 +556,8 @@ std::string read_chunk(int fd, long long offset, std::size_t len)
     std::string chunk(len, '\0');
     std::size_t done = 0;
     while (done < len) {
-        ssize_t n = pread(fd, &chunk[done], len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        ssize_t n =
+            pread(fd, &chunk[done], len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -876,7 +872,8 @@ struct EarlyM4 {
 bool early_m4_serves(const filter* program)
 {
     return !early_m4.program.empty() && program->argc == 3 && early_m4.program == program->argv[0] &&
-           std::strcmp(program->argv[1], "-P") == 0 && std::strcmp(program->argv[2], m4_hash_size_option) == 0;
+           std::strcmp(program->argv[1], "-P") == 0 &&
+           std::strcmp(program->argv[2], m4_hash_size_option) == 0;
 }
 
 // One m4 and its repair stage, writing `out` (reported as `out_name`); the

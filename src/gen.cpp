@@ -68,11 +68,11 @@ private:
 
 }   // namespace
 
-Generator::Generator(const Settings& settings, const Specification& spec, const Automata& automata, Output& output)
+Generator::Generator(const Settings& settings, const Specification& spec, const Automata& automata,
+                     Output& output)
     : Emitter(settings, output), specification(spec), rules(spec.rules), ecs(spec.ecs), scs(spec.scs),
       dfa(automata.dfa), tbl(automata.tbl)
-{
-}
+{}
 
 // Action number of the end-of-buffer pseudo-rule (YY_END_OF_BUFFER).
 int Generator::end_of_buffer_action() { return rules.num_rules + 1; }
@@ -114,7 +114,6 @@ int Generator::accepting_rule(int state)
     return state == dfa.end_of_buffer_state ? end_of_buffer_action() : dfa.dfaacc[state].dfaacc_state;
 }
 
-
 // Without REJECT the match loops do not record accepting positions as they
 // go: on the rare jam in a state that does not accept, the token is scanned
 // again by yy_get_previous_state, which records them.
@@ -123,12 +122,15 @@ int Generator::accepting_rule(int state)
 const char* Generator::previous_state_call()
 {
     return settings.reentrant && !settings.C_plus_plus ? "yy_get_previous_state( yyscanner )"
-                                     : "yy_get_previous_state( )";
+                                                       : "yy_get_previous_state( )";
 }
 
 // Character expressions of the match loop: with equivalence classes the
 // class of the character (with a trailing space), else the character.
-const char* Generator::char_map() { return settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)"; }
+const char* Generator::char_map()
+{
+    return settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_SC_TO_UI(*yy_cp)";
+}
 
 // Narrows a record, appends it to the tables file and frees it; a failed
 // write ends the run with `failure`.
@@ -149,12 +151,12 @@ void Generator::write_record(yytbl_data* td, const char* failure)
 // Adds the loader's map line for one serialized table.
 void Generator::add_map_line(const char* id, const char* array, const char* type)
 {
-    std::string line = std::string("\t{") + id + ", YYTBL_ADDRESS( &" + array + " ), sizeof(%s), YY_NULLPTR},\n";
+    std::string line =
+        std::string("\t{") + id + ", YYTBL_ADDRESS( &" + array + " ), sizeof(%s), YY_NULLPTR},\n";
     yydmap += line.replace(line.find("%s"), 2, type);
 }
 
 void Generator::set_indent(int level) { indent_level = level; }
-
 
 // Whether the runtime keeps yy_high_bytes, the flag that the current
 // buffer's data may hold a byte above 127: the 7-bit full tables' match
@@ -175,19 +177,19 @@ bool Generator::high_bytes_flagged() { return ::high_bytes_flagged(settings, spe
 const char* Generator::get_int16_decl()
 {
     return gentables() ? "static yyconst sorn_int16_t %s[%d] =\n    {   0,\n"
-                     : "static yyconst sorn_int16_t * %s = YY_NULLPTR;\n";
+                       : "static yyconst sorn_int16_t * %s = YY_NULLPTR;\n";
 }
 
 const char* Generator::get_int32_decl()
 {
     return gentables() ? "static yyconst sorn_int32_t %s[%d] =\n    {   0,\n"
-                     : "static yyconst sorn_int32_t * %s = YY_NULLPTR;\n";
+                       : "static yyconst sorn_int32_t * %s = YY_NULLPTR;\n";
 }
 
 const char* Generator::get_state_decl()
 {
     return gentables() ? "static yyconst yy_state_type %s[%d] =\n    {   0,\n"
-                     : "static yyconst yy_state_type * %s = YY_NULLPTR;\n";
+                       : "static yyconst yy_state_type * %s = YY_NULLPTR;\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -300,16 +302,12 @@ yytbl_data* Generator::mkftbl()
     return td.release();
 }
 
-
 // Number of transition records of the full-speed table.  The final
 // end-of-buffer state has its base at slot tblend + 2, and the match loop
 // reads the record of any class 0..numecs from there (the character after a
 // NUL), so the array runs to tblend + 2 + numecs; the records past slot
 // tblend + 2 are empty and jam.
-int Generator::transition_table_size()
-{
-    return tbl.tblend + 2 + ecs.numecs + 1;
-}
+int Generator::transition_table_size() { return tbl.tblend + 2 + ecs.numecs + 1; }
 
 // The full-speed table as genctbl and mkctbl write it, from a copy of the
 // packed rows: the final end-of-buffer state added after the last row, and
@@ -323,8 +321,10 @@ Generator::TransitionTable Generator::prepare_transition_table()
     tt.base.assign(tbl.base.begin(), tbl.base.begin() + lastdfa + 1);
     tt.base.push_back(tblend + 2);
     const std::size_t slots = static_cast<std::size_t>(tblend) + 3;
-    tt.nxt.assign(tbl.nxt.begin(), tbl.nxt.begin() + static_cast<std::ptrdiff_t>(std::min(slots, tbl.nxt.size())));
-    tt.chk.assign(tbl.chk.begin(), tbl.chk.begin() + static_cast<std::ptrdiff_t>(std::min(slots, tbl.chk.size())));
+    tt.nxt.assign(tbl.nxt.begin(),
+                  tbl.nxt.begin() + static_cast<std::ptrdiff_t>(std::min(slots, tbl.nxt.size())));
+    tt.chk.assign(tbl.chk.begin(),
+                  tbl.chk.begin() + static_cast<std::ptrdiff_t>(std::min(slots, tbl.chk.size())));
     tt.nxt.resize(slots, 0);
     tt.chk.resize(slots, 0);
     tt.nxt[tblend + 1] = end_of_buffer_action();
@@ -361,15 +361,13 @@ void Generator::transition_record(const TransitionTable& tt, int i, int* verify,
     }
 }
 
-
 // Full-speed tables: yy_transition (per slot a class to verify and the
 // offset to the next state's base) and yy_start_state_list (a pointer to
 // each start state's base), then yy_ec.
 void Generator::genctbl()
 {
     if (gentables())
-        out_dec("static yyconst struct yy_trans_info yy_transition[%d] =\n    {\n",
-                transition_table_size());
+        out_dec("static yyconst struct yy_trans_info yy_transition[%d] =\n    {\n", transition_table_size());
     else
         outn("static yyconst struct yy_trans_info *yy_transition = YY_NULLPTR;");
 
@@ -389,8 +387,7 @@ void Generator::genctbl()
     dataline = 0;
 
     if (gentables()) {
-        out_dec("static yyconst struct yy_trans_info *yy_start_state_list[%d] =\n",
-                scs.lastsc * 2 + 1);
+        out_dec("static yyconst struct yy_trans_info *yy_start_state_list[%d] =\n", scs.lastsc * 2 + 1);
         outn("    {");
         for (int i = 0; i <= scs.lastsc * 2; ++i)
             out_dec("    &yy_transition[%d],\n", tt.base[i]);
@@ -436,7 +433,6 @@ yytbl_data* Generator::mkssltbl()
     return td.release();
 }
 
-
 // gentabs, with REJECT: yy_acclist, every state's accepting numbers one
 // after another; acc_array[i] is where state i's list starts, and
 // acc_array[lastdfa + 1] bounds the last list.  Variable trailing-context
@@ -464,9 +460,8 @@ void Generator::gen_acclist(std::vector<int>& acc_array)
         for (int k = 1; k <= nacc; ++k) {
             int accnum = accset[k];
             ++j;
-            if (rules.variable_trailing_context_rules && !(accnum & YY_TRAILING_HEAD_MASK) &&
-                accnum > 0 && accnum <= rules.num_rules &&
-                rules.rule_type[accnum] == RULE_VARIABLE)
+            if (rules.variable_trailing_context_rules && !(accnum & YY_TRAILING_HEAD_MASK) && accnum > 0 &&
+                accnum <= rules.num_rules && rules.rule_type[accnum] == RULE_VARIABLE)
                 accnum |= YY_TRAILING_MASK;
             mkdata(accnum);
             if (j - 1 < size)
@@ -496,8 +491,8 @@ void Generator::gen_accept(const std::vector<int>& acc_array)
     // Wide when asked for, or when an entry needs it (a specification
     // large enough to have outgrown the narrow NFA limit).
     const bool wide =
-        settings.long_align || *std::max_element(acc_array.begin() + 1, acc_array.begin() + lastdfa + 2) >=
-                          INT16_LIMIT;
+        settings.long_align ||
+        *std::max_element(acc_array.begin() + 1, acc_array.begin() + lastdfa + 2) >= INT16_LIMIT;
     out_str_dec(int_decl(wide), "yy_accept", k);
     yytbl_data_ptr td = new_record(YYTD_ID_ACCEPT, k, k);
 
@@ -545,7 +540,7 @@ void Generator::gen_meta()
 // One table of the compressed representation written from values[1..n],
 // with its record and map line when a tables file is written.
 void Generator::gen_int_table(yytbl_id id, const char* id_name, const char* name, bool wide,
-                   const std::vector<int>& values, int n, const char* failure)
+                              const std::vector<int>& values, int n, const char* failure)
 {
     out_str_dec(int_decl(wide), name, n + 1);
     for (int i = 1; i <= n; ++i)
@@ -560,7 +555,6 @@ void Generator::gen_int_table(yytbl_id id, const char* id_name, const char* name
         write_record(std::move(td), failure);
     }
 }
-
 
 // Compressed tables: yy_acclist (REJECT), yy_accept, yy_ec, yy_meta,
 // yy_base, yy_def, yy_nxt and yy_chk, with the jam state and templates
@@ -602,8 +596,12 @@ void Generator::gentabs()
 
     // The tables as the scanner holds them, from copies of the packed rows.
     const int total = total_states();
-    std::vector<int> base(tbl.base.begin(), tbl.base.begin() + std::min<std::ptrdiff_t>(total + 1, static_cast<std::ptrdiff_t>(tbl.base.size())));
-    std::vector<int> def(tbl.def.begin(), tbl.def.begin() + std::min<std::ptrdiff_t>(total + 1, static_cast<std::ptrdiff_t>(tbl.def.size())));
+    std::vector<int> base(
+        tbl.base.begin(),
+        tbl.base.begin() + std::min<std::ptrdiff_t>(total + 1, static_cast<std::ptrdiff_t>(tbl.base.size())));
+    std::vector<int> def(
+        tbl.def.begin(),
+        tbl.def.begin() + std::min<std::ptrdiff_t>(total + 1, static_cast<std::ptrdiff_t>(tbl.def.size())));
     base.resize(static_cast<std::size_t>(total) + 1, 0);
     def.resize(static_cast<std::size_t>(total) + 1, 0);
 
@@ -796,11 +794,10 @@ void Generator::gen_next_state(int worry_about_NULs)
 
     if (worry_about_NULs && !nul_table) {
         if (settings.useecs)
-            std::snprintf(char_map, sizeof char_map,
-                          "(*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : %d)", ecs.NUL_ec);
-        else
-            std::snprintf(char_map, sizeof char_map, "(*yy_cp ? YY_SC_TO_UI(*yy_cp) : %d)",
+            std::snprintf(char_map, sizeof char_map, "(*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : %d)",
                           ecs.NUL_ec);
+        else
+            std::snprintf(char_map, sizeof char_map, "(*yy_cp ? YY_SC_TO_UI(*yy_cp) : %d)", ecs.NUL_ec);
     } else {
         std::snprintf(char_map, sizeof char_map, "%s",
                       settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)]" : "YY_SC_TO_UI(*yy_cp)");
@@ -821,8 +818,7 @@ void Generator::gen_next_state(int worry_about_NULs)
         if (gentables())
             indent_put2s("yy_current_state = yy_nxt[yy_current_state][%s];", char_map);
         else
-            indent_put2s("yy_current_state = (yy_nxt + yy_current_state*YY_NXT_LOLEN)[%s];",
-                         char_map);
+            indent_put2s("yy_current_state = (yy_nxt + yy_current_state*YY_NXT_LOLEN)[%s];", char_map);
     } else if (settings.fullspd) {
         indent_put2s("yy_current_state += yy_current_state[%s].yy_nxt;", char_map);
     } else {
@@ -845,7 +841,6 @@ void Generator::gen_next_state(int worry_about_NULs)
     if (specification.reject)
         indent_puts("*YY_G(yy_state_ptr)++ = yy_current_state;");
 }
-
 
 // The class of the character in yy_c (with a trailing space, so that no
 // two closing brackets meet).
@@ -1082,7 +1077,6 @@ void Generator::gen_reject_match()
         out_dec("while ( yy_current_state != %d );\n", tbl.jamstate);
 }
 
-
 // The loop that advances yy_cp over the longest match.  It ends with
 // yy_current_state the state at yy_cp, the first character not taken (the
 // compressed tables' REJECT loop ends one past it, on the jam state).
@@ -1092,11 +1086,10 @@ void Generator::gen_next_match()
         // Full table: a positive entry is the next state, a non-positive
         // one a jam.  The loop walks a pointer to the current state's row.
         const std::string row0 = gentables() ? "yy_nxt[0]" : "yy_nxt";
-        const std::string lolen =
-            gentables() ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
+        const std::string lolen = gentables() ? "(sizeof yy_nxt[0] / sizeof yy_nxt[0][0])" : "YY_NXT_LOLEN";
         auto row = [&](const char* state) {
             return gentables() ? std::string("yy_nxt[") + state + "]"
-                             : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
+                               : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
         indent_line(std::string("yyconst ") + int_type_name(dfa.full_table.wide_entries) +
@@ -1139,8 +1132,9 @@ void Generator::gen_next_match()
                     indent_line("yy_next = " + entry + ";");
                     indent_puts("}");
                 } else {
-                    indent_line(std::string("yy_next = yy_row[") +
-                                (settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_SC_TO_UI(*++yy_cp)") + "];");
+                    indent_line(
+                        std::string("yy_next = yy_row[") +
+                        (settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_SC_TO_UI(*++yy_cp)") + "];");
                 }
                 indent_down();
                 indent_puts("while ( yy_next == yy_self );");
@@ -1160,7 +1154,8 @@ void Generator::gen_next_match()
             indent_down();
         };
         gen_flagged_walks(walk, seven_bit());
-        indent_line("yy_current_state = YY_CAST(int, YY_CAST(size_t, yy_row - " + row0 + ") / " + lolen + ");");
+        indent_line("yy_current_state = YY_CAST(int, YY_CAST(size_t, yy_row - " + row0 + ") / " + lolen +
+                    ");");
         indent_puts("}");
     } else if (settings.fullspd) {
         // Full-speed table: a record verifies the class; the state pointer
@@ -1204,8 +1199,10 @@ void Generator::gen_next_match()
             };
             gen_flagged_walks(walk, true);
         } else {
-            const char* next = settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*yy_cp))";
-            const char* after = settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*++yy_cp))";
+            const char* next =
+                settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*yy_cp))";
+            const char* after =
+                settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*++yy_cp))";
             if (settings.self_loops) {
                 indent_line(std::string("yy_c = ") + next + ";");
                 indent_puts("for ( ; ; )");
@@ -1216,8 +1213,9 @@ void Generator::gen_next_match()
                 indent_up();
                 indent_puts("break;");
                 indent_down();
-                gen_fast_self_loop(after, "yy_current_state[yy_c].yy_verify == yy_c && "
-                                          "yy_current_state[yy_c].yy_nxt == 0");
+                gen_fast_self_loop(after,
+                                   "yy_current_state[yy_c].yy_verify == yy_c && "
+                                   "yy_current_state[yy_c].yy_nxt == 0");
                 indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
                 indent_line(std::string("yy_c = ") + after + ";");
                 indent_puts("}");
@@ -1283,7 +1281,6 @@ void Generator::gen_next_match()
         gen_compressed_back_up();
     }
 }
-
 
 // The REJECT search of gen_find_action: walk back through the saved states,
 // trying each state's accepting list (yy_accept[s] up to yy_accept[s + 1]).
@@ -1391,7 +1388,6 @@ void Generator::gen_find_rule()
     indent_down();
 }
 
-
 // Computes yy_act, the action of the match.
 void Generator::gen_find_action()
 {
@@ -1451,8 +1447,7 @@ void Generator::gen_NUL_trans()
         if (gentables())
             out_dec("yy_current_state = yy_nxt[yy_current_state][%d];\n", ecs.NUL_ec);
         else
-            out_dec("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %d];\n",
-                    ecs.NUL_ec);
+            out_dec("yy_current_state = yy_nxt[yy_current_state*YY_NXT_LOLEN + %d];\n", ecs.NUL_ec);
         indent_puts("yy_is_jam = (yy_current_state <= 0);");
     } else if (settings.fullspd) {
         do_indent();
@@ -1497,7 +1492,6 @@ void Generator::gen_NUL_trans()
 // Scanner file assembly.
 // ---------------------------------------------------------------------------
 
-
 // yyleng of a C scanner is an int in the POSIX modes, a yy_size_t otherwise.
 bool Generator::int_yyleng()
 {
@@ -1511,15 +1505,9 @@ std::string Generator::to_yyleng_type(const std::string& offset)
 }
 
 // yyleng as an int, and as a yy_size_t: a cast only where its type differs.
-std::string Generator::yyleng_as_int()
-{
-    return int_yyleng() ? "yyleng" : "YY_CAST(int, yyleng)";
-}
+std::string Generator::yyleng_as_int() { return int_yyleng() ? "yyleng" : "YY_CAST(int, yyleng)"; }
 
-std::string Generator::yyleng_as_size()
-{
-    return int_yyleng() ? "YY_CAST(yy_size_t, yyleng)" : "yyleng";
-}
+std::string Generator::yyleng_as_size() { return int_yyleng() ? "YY_CAST(yy_size_t, yyleng)" : "yyleng"; }
 
 // Stop-point 2, inside YY_DO_BEFORE_ACTION: yyleng, and with yymore and a
 // pointer yytext the start of yytext moved back over the kept text.
@@ -1558,8 +1546,8 @@ void Generator::gen_yytext_copy()
         indent_puts("{ \\");
         indent_puts("YY_FATAL_ERROR( \"token too large, exceeds YYLMAX\" ); \\");
         if (specification.yymore_used)
-            indent_line("YY_AFTER_FATAL_ERROR( yyleng = " + to_yyleng_type("YYLMAX - 1 - YY_G(yy_more_offset)") +
-                        "; ) \\");
+            indent_line("YY_AFTER_FATAL_ERROR( yyleng = " +
+                        to_yyleng_type("YYLMAX - 1 - YY_G(yy_more_offset)") + "; ) \\");
         else
             indent_line("YY_AFTER_FATAL_ERROR( yyleng = " + to_yyleng_type("YYLMAX") + " - 1; ) \\");
         indent_puts("YY_AFTER_FATAL_ERROR( YY_G(yytext_ptr)[yyleng] = '\\0'; ) \\");
@@ -1567,13 +1555,14 @@ void Generator::gen_yytext_copy()
         indent_down();
 
         if (specification.yymore_used) {
-            indent_line("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), " + yyleng_as_int() +
-                        " + 1 M4_YY_CALL_LAST_ARG); \\");
+            indent_line("yy_sorn_strncpy( &yytext[YY_G(yy_more_offset)], YY_G(yytext_ptr), " +
+                        yyleng_as_int() + " + 1 M4_YY_CALL_LAST_ARG); \\");
             indent_line("yyleng += " + to_yyleng_type("YY_G(yy_more_offset)") + "; \\");
             indent_puts("YY_G(yy_prev_more_offset) = YY_G(yy_more_offset); \\");
             indent_puts("YY_G(yy_more_offset) = 0; \\");
         } else {
-            indent_line("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), " + yyleng_as_int() + " + 1 "
+            indent_line("yy_sorn_strncpy( yytext, YY_G(yytext_ptr), " + yyleng_as_int() +
+                        " + 1 "
                         "M4_YY_CALL_LAST_ARG); \\");
         }
     }
@@ -1700,8 +1689,7 @@ void Generator::gen_reject_macros()
             outn("static int *yy_full_state;");
         }
         out_hex("#define YY_TRAILING_MASK 0x%x\n", static_cast<unsigned int>(YY_TRAILING_MASK));
-        out_hex("#define YY_TRAILING_HEAD_MASK 0x%x\n",
-                static_cast<unsigned int>(YY_TRAILING_HEAD_MASK));
+        out_hex("#define YY_TRAILING_HEAD_MASK 0x%x\n", static_cast<unsigned int>(YY_TRAILING_HEAD_MASK));
     }
 
     outn("#define REJECT \\");
@@ -1743,8 +1731,9 @@ void Generator::gen_yymore_macros()
     }
 
     if (settings.yytext_is_array) {
-        indent_puts("#define yymore() (YY_G(yy_more_offset) = yy_sorn_strlen( yytext "
-                    "M4_YY_CALL_LAST_ARG))");
+        indent_puts(
+            "#define yymore() (YY_G(yy_more_offset) = yy_sorn_strlen( yytext "
+            "M4_YY_CALL_LAST_ARG))");
         indent_puts("#define YY_NEED_STRLEN");
         indent_puts("#define YY_MORE_ADJ 0");
         indent_puts("#define YY_RESTORE_YY_MORE_OFFSET \\");
@@ -1925,7 +1914,8 @@ void Generator::gen_yylineno_update()
     indent_puts("{");
     indent_puts("yy_size_t yyl;");
     do_indent();
-    out_str("%s\n", ("for ( yyl = " + std::string(start) + "; yyl < " + yyleng_as_size() + "; ++yyl )").c_str());
+    out_str("%s\n",
+            ("for ( yyl = " + std::string(start) + "; yyl < " + yyleng_as_size() + "; ++yyl )").c_str());
     indent_up();
     indent_puts("if ( yytext[yyl] == '\\n' )");
     indent_up();
@@ -1951,7 +1941,7 @@ void Generator::gen_debug_trace()
     indent_puts("if ( yy_act == 0 )");
     indent_up();
     indent_puts(settings.C_plus_plus ? "std::cerr << \"--scanner backing up\\n\";"
-                            : "fprintf( stderr, \"--scanner backing up\\n\" );");
+                                     : "fprintf( stderr, \"--scanner backing up\\n\" );");
     indent_down();
 
     do_indent();
@@ -1981,7 +1971,7 @@ void Generator::gen_debug_trace()
     out_dec("else if ( yy_act == %d )\n", rules.num_rules + 1);
     indent_up();
     indent_puts(settings.C_plus_plus ? "std::cerr << \"--(end of buffer or a NUL)\\n\";"
-                            : "fprintf( stderr, \"--(end of buffer or a NUL)\\n\" );");
+                                     : "fprintf( stderr, \"--(end of buffer or a NUL)\\n\" );");
     indent_down();
 
     outn("else");
@@ -2058,7 +2048,6 @@ void Generator::gen_input_bol_update()
         indent_down();
     }
 }
-
 
 // Writes skeleton sections 1..19 with the code of each stop-point, then the
 // user-code section.  Section k is written by the skelout call that ends

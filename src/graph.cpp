@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // ---------------------------------------------------------------------------
 // Characters as pattern text.
 // ---------------------------------------------------------------------------
@@ -62,9 +61,12 @@ std::string char_text(int c, bool in_class)
 // the usual classes read as they are usually written ([a-zA-Z0-9_]).
 int run_order(int c)
 {
-    if (c >= 'a' && c <= 'z') return 0;
-    if (c >= 'A' && c <= 'Z') return 1;
-    if (c >= '0' && c <= '9') return 2;
+    if (c >= 'a' && c <= 'z')
+        return 0;
+    if (c >= 'A' && c <= 'Z')
+        return 1;
+    if (c >= '0' && c <= '9')
+        return 2;
     return 3;
 }
 
@@ -131,12 +133,10 @@ int example_char(const std::vector<bool>& in)
                 return c;
         return -1;
     };
-    for (auto test : {+[](int c) { return c >= 'a' && c <= 'z'; },
-                      +[](int c) { return c >= 'A' && c <= 'Z'; },
-                      +[](int c) { return c >= '0' && c <= '9'; },
-                      +[](int c) { return c > ' ' && c < 0x7f; },
-                      +[](int c) { return c == ' ' || c == '\n' || c == '\t'; },
-                      +[](int) { return true; }}) {
+    for (auto test :
+         {+[](int c) { return c >= 'a' && c <= 'z'; }, +[](int c) { return c >= 'A' && c <= 'Z'; },
+          +[](int c) { return c >= '0' && c <= '9'; }, +[](int c) { return c > ' ' && c < 0x7f; },
+          +[](int c) { return c == ' ' || c == '\n' || c == '\t'; }, +[](int) { return true; }}) {
         const int c = first(test);
         if (c >= 0)
             return c;
@@ -192,7 +192,8 @@ std::vector<int> targets(const std::vector<int>& r)
 std::string shortest_input(const Walk& w, int ds)
 {
     std::string s;
-    for (int at = ds; w.parent[static_cast<std::size_t>(at)] != 0; at = w.parent[static_cast<std::size_t>(at)])
+    for (int at = ds; w.parent[static_cast<std::size_t>(at)] != 0;
+         at = w.parent[static_cast<std::size_t>(at)])
         s += static_cast<char>(w.via[static_cast<std::size_t>(at)]);
     std::reverse(s.begin(), s.end());
     return s;
@@ -202,10 +203,9 @@ std::string shortest_input(const Walk& w, int ds)
 class Picture {
 public:
     Picture(const Settings& settings, const Specification& specification, const Automata& automata)
-        : settings(settings), specification(specification), nfa(specification.nfa), rules(specification.rules),
-          scs(specification.scs), ecs(specification.ecs), dfa(automata.dfa)
-    {
-    }
+        : settings(settings), specification(specification), nfa(specification.nfa),
+          rules(specification.rules), scs(specification.scs), ecs(specification.ecs), dfa(automata.dfa)
+    {}
 
     void prepare(const char* outname, Output& output);
 
@@ -221,181 +221,185 @@ private:
 // The entry states: each start condition's ordinary start state, and its
 // line-start state when some rule is anchored with '^' (the scanner never
 // uses those states otherwise).
-std::vector<Entry> entries()
-{
-    std::vector<Entry> e;
-    for (int sc = 1; sc <= scs.lastsc; ++sc) {
-        const std::string name = scs.scname[static_cast<std::size_t>(sc)] ? scs.scname[static_cast<std::size_t>(sc)] : "";
-        e.push_back({name, 2 * sc - 1});
-        if (rules.bol_needed)
-            e.push_back({name + ", line start", 2 * sc});
+    std::vector<Entry> entries()
+    {
+        std::vector<Entry> e;
+        for (int sc = 1; sc <= scs.lastsc; ++sc) {
+            const std::string name =
+                scs.scname[static_cast<std::size_t>(sc)] ? scs.scname[static_cast<std::size_t>(sc)] : "";
+            e.push_back({name, 2 * sc - 1});
+            if (rules.bol_needed)
+                e.push_back({name + ", line start", 2 * sc});
+        }
+        return e;
     }
-    return e;
-}
 
-const std::vector<int>& row(int ds)
-{
-    static const std::vector<int> empty;
-    const std::vector<std::vector<int>>& rows = dfa.graph_rows;
-    return ds >= 0 && ds < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(ds)] : empty;
-}
+    const std::vector<int>& row(int ds)
+    {
+        static const std::vector<int> empty;
+        const std::vector<std::vector<int>>& rows = dfa.graph_rows;
+        return ds >= 0 && ds < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(ds)] : empty;
+    }
 
 // The characters whose class leads from a row to `target`.
-std::vector<bool> chars_to(const std::vector<int>& r, int target)
-{
-    std::vector<bool> in(static_cast<std::size_t>(settings.csize));
-    for (int c = 0; c < settings.csize; ++c) {
-        const int ec = std::abs(ecs.ecgroup[c]);
-        in[static_cast<std::size_t>(c)] = ec < static_cast<int>(r.size()) && r[static_cast<std::size_t>(ec)] == target;
+    std::vector<bool> chars_to(const std::vector<int>& r, int target)
+    {
+        std::vector<bool> in(static_cast<std::size_t>(settings.csize));
+        for (int c = 0; c < settings.csize; ++c) {
+            const int ec = std::abs(ecs.ecgroup[c]);
+            in[static_cast<std::size_t>(c)] =
+                ec < static_cast<int>(r.size()) && r[static_cast<std::size_t>(ec)] == target;
+        }
+        return in;
     }
-    return in;
-}
 
-bool accepting(int ds)
-{
-    const dfaacc_union& acc = dfa.dfaacc[static_cast<std::size_t>(ds)];
-    return specification.reject ? !acc.dfaacc_set.empty() : acc.dfaacc_state != 0;
-}
+    bool accepting(int ds)
+    {
+        const dfaacc_union& acc = dfa.dfaacc[static_cast<std::size_t>(ds)];
+        return specification.reject ? !acc.dfaacc_set.empty() : acc.dfaacc_state != 0;
+    }
 
 // The states counted as backing up by the construction: not a start state
 // nor the end-of-buffer state, and accepting nothing.
-bool backs_up(int ds)
-{
-    const int num_start_states = 2 * scs.lastsc + (settings.fullspd ? 0 : 1);
-    return ds > num_start_states && !accepting(ds);
-}
+    bool backs_up(int ds)
+    {
+        const int num_start_states = 2 * scs.lastsc + (settings.fullspd ? 0 : 1);
+        return ds > num_start_states && !accepting(ds);
+    }
 
 // The accepting lines of a state's label: one per rule, the heads of
 // trailing-context rules as such.
-std::vector<std::string> accept_lines(int ds)
-{
-    std::vector<int> nums;
-    const dfaacc_union& acc = dfa.dfaacc[static_cast<std::size_t>(ds)];
-    if (specification.reject) {
-        for (std::size_t i = 1; i < acc.dfaacc_set.size() && static_cast<int>(i) <= dfa.accsiz[static_cast<std::size_t>(ds)]; ++i)
-            nums.push_back(acc.dfaacc_set[i]);
-    } else if (acc.dfaacc_state) {
-        nums.push_back(acc.dfaacc_state);
+    std::vector<std::string> accept_lines(int ds)
+    {
+        std::vector<int> nums;
+        const dfaacc_union& acc = dfa.dfaacc[static_cast<std::size_t>(ds)];
+        if (specification.reject) {
+            for (std::size_t i = 1;
+                 i < acc.dfaacc_set.size() && static_cast<int>(i) <= dfa.accsiz[static_cast<std::size_t>(ds)];
+                 ++i)
+                nums.push_back(acc.dfaacc_set[i]);
+        } else if (acc.dfaacc_state) {
+            nums.push_back(acc.dfaacc_state);
+        }
+        std::vector<std::string> lines;
+        for (int n : nums) {
+            const int r = n & ~(YY_TRAILING_HEAD_MASK | YY_TRAILING_MASK);
+            if (r < 1 || r > rules.num_rules)
+                continue;
+            std::string text;
+            if (r == rules.default_rule)
+                text = "default rule";
+            else
+                text = "rule " + std::to_string(r) + " (line " + std::to_string(rules.rule_linenum[r]) + ")";
+            if (n & YY_TRAILING_HEAD_MASK)
+                text = "head of " + text;
+            if (std::find(lines.begin(), lines.end(), text) == lines.end())
+                lines.push_back(text);
+        }
+        return lines;
     }
-    std::vector<std::string> lines;
-    for (int n : nums) {
-        const int r = n & ~(YY_TRAILING_HEAD_MASK | YY_TRAILING_MASK);
-        if (r < 1 || r > rules.num_rules)
-            continue;
-        std::string text;
-        if (r == rules.default_rule)
-            text = "default rule";
-        else
-            text = "rule " + std::to_string(r) + " (line " + std::to_string(rules.rule_linenum[r]) + ")";
-        if (n & YY_TRAILING_HEAD_MASK)
-            text = "head of " + text;
-        if (std::find(lines.begin(), lines.end(), text) == lines.end())
-            lines.push_back(text);
-    }
-    return lines;
-}
 
 // Whether rule `rule` is still in play in a state: its NFA set holds a
 // state of the rule.
-bool rule_in_play(int ds, int rule)
-{
-    const std::vector<int>& set = dfa.dss[static_cast<std::size_t>(ds)];
-    const int size = dfa.dfasiz[static_cast<std::size_t>(ds)];
-    for (int i = 1; i <= size; ++i)
-        if (nfa.assoc_rule[set[static_cast<std::size_t>(i)]] == rule)
-            return true;
-    return false;
-}
+    bool rule_in_play(int ds, int rule)
+    {
+        const std::vector<int>& set = dfa.dss[static_cast<std::size_t>(ds)];
+        const int size = dfa.dfasiz[static_cast<std::size_t>(ds)];
+        for (int i = 1; i <= size; ++i)
+            if (nfa.assoc_rule[set[static_cast<std::size_t>(i)]] == rule)
+                return true;
+        return false;
+    }
 
-Walk walk(const std::vector<Entry>& ents)
-{
-    Walk w;
-    const std::size_t n = static_cast<std::size_t>(dfa.lastdfa) + 1;
-    w.dist.assign(n, -1);
-    w.entry.assign(n, -1);
-    w.parent.assign(n, 0);
-    w.via.assign(n, 0);
-    std::deque<int> queue;
-    for (std::size_t i = 0; i < ents.size(); ++i) {
-        const auto s = static_cast<std::size_t>(ents[i].state);
-        if (s < n && w.dist[s] < 0) {
-            w.dist[s] = 0;
-            w.entry[s] = static_cast<int>(i);
-            queue.push_back(ents[i].state);
+    Walk walk(const std::vector<Entry>& ents)
+    {
+        Walk w;
+        const std::size_t n = static_cast<std::size_t>(dfa.lastdfa) + 1;
+        w.dist.assign(n, -1);
+        w.entry.assign(n, -1);
+        w.parent.assign(n, 0);
+        w.via.assign(n, 0);
+        std::deque<int> queue;
+        for (std::size_t i = 0; i < ents.size(); ++i) {
+            const auto s = static_cast<std::size_t>(ents[i].state);
+            if (s < n && w.dist[s] < 0) {
+                w.dist[s] = 0;
+                w.entry[s] = static_cast<int>(i);
+                queue.push_back(ents[i].state);
+            }
         }
-    }
-    while (!queue.empty()) {
-        const int ds = queue.front();
-        queue.pop_front();
-        const std::vector<int>& r = row(ds);
-        for (int t : targets(r)) {
-            const auto ts = static_cast<std::size_t>(t);
-            if (ts >= n || w.dist[ts] >= 0)
-                continue;
-            w.dist[ts] = w.dist[static_cast<std::size_t>(ds)] + 1;
-            w.entry[ts] = w.entry[static_cast<std::size_t>(ds)];
-            w.parent[ts] = ds;
-            w.via[ts] = example_char(chars_to(r, t));
-            queue.push_back(t);
+        while (!queue.empty()) {
+            const int ds = queue.front();
+            queue.pop_front();
+            const std::vector<int>& r = row(ds);
+            for (int t : targets(r)) {
+                const auto ts = static_cast<std::size_t>(t);
+                if (ts >= n || w.dist[ts] >= 0)
+                    continue;
+                w.dist[ts] = w.dist[static_cast<std::size_t>(ds)] + 1;
+                w.entry[ts] = w.entry[static_cast<std::size_t>(ds)];
+                w.parent[ts] = ds;
+                w.via[ts] = example_char(chars_to(r, t));
+                queue.push_back(t);
+            }
         }
+        return w;
     }
-    return w;
-}
 
 // The default graph name: the output name with its extension (if any)
 // replaced by ".dot".  An output that is not a regular file (/dev/null,
 // a pipe) gives the name a default output would have.
-std::string default_graph_name(const char* outname)
-{
-    struct stat st;
-    if (!outname || !*outname || (stat(outname, &st) == 0 && !S_ISREG(st.st_mode)))
-        return std::string("lex.") + settings.prefix + ".dot";
-    std::string name = outname;
-    const std::size_t slash = name.rfind('/');
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        name.erase(dot);
-    return name + ".dot";
-}
+    std::string default_graph_name(const char* outname)
+    {
+        struct stat st;
+        if (!outname || !*outname || (stat(outname, &st) == 0 && !S_ISREG(st.st_mode)))
+            return std::string("lex.") + settings.prefix + ".dot";
+        std::string name = outname;
+        const std::size_t slash = name.rfind('/');
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+            name.erase(dot);
+        return name + ".dot";
+    }
 
 // The node of state ds.
-std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
-{
-    std::string label = std::to_string(ds);
-    std::vector<std::string> acc = accept_lines(ds);
-    constexpr std::size_t shown = 4;
-    for (std::size_t i = 0; i < acc.size() && i < shown; ++i)
-        label += "\n" + acc[i];
-    if (acc.size() > shown)
-        label += "\n(" + std::to_string(acc.size() - shown) + " more rules)";
+    std::string node_line(int ds, const Walk& w, const std::vector<Entry>& ents)
+    {
+        std::string label = std::to_string(ds);
+        std::vector<std::string> acc = accept_lines(ds);
+        constexpr std::size_t shown = 4;
+        for (std::size_t i = 0; i < acc.size() && i < shown; ++i)
+            label += "\n" + acc[i];
+        if (acc.size() > shown)
+            label += "\n(" + std::to_string(acc.size() - shown) + " more rules)";
 
-    std::string attrs;
-    std::string tooltip;
-    if (backs_up(ds)) {
-        const int e = w.entry[static_cast<std::size_t>(ds)];
-        std::string example = "\"" + example_text(shortest_input(w, ds)) + "\"";
-        if (e >= 0 && ents[static_cast<std::size_t>(e)].name != "INITIAL")
-            example = "<" + ents[static_cast<std::size_t>(e)].name + "> " + example;
-        label += "\nbacks up after\n" + example;
-        attrs += ", style=\"rounded,filled\", fillcolor=\"#fbe3e3\", color=\"#b03030\"";
+        std::string attrs;
+        std::string tooltip;
+        if (backs_up(ds)) {
+            const int e = w.entry[static_cast<std::size_t>(ds)];
+            std::string example = "\"" + example_text(shortest_input(w, ds)) + "\"";
+            if (e >= 0 && ents[static_cast<std::size_t>(e)].name != "INITIAL")
+                example = "<" + ents[static_cast<std::size_t>(e)].name + "> " + example;
+            label += "\nbacks up after\n" + example;
+            attrs += ", style=\"rounded,filled\", fillcolor=\"#fbe3e3\", color=\"#b03030\"";
+        }
+        if (targets(row(ds)).empty()) {
+            label += "\njam";
+            if (!backs_up(ds))
+                attrs += ", style=\"rounded,filled\", fillcolor=\"#e8e8e8\"";
+        }
+        if (!acc.empty()) {
+            attrs += ", peripheries=2";
+            const dfaacc_union& a = dfa.dfaacc[static_cast<std::size_t>(ds)];
+            const int r = specification.reject ? 0 : a.dfaacc_state;
+            const std::string text = r > 0 && r <= rules.num_rules ? rule_pattern_text(specification, r) : "";
+            if (!text.empty())
+                tooltip = text;
+        }
+        if (!tooltip.empty())
+            attrs += ", tooltip=" + dot_quoted(tooltip);
+        return "  " + std::to_string(ds) + " [label=" + dot_quoted(label) + attrs + "];\n";
     }
-    if (targets(row(ds)).empty()) {
-        label += "\njam";
-        if (!backs_up(ds))
-            attrs += ", style=\"rounded,filled\", fillcolor=\"#e8e8e8\"";
-    }
-    if (!acc.empty()) {
-        attrs += ", peripheries=2";
-        const dfaacc_union& a = dfa.dfaacc[static_cast<std::size_t>(ds)];
-        const int r = specification.reject ? 0 : a.dfaacc_state;
-        const std::string text = r > 0 && r <= rules.num_rules ? rule_pattern_text(specification, r) : "";
-        if (!text.empty())
-            tooltip = text;
-    }
-    if (!tooltip.empty())
-        attrs += ", tooltip=" + dot_quoted(tooltip);
-    return "  " + std::to_string(ds) + " [label=" + dot_quoted(label) + attrs + "];\n";
-}
 };
 
 // The graph could not be written: the run fails.
@@ -466,7 +470,8 @@ void Picture::prepare(const char* outname, Output& output)
     if (!settings.graph.wanted)
         return;
     dot_path = settings.graph.file.empty() ? default_graph_name(outname) : settings.graph.file;
-    if (settings.graph.rule > 0 && (settings.graph.rule >= rules.default_rule || settings.graph.rule > rules.num_rules))
+    if (settings.graph.rule > 0 &&
+        (settings.graph.rule >= rules.default_rule || settings.graph.rule > rules.num_rules))
         lerrif(_("--graph-rule=%d names no rule of the specification"), settings.graph.rule);
 
     const std::vector<Entry> ents = entries();
@@ -491,8 +496,8 @@ void Picture::prepare(const char* outname, Output& output)
 
     std::string& g = output.graph_text;
     g.clear();
-    g += "// The DFA of " + comment_safe(input_position.file.empty() ? "<stdin>" : input_position.file) + ": " +
-         std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
+    g += "// The DFA of " + comment_safe(input_position.file.empty() ? "<stdin>" : input_position.file) +
+         ": " + std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
     g += "// Double border: accepting.  Red: backs up (with a shortest input into it).\n";
     g += "// Grey: jam (no character leads out).  Render with: dot -Tsvg " + comment_safe(dot_path) + "\n";
     g += "digraph dfa {\n";

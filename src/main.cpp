@@ -53,7 +53,6 @@ constexpr const char* sorn_version = SORN_VERSION;
 constexpr const char* outfile_template = "lex.%s.%s";         // prefix, "c" or "cc"
 constexpr const char* tablesfile_template = "lex.%s.tables";  // prefix
 
-
 // ===========================================================================
 // Settings
 // ===========================================================================
@@ -102,8 +101,7 @@ void apply_compression_letters(Settings& settings, const char* letters, bool& sa
         case 'm': settings.usemecs = 1; break;
         case 'r': settings.use_read = 1; break;
         case 's': settings.self_loops = 1; break;
-        default:
-            lerrif(_("unknown -C option '%c'"), static_cast<unsigned char>(*p));
+        default: lerrif(_("unknown -C option '%c'"), static_cast<unsigned char>(*p));
         }
     }
 }
@@ -177,7 +175,8 @@ void init_buffers()
 {
     specification.action_size = 2048;
     allocate_array(specification.action_array, specification.action_size);
-    specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
+    specification.action_index = specification.action_offset = specification.prolog_offset =
+        specification.defs1_offset = 0;
     specification.action_array[0] = '\0';
     specification.action_user_spans.clear();
     specification.top_code.clear();
@@ -284,10 +283,14 @@ namespace {
 void write_performance_notes()
 {
     if (settings.lex_compat) {
-        std::fprintf(stderr, "%s", _("-l AT&T lex compatibility option entails a large performance penalty\n"));
-        std::fprintf(stderr, "%s", _(" and may be the actual source of other reported performance penalties\n"));
+        std::fprintf(stderr, "%s",
+                     _("-l AT&T lex compatibility option entails a large performance penalty\n"));
+        std::fprintf(stderr, "%s",
+                     _(" and may be the actual source of other reported performance penalties\n"));
     } else if (settings.do_yylineno) {
-        std::fprintf(stderr, _("%%option yylineno entails a performance penalty ONLY on rules that can match newline characters\n"));
+        std::fprintf(
+            stderr,
+            _("%%option yylineno entails a performance penalty ONLY on rules that can match newline characters\n"));
     }
     if (settings.performance_report > 1) {
         if (settings.interactive == 1)
@@ -303,10 +306,7 @@ void write_performance_notes()
 
 // The backing-up states the reports count: a compressed scanner always
 // backs up, which counts as one more.
-int num_backing_up()
-{
-    return automata.dfa.num_backing_up + (output.compressed_backs_up ? 1 : 0);
-}
+int num_backing_up() { return automata.dfa.num_backing_up + (output.compressed_backs_up ? 1 : 0); }
 
 // -b: the closing line of the backing-up report.
 void write_backing_up_summary(FILE* file)
@@ -378,9 +378,10 @@ void write_statistics(FILE* file)
     write_options_line(file);
 
     std::fprintf(file, _("  %d/%d NFA states\n"), specification.nfa.lastnfa, specification.nfa.current_mns);
-    std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), automata.dfa.lastdfa, automata.dfa.current_max_dfas,
-                 automata.dfa.totnst);
-    std::fprintf(file, _("  %d rules\n"), specification.rules.num_rules + specification.rules.num_eof_rules - 1);
+    std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), automata.dfa.lastdfa,
+                 automata.dfa.current_max_dfas, automata.dfa.totnst);
+    std::fprintf(file, _("  %d rules\n"),
+                 specification.rules.num_rules + specification.rules.num_eof_rules - 1);
 
     if (num_backing_up() == 0)
         std::fprintf(file, "%s", _("  No backing up\n"));
@@ -392,20 +393,24 @@ void write_statistics(FILE* file)
     if (specification.rules.bol_needed)
         std::fprintf(file, "%s", _("  Beginning-of-line patterns used\n"));
 
-    std::fprintf(file, _("  %d/%d start conditions\n"), specification.scs.lastsc, specification.scs.current_max_scs);
-    std::fprintf(file, _("  %d epsilon states, %d double epsilon states\n"), specification.nfa.numeps, specification.nfa.eps2);
+    std::fprintf(file, _("  %d/%d start conditions\n"), specification.scs.lastsc,
+                 specification.scs.current_max_scs);
+    std::fprintf(file, _("  %d epsilon states, %d double epsilon states\n"), specification.nfa.numeps,
+                 specification.nfa.eps2);
 
     if (specification.ccls.lastccl == 0) {
         std::fprintf(file, "%s", _("  no character classes\n"));
     } else {
         int last = specification.ccls.lastccl;
-        std::fprintf(file, _("  %d/%d character classes needed %d/%d words of storage, %d reused\n"),
-                     last, specification.ccls.current_maxccls, specification.ccls.cclmap[last] + specification.ccls.ccllen[last],
+        std::fprintf(file, _("  %d/%d character classes needed %d/%d words of storage, %d reused\n"), last,
+                     specification.ccls.current_maxccls,
+                     specification.ccls.cclmap[last] + specification.ccls.ccllen[last],
                      specification.ccls.current_max_ccl_tbl_size, specification.ccls.cclreuse);
     }
 
     std::fprintf(file, _("  %d state/nextstate pairs created\n"), automata.dfa.numsnpairs);
-    std::fprintf(file, _("  %d/%d unique/duplicate transitions\n"), automata.dfa.numuniq, automata.dfa.numdup);
+    std::fprintf(file, _("  %d/%d unique/duplicate transitions\n"), automata.dfa.numuniq,
+                 automata.dfa.numdup);
 
     int tblsiz;
     if (settings.fulltbl) {
@@ -413,12 +418,13 @@ void write_statistics(FILE* file)
         std::fprintf(file, _("  %d table entries\n"), tblsiz);
     } else {
         tblsiz = 2 * (automata.dfa.lastdfa + automata.tbl.numtemps) + 2 * automata.tbl.tblend;
-        std::fprintf(file, _("  %d/%d base-def entries created\n"), automata.dfa.lastdfa + automata.tbl.numtemps,
-                     automata.dfa.current_max_dfas);
+        std::fprintf(file, _("  %d/%d base-def entries created\n"),
+                     automata.dfa.lastdfa + automata.tbl.numtemps, automata.dfa.current_max_dfas);
         std::fprintf(file, _("  %d/%d (peak %d) nxt-chk entries created\n"), automata.tbl.tblend,
                      automata.tbl.current_max_xpairs, automata.tbl.peakpairs);
         std::fprintf(file, _("  %d/%d (peak %d) template nxt-chk entries created\n"),
-                     automata.tbl.numtemps * specification.ecs.nummecs, automata.tbl.current_max_template_xpairs,
+                     automata.tbl.numtemps * specification.ecs.nummecs,
+                     automata.tbl.current_max_template_xpairs,
                      automata.tbl.numtemps * specification.ecs.numecs);
         std::fprintf(file, _("  %d empty table entries\n"), output.nummt);
         std::fprintf(file, _("  %d protos created\n"), automata.tbl.numprots);
@@ -427,11 +433,13 @@ void write_statistics(FILE* file)
 
     if (settings.useecs) {
         tblsiz += settings.csize;
-        std::fprintf(file, _("  %d/%d equivalence classes created\n"), specification.ecs.numecs, settings.csize);
+        std::fprintf(file, _("  %d/%d equivalence classes created\n"), specification.ecs.numecs,
+                     settings.csize);
     }
     if (settings.usemecs) {
         tblsiz += specification.ecs.numecs;
-        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), specification.ecs.nummecs, settings.csize);
+        std::fprintf(file, _("  %d/%d meta-equivalence classes created\n"), specification.ecs.nummecs,
+                     settings.csize);
     }
 
     std::fprintf(file, _("  %d (%d saved) hash collisions, %d DFAs equal\n"), automata.dfa.hshcol,
@@ -652,7 +660,8 @@ void check_option_conflicts()
     if (settings.utf8_mode && settings.csize == 128)
         sornerror(_("--utf8 needs an 8-bit scanner: it cannot be used with -7"));
     if (settings.csize == -1)
-        settings.csize = (settings.utf8_mode || !(settings.fulltbl || settings.fullspd) || settings.useecs) ? 256 : 128;
+        settings.csize =
+            (settings.utf8_mode || !(settings.fulltbl || settings.fullspd) || settings.useecs) ? 256 : 128;
     if (settings.interactive == -1)
         settings.interactive = (settings.fulltbl || settings.fullspd) ? 0 : 1;
 
@@ -711,8 +720,7 @@ void open_output(Settings& settings, Output& output)
     }
 
     const char* m4 = m4_program();
-    output_chain = filter_create_int(nullptr, filter_tee_header,
-                                     const_cast<char*>(settings.headerfilename));
+    output_chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
     filter_create_ext(output_chain, m4, "-P", m4_hash_size_option, static_cast<const char*>(nullptr));
     filter_create_int(output_chain, filter_fix_linedirs, nullptr);
     if (settings.preproc_level > 0) {
@@ -831,8 +839,9 @@ constexpr RenamedName renamed_names[] = {
 
 const char* renamed_name(int i)
 {
-    return i >= 0 && i < static_cast<int>(sizeof renamed_names / sizeof renamed_names[0]) ? renamed_names[i].name
-                                                                                          : nullptr;
+    return i >= 0 && i < static_cast<int>(sizeof renamed_names / sizeof renamed_names[0])
+               ? renamed_names[i].name
+               : nullptr;
 }
 
 namespace {
@@ -877,11 +886,11 @@ void write_prefix_renaming(const Settings& settings, Emitter& em)
         if (!renamed_here(settings, n))
             continue;
         if (!literal_prefix)
-            std::printf("m4_define( [[%s]], [[M4_YY_PREFIX[[%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n",
-                        n.name, n.rest);
+            std::printf("m4_define( [[%s]], [[M4_YY_PREFIX[[%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n", n.name,
+                        n.rest);
         else
-            std::printf("m4_define( [[%s]], [[[[%s%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n",
-                        n.name, settings.prefix, n.rest);
+            std::printf("m4_define( [[%s]], [[[[%s%s]]m4_ifelse($#,0,,[[($@)]])]])m4_dnl\n", n.name,
+                        settings.prefix, n.rest);
     }
 }
 
@@ -938,7 +947,8 @@ void check_options()
 // The start of emission, after the whole specification has been read and
 // the automaton built: opens the outputs, starts the filter chain and
 // writes the head of the scanner and the backing-up report.
-void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output, Emitter& em)
+void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output,
+                  Emitter& em)
 {
     open_output(settings, output);
 
@@ -1084,10 +1094,12 @@ void sornend(int exit_status)
     // (which report their own), the scanner must have reached the disk.
     if (exit_status == 0) {
         if (output.tables_file && (std::fflush(output.tables_file) != 0 || std::ferror(output.tables_file)))
-            lerrsf_errno(_("error writing tables file %s"), output.tables_file_path.c_str(), errno ? errno : EIO);
-        if (!(output_chain && settings.preproc_level > 0) && (std::fflush(stdout) != 0 || std::ferror(stdout)))
-            lerrsf_errno(_("error writing output file %s"), settings.outfilename ? settings.outfilename : "<stdout>",
+            lerrsf_errno(_("error writing tables file %s"), output.tables_file_path.c_str(),
                          errno ? errno : EIO);
+        if (!(output_chain && settings.preproc_level > 0) &&
+            (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            lerrsf_errno(_("error writing output file %s"),
+                         settings.outfilename ? settings.outfilename : "<stdout>", errno ? errno : EIO);
     }
 
     if (settings.backing_up_report && output.backing_up_file) {
@@ -1193,7 +1205,8 @@ int generate(int argc, char* argv[])
         Generator generator(settings, specification, automata, output);
         begin_output(settings, specification, automata, output, generator);
         graph_prepare(settings, specification, automata,
-                      settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
+                      settings.outfilename ? settings.outfilename : default_outfile_name(settings, output),
+                      output);
         generator.make_tables();
         sornend(0);
     } catch (const sorn_exit& e) {
@@ -1204,10 +1217,7 @@ int generate(int argc, char* argv[])
     return EXIT_STATUS_SUCCESS;   // not reached: sornend ends every run
 }
 
-int sorn_main(int argc, char* argv[])
-{
-    return finish_run(generate(argc, argv));
-}
+int sorn_main(int argc, char* argv[]) { return finish_run(generate(argc, argv)); }
 
 #ifndef SORN_NO_PROCESS_ENTRY
 int main(int argc, char* argv[])

@@ -33,10 +33,7 @@ namespace {
 constexpr std::size_t MAXLINE = 2048;   // size of every formatting buffer
 
 // The name shown for the input in located messages.
-const char* input_name()
-{
-    return input_position.file.c_str();
-}
+const char* input_name() { return input_position.file.c_str(); }
 
 // Fresh strings that live until the process ends.
 std::vector<std::unique_ptr<char[]>>& string_pool()
@@ -65,10 +62,7 @@ bool carets_wanted()
 }
 
 // Bytes of a shown line that could upset a terminal are shown as '?'.
-char shown_byte(unsigned char c)
-{
-    return (c < 0x20 && c != '\t') || c == 0x7f ? '?' : static_cast<char>(c);
-}
+char shown_byte(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f ? '?' : static_cast<char>(c); }
 
 // Below a located message: the source line holding `offset`, with the line
 // number and the column (counted in bytes from 1) in the margin, and a
@@ -124,15 +118,9 @@ void show_caret(int line, int offset)
 
 }  // namespace
 
-ErrorSpot::ErrorSpot(int offset) : saved_(diagnostics.error_spot)
-{
-    diagnostics.error_spot = offset;
-}
+ErrorSpot::ErrorSpot(int offset) : saved_(diagnostics.error_spot) { diagnostics.error_spot = offset; }
 
-ErrorSpot::~ErrorSpot()
-{
-    diagnostics.error_spot = saved_;
-}
+ErrorSpot::~ErrorSpot() { diagnostics.error_spot = saved_; }
 
 // ---------------------------------------------------------------------------
 // Diagnostics
@@ -181,8 +169,8 @@ void internal_error_report(const char* file, int line, const char* msg)
 {
     const char* module = std::strrchr(file, '/');
     module = module ? module + 1 : file;
-    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), message_settings().program_name, module, line,
-                 msg);
+    std::fprintf(stderr, _("%s: fatal internal error at %s:%d %s\n"), message_settings().program_name, module,
+                 line, msg);
     throw sorn_exit{EXIT_STATUS_FAILURE};
 }
 
@@ -193,10 +181,7 @@ void line_pinpoint(const char* str, int line)
         show_caret(line, diagnostics.error_spot);
 }
 
-void pinpoint_message(const char* str)
-{
-    line_pinpoint(str, input_position.line);
-}
+void pinpoint_message(const char* str) { line_pinpoint(str, input_position.line); }
 
 void format_pinpoint_message(const char* msg, const char* arg)
 {
@@ -211,7 +196,8 @@ void synerr(const char* str)
 {
     diagnostics.syntaxerror = 1;
     ErrorSpot at(diagnostics.error_spot >= 0 ? diagnostics.error_spot
-                 : input_position.reader ? scan_error_offset(*input_position.reader) : -1);
+                 : input_position.reader     ? scan_error_offset(*input_position.reader)
+                                             : -1);
     pinpoint_message(str);
 }
 
@@ -231,10 +217,7 @@ void line_warning(const char* str, int line)
     line_pinpoint(warning, line);
 }
 
-void warn(const char* str)
-{
-    line_warning(str, input_position.line);
-}
+void warn(const char* str) { line_warning(str, input_position.line); }
 
 void format_warn(const char* msg, const char* arg)
 {
@@ -252,7 +235,8 @@ void format_warn(const char* msg, const char* arg)
 void add_action(const char* new_text)
 {
     int len = static_cast<int>(std::strlen(new_text));
-    if (specification.action_size <= 0 || static_cast<int>(specification.action_array.size()) < specification.action_size) {
+    if (specification.action_size <= 0 ||
+        static_cast<int>(specification.action_array.size()) < specification.action_size) {
         // Not yet set up by sorninit (only in isolated use): start as it does.
         if (specification.action_size <= 0)
             specification.action_size = 2048;
@@ -306,8 +290,7 @@ void mark_prolog()
 
 Emitter::Emitter(const Settings& settings, Output& output)
     : settings(settings), output(output), skeleton_reading(std::make_unique<SkeletonReading>())
-{
-}
+{}
 
 Emitter::~Emitter() = default;
 
@@ -426,10 +409,7 @@ void Emitter::put_generated(const char* str, std::size_t len)
     last_generated = end[-1];
 }
 
-void Emitter::put_generated(const char* str)
-{
-    put_generated(str, std::strlen(str));
-}
+void Emitter::put_generated(const char* str) { put_generated(str, std::strlen(str)); }
 
 // printf into a string, for put_generated.
 template <typename... Args>
@@ -581,7 +561,6 @@ void Emitter::out_user(const char* text, std::size_t len)
 // User text in the buffers
 // ---------------------------------------------------------------------------
 
-
 void UserSpans::add(std::size_t begin, std::size_t end)
 {
     if (begin >= end)
@@ -611,10 +590,9 @@ void add_user_top(const char* text)
 void Emitter::out_marked(const char* text, std::size_t from, std::size_t to, const UserSpans& spans)
 {
     const auto& ranges = spans.ranges();
-    auto r = std::lower_bound(ranges.begin(), ranges.end(), from,
-                              [](const std::pair<std::size_t, std::size_t>& range, std::size_t at) {
-                                  return range.second <= at;
-                              });
+    auto r = std::lower_bound(
+        ranges.begin(), ranges.end(), from,
+        [](const std::pair<std::size_t, std::size_t>& range, std::size_t at) { return range.second <= at; });
     std::string generated;
     std::size_t at = from;
     for (; at < to; ++r) {
@@ -682,10 +660,7 @@ void Emitter::mkdata(int value)
     data_piece(text, static_cast<std::size_t>(p - text));
 }
 
-void Emitter::mk2data(int value)
-{
-    mkdata(value);
-}
+void Emitter::mk2data(int value) { mkdata(value); }
 
 // Ends a body line; a blank line separates every ten lines.
 void Emitter::dataflush()
@@ -748,15 +723,9 @@ void Emitter::do_indent()
     }
 }
 
-void Emitter::indent_up()
-{
-    ++indent_level;
-}
+void Emitter::indent_up() { ++indent_level; }
 
-void Emitter::indent_down()
-{
-    --indent_level;
-}
+void Emitter::indent_down() { --indent_level; }
 
 void Emitter::indent_puts(const char* str)
 {
@@ -786,8 +755,9 @@ std::string directive_file_name(const char* name)
         } else if (c == '\n') {
             text += "\\n";
         } else if (c < 0x20 || c == 0x7f) {
-            const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                                  static_cast<char>('0' + (c & 7)), '\0'};
+            const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                                  static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7)),
+                                  '\0'};
             text += octal;
         } else {
             text += *p;
@@ -817,8 +787,9 @@ void line_directive_out(FILE* output_file, int do_infile)
     if (!settings.gen_line_dirs)
         return;
 
-    const std::string filename =
-        directive_file_name(do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str()) : "M4_YY_OUTFILE_NAME");
+    const std::string filename = directive_file_name(
+        do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str())
+                  : "M4_YY_OUTFILE_NAME");
 
     const std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
     const std::string name = directive_name_cut(head, filename);
@@ -841,8 +812,9 @@ void Emitter::line_directive(int do_infile)
 {
     if (!settings.gen_line_dirs)
         return;
-    const std::string filename =
-        directive_file_name(do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str()) : "M4_YY_OUTFILE_NAME");
+    const std::string filename = directive_file_name(
+        do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str())
+                  : "M4_YY_OUTFILE_NAME");
     const std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
     const std::string name = directive_name_cut(head, filename);
     end_data();
@@ -859,7 +831,8 @@ void top_line_directive()
 {
     if (!settings.gen_line_dirs)
         return;
-    const std::string name = directive_file_name(input_position.file.empty() ? "<stdin>" : input_position.file.c_str());
+    const std::string name =
+        directive_file_name(input_position.file.empty() ? "<stdin>" : input_position.file.c_str());
     specification.top_code += "#line " + std::to_string(input_position.line) + " \"";
     add_user_top(name.c_str());
     specification.top_code += "\"\n";
@@ -871,9 +844,24 @@ void top_line_directive()
 
 // The control lines of the skeleton, by the prefix that names them.
 enum class SkeletonDirective {
-    push, pop, if_reentrant, if_not_reentrant, if_bison_bridge, if_not_bison_bridge, endif,
-    if_tables, tables_yydmap, define_yytables, if_cxx_only, if_c_only,
-    if_c_or_cxx, not_for_header, ok_for_header, comment, stop_point, unknown
+    push,
+    pop,
+    if_reentrant,
+    if_not_reentrant,
+    if_bison_bridge,
+    if_not_bison_bridge,
+    endif,
+    if_tables,
+    tables_yydmap,
+    define_yytables,
+    if_cxx_only,
+    if_c_only,
+    if_c_or_cxx,
+    not_for_header,
+    ok_for_header,
+    comment,
+    stop_point,
+    unknown
 };
 
 namespace {
@@ -1028,9 +1016,7 @@ bool Emitter::do_directive(Directive directive, const char* line, int& do_copy)
         sko_push(do_copy);
         do_copy = do_copy && !settings.bison_bridge_lval;
         break;
-    case Directive::endif:
-        sko_pop(&do_copy);
-        break;
+    case Directive::endif: sko_pop(&do_copy); break;
     case Directive::if_tables:
         sko_push(do_copy);
         do_copy = do_copy && settings.tablesext;
@@ -1058,25 +1044,16 @@ bool Emitter::do_directive(Directive directive, const char* line, int& do_copy)
         sko_push(do_copy);
         do_copy = 1;
         break;
-    case Directive::not_for_header:
-        out_m4(not_for_header_open);
-        break;
-    case Directive::ok_for_header:
-        out_m4(ok_for_header_close);
-        break;
-    case Directive::comment:
-        break;
+    case Directive::not_for_header: out_m4(not_for_header_open); break;
+    case Directive::ok_for_header: out_m4(ok_for_header_close); break;
+    case Directive::comment: break;
     case Directive::stop_point:
-    case Directive::unknown:
-        return false;
+    case Directive::unknown: return false;
     }
     return true;
 }
 
-void Emitter::sko_push(int dc)
-{
-    sko_stack.push_back(dc);
-}
+void Emitter::sko_push(int dc) { sko_stack.push_back(dc); }
 
 void Emitter::sko_pop(int* dc)
 {
@@ -1109,15 +1086,9 @@ void Emitter::sko_pop(int* dc)
 // ---------------------------------------------------------------------------
 namespace {
 
-bool is_word_start(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-bool is_word_char(char c)
-{
-    return is_word_start(c) || (c >= '0' && c <= '9');
-}
+bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -1133,7 +1104,8 @@ struct MacroNames {
     static std::size_t key(std::string_view n)
     {
         return (n.size() * 31u + static_cast<unsigned char>(n.front()) * 7u +
-                static_cast<unsigned char>(n.back())) % slots;
+                static_cast<unsigned char>(n.back())) %
+               slots;
     }
     void insert(std::string_view n)
     {
@@ -1227,8 +1199,9 @@ public:
                 if (is_word_start(*p))
                     while (is_word_char(*word_end))
                         ++word_end;
-                const bool name = word_end != p &&
-                                  is_skeleton_macro_name(std::string_view(p, static_cast<std::size_t>(word_end - p)));
+                const bool name =
+                    word_end != p &&
+                    is_skeleton_macro_name(std::string_view(p, static_cast<std::size_t>(word_end - p)));
                 if (!name) {
                     if (!run && *p != '[' && *p != ']')
                         run = p;
@@ -1259,7 +1232,8 @@ public:
                     // m4_dnl.  Read again later, the rest was read as text
                     // first: it must not matter to the calls and quotes.
                     for (; *p && dnl != Dnl::now; ++p)
-                        if (*p == '[' || *p == ']' || *p == '(' || (dnl == Dnl::in_call && (*p == ')' || *p == ',')))
+                        if (*p == '[' || *p == ']' || *p == '(' ||
+                            (dnl == Dnl::in_call && (*p == ')' || *p == ',')))
                             lost_ = true;
                     return;
                 }
@@ -1373,7 +1347,8 @@ void append_skeleton_span(long from, long to_end, std::string& to)
     for (int i = line_at(from); from < to_end; ++i) {
         const long line_end = skel_offsets[i + 1];   // past its newline
         const long stop = std::min(to_end, line_end);
-        to.append(skel[i] + (from - skel_offsets[i]), static_cast<std::size_t>(std::min(stop, line_end - 1) - from));
+        to.append(skel[i] + (from - skel_offsets[i]),
+                  static_cast<std::size_t>(std::min(stop, line_end - 1) - from));
         if (stop == line_end)
             to += '\n';
         from = stop;
@@ -1401,9 +1376,10 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         if (span_end == span_start)
             return;
         char placeholder[128];
-        const std::size_t n = span_end - span_start > shortest
-                                  ? skeleton_placeholder(placeholder, 'k', {span_start, span_end - span_start})
-                                  : 0;
+        const std::size_t n =
+            span_end - span_start > shortest
+                ? skeleton_placeholder(placeholder, 'k', {span_start, span_end - span_start})
+                : 0;
         if (n != 0 && static_cast<std::size_t>(span_end - span_start) > n) {
             text.append(placeholder, n);
         } else {
@@ -1442,7 +1418,8 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         // The newline joins the span only after a line that m4 copies
         // whole: after a macro name, the newline may end an m4_dnl that
         // the macro expands to.
-        const bool whole = inert && (size == 0 || (runs.size() == 1 && runs[0].first == 0 && runs[0].second == size));
+        const bool whole =
+            inert && (size == 0 || (runs.size() == 1 && runs[0].first == 0 && runs[0].second == size));
         if (whole) {
             add_to_span(at + size, at + size + 1);
         } else {
@@ -1454,7 +1431,6 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
     flush_span();
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
-
 
 std::size_t skeleton_span_text(const char* spec, std::string& to)
 {
@@ -1587,10 +1563,7 @@ int all_upper(const char* str)
 
 namespace {
 
-bool is_octal_digit(unsigned char c)
-{
-    return c >= '0' && c <= '7';
-}
+bool is_octal_digit(unsigned char c) { return c >= '0' && c <= '7'; }
 
 bool is_hex_digit(unsigned char c)
 {
@@ -1613,8 +1586,14 @@ unsigned char myesc(const unsigned char* array)
     case 'r': return '\r';
     case 't': return '\t';
     case 'v': return '\v';
-    case '0': case '1': case '2': case '3':
-    case '4': case '5': case '6': case '7': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
         unsigned char digits[4] = {0, 0, 0, 0};
         for (int i = 0; i < 3 && is_octal_digit(array[1 + i]); ++i)
             digits[i] = array[1 + i];
@@ -1626,8 +1605,7 @@ unsigned char myesc(const unsigned char* array)
             digits[i] = array[2 + i];
         return static_cast<unsigned char>(htoi(digits) & 0xff);
     }
-    default:
-        return c;
+    default: return c;
     }
 }
 

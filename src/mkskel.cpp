@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        for (std::size_t at = line.find("m4_define("); at != std::string::npos; at = line.find("m4_define(", at + 1)) {
+        for (std::size_t at = line.find("m4_define("); at != std::string::npos;
+             at = line.find("m4_define(", at + 1)) {
             std::size_t q = at + 10;
             while (q < line.size() && line[q] == ' ')
                 ++q;

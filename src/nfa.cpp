@@ -22,7 +22,6 @@
 #include "nfa.h"
 #include "spec.h"
 
-
 namespace {
 
 constexpr int MNS_INCREMENT = 1000;         // growth step of the NFA arrays
@@ -34,8 +33,8 @@ void NfaStore::allocate_initial(bool long_align)
 {
     maximum_mns = long_align ? MAXIMUM_MNS_LONG : MAXIMUM_MNS;
     current_mns = 2000;
-    for (std::vector<int>* a : {&firstst, &lastst, &finalst, &transchar, &trans1, &trans2,
-                                &accptnum, &assoc_rule, &state_type})
+    for (std::vector<int>* a :
+         {&firstst, &lastst, &finalst, &transchar, &trans1, &trans2, &accptnum, &assoc_rule, &state_type})
         allocate_array(*a, current_mns);
 }
 
@@ -48,8 +47,7 @@ void RuleTable::allocate_initial()
 
 NfaBuilder::NfaBuilder(const Settings& settings_, Specification& spec)
     : settings(settings_), nfa(spec.nfa), rules(spec.rules), ccls(spec.ccls), ecs(spec.ecs)
-{
-}
+{}
 
 // A state is super-free when it is an epsilon state that nothing leaves.
 bool NfaBuilder::super_free(int state) const
@@ -58,10 +56,7 @@ bool NfaBuilder::super_free(int state) const
 }
 
 // Free: super-free and not accepting, so it can become a shared end.
-bool NfaBuilder::free_state(int state) const
-{
-    return super_free(state) && nfa.accptnum[state] == NO_TRANS;
-}
+bool NfaBuilder::free_state(int state) const { return super_free(state) && nfa.accptnum[state] == NO_TRANS; }
 
 // Grows the nine NFA arrays by one step.  An NFA that outgrows the narrow
 // limit moves to a wider one by itself (the NFA is held in ints, and the
@@ -133,8 +128,7 @@ void NfaBuilder::mkxtion(int statefrom, int stateto)
 {
     if (nfa.trans1[statefrom] == NO_TRANS) {
         nfa.trans1[statefrom] = stateto;
-    } else if (nfa.transchar[statefrom] != EPS_SYMBOL
-               || nfa.trans2[statefrom] != NO_TRANS) {
+    } else if (nfa.transchar[statefrom] != EPS_SYMBOL || nfa.trans2[statefrom] != NO_TRANS) {
         sornfatal(_("found too many transitions in mkxtion()"));
     } else {
         ++nfa.eps2;
@@ -227,10 +221,7 @@ int NfaBuilder::mkposcl(int state)
     return link_machines(state, eps);
 }
 
-int NfaBuilder::mkclos(int state)
-{
-    return mkopt(mkposcl(state));
-}
+int NfaBuilder::mkclos(int state) { return mkopt(mkposcl(state)); }
 
 // A copy of states firstst[mach]..lastst[mach]; transitions keep their
 // distance, so the copy is the source shifted by a fixed offset.
@@ -349,8 +340,7 @@ void NfaBuilder::add_accept(int mach, int accepting_number)
 void NfaBuilder::mark_beginning_as_normal(int mach)
 {
     switch (nfa.state_type[mach]) {
-    case KIND_NORMAL:
-        return;
+    case KIND_NORMAL: return;
     case KIND_TRAILING:
         nfa.state_type[mach] = KIND_NORMAL;
         if (nfa.transchar[mach] == EPS_SYMBOL) {
@@ -360,8 +350,7 @@ void NfaBuilder::mark_beginning_as_normal(int mach)
                 mark_beginning_as_normal(nfa.trans2[mach]);
         }
         return;
-    default:
-        sornerror(_("bad state type in mark_beginning_as_normal()"));
+    default: sornerror(_("bad state type in mark_beginning_as_normal()"));
     }
 }
 
@@ -415,8 +404,7 @@ std::string NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int head
     if (variable_trail_rule) {
         rules.rule_type[r] = RULE_VARIABLE;
         if (settings.performance_report > 0)
-            std::fprintf(stderr, _("Variable trailing context rule at line %d\n"),
-                         rules.rule_linenum[r]);
+            std::fprintf(stderr, _("Variable trailing context rule at line %d\n"), rules.rule_linenum[r]);
         rules.variable_trailing_context_rules = true;
     } else {
         rules.rule_type[r] = RULE_NORMAL;
@@ -427,8 +415,7 @@ std::string NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int head
             // whole of a fixed part: the token must keep a character and
             // stay inside the buffer.
             if (settings.tablesext)
-                add_action_fmt(headcnt > 0 ? "if ( yy_cp - yy_bp < %d )\n"
-                                           : "if ( yy_cp - yy_bp <= %d )\n",
+                add_action_fmt(headcnt > 0 ? "if ( yy_cp - yy_bp < %d )\n" : "if ( yy_cp - yy_bp <= %d )\n",
                                headcnt > 0 ? headcnt : trailcnt);
             if (settings.tablesext)
                 add_action("\tYY_FATAL_ERROR( \"tables do not fit the rules of the scanner\" );\n");
@@ -457,17 +444,14 @@ std::string NfaBuilder::finish_rule(int mach, bool variable_trail_rule, int head
 // -T dump of every NFA state (not only those reachable from state1).
 void dumpnfa(const NfaStore& nfa, int state1)
 {
-    std::fprintf(stderr, _("\n\n********** beginning dump of nfa with start state %d\n"),
-                 state1);
+    std::fprintf(stderr, _("\n\n********** beginning dump of nfa with start state %d\n"), state1);
 
     for (int ns = 1; ns <= nfa.lastnfa; ++ns) {
         std::fprintf(stderr, _("state # %4d\t"), ns);
-        std::fprintf(stderr, "%3d:  %4d, %4d", nfa.transchar[ns], nfa.trans1[ns],
-                     nfa.trans2[ns]);
+        std::fprintf(stderr, "%3d:  %4d, %4d", nfa.transchar[ns], nfa.trans1[ns], nfa.trans2[ns]);
         if (nfa.accptnum[ns] != NO_TRANS)
             std::fprintf(stderr, "  [%d]", nfa.accptnum[ns]);
         std::fprintf(stderr, "\n");
     }
     std::fprintf(stderr, "%s", _("********** end of dump\n"));
 }
-

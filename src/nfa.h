@@ -82,8 +82,8 @@ public:
     // the opening of the rule's action (case label, trailing-context
     // cut-back, YY_RULE_SETUP), which the caller appends to the action
     // buffer, followed by the #line of the action.
-    [[nodiscard]] std::string finish_rule(int mach, bool variable_trail_rule, int headcnt,
-                                          int trailcnt, bool pcont_act, int line, bool continued);
+    [[nodiscard]] std::string finish_rule(int mach, bool variable_trail_rule, int headcnt, int trailcnt,
+                                          bool pcont_act, int line, bool continued);
 
     const Settings& settings;
     NfaStore& nfa;

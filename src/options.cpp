@@ -189,7 +189,7 @@ struct OptionRow {
 
 void m4_define_if(bool on, const char* name)
 {
-    on ? (void)buf_m4_define(&m4defs_buf, name, nullptr) : (void)buf_m4_undefine(&m4defs_buf, name);
+    on ? (void) buf_m4_define(&m4defs_buf, name, nullptr) : (void) buf_m4_undefine(&m4defs_buf, name);
 }
 
 // -Dname[=value]: one "#define name value" line in userdef_buf; the value
@@ -242,7 +242,8 @@ int graph_number(const char* arg, int least, const char* option)
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || errno || v < least || v > 1000000000 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+    if (text.empty() || *end || errno || v < least || v > 1000000000 ||
+        !std::isdigit(static_cast<unsigned char>(text[0]))) {
         std::string msg = std::string(option) + _("=%s is not a number of at least ") + std::to_string(least);
         lerrsf(msg.c_str(), text.c_str());
     }

@@ -131,7 +131,6 @@ bool compat(const Reader& r) { return r.settings.lex_compat || r.settings.posix_
     sornend(1);
 }
 
-
 // ---------------------------------------------------------------------------
 // Characters of a pattern.  In UTF-8 mode a character is a code point: a
 // multi-byte sequence is one TOK_CHAR, \u gives one by number, \p{...} is
@@ -162,8 +161,8 @@ int unicode_escape(Reader& r)
         r.yylval = 0xFFFD;
         return TOK_CHAR;
     }
-    const unsigned long value = digits.size() <= 8 ? std::strtoul(digits.c_str(), nullptr, 16)
-                                                   : MAX_CODE_POINT + 1UL;
+    const unsigned long value =
+        digits.size() <= 8 ? std::strtoul(digits.c_str(), nullptr, 16) : MAX_CODE_POINT + 1UL;
     if (!is_scalar_value(static_cast<code_point>(value)) || value > MAX_CODE_POINT) {
         format_synerr(_("%s is not a Unicode scalar value"), r.text);
         r.yylval = 0xFFFD;
@@ -247,7 +246,10 @@ int next_file(Reader& r)
 void new_line(Reader&) { ++input_position.line; }
 int line(Reader&) { return input_position.line; }
 void set_line_from(Reader&, const char* digits) { input_position.line = myctoi(digits); }
-void set_file_name(Reader&, const char* text, std::size_t length) { input_position.file.assign(text + 1, length - 2); }
+void set_file_name(Reader&, const char* text, std::size_t length)
+{
+    input_position.file.assign(text + 1, length - 2);
+}
 void line_directive(Reader&) { line_directive_out(nullptr, 1); }
 void top_line_directive(Reader&) { ::top_line_directive(); }
 
@@ -415,7 +417,6 @@ int option_value(Reader& r, const char* text, std::size_t length)
     return TOK_NAME;
 }
 
-
 bool skip_ws(Reader& r) { return r.flags.skip_ws(); }
 bool compat_mode(Reader& r) { return compat(r); }
 bool rule_open(Reader& r) { return r.in_rule; }
@@ -508,7 +509,7 @@ int utf8_token(Reader& r, Utf8Rule rule, bool in_string)
         const bool plain = rule == Utf8Rule::character;
         lexer_keep(r, plain ? 1 : 2);
         r.yylval = plain ? static_cast<unsigned char>(r.text[0])
-                       : myesc(reinterpret_cast<const unsigned char*>(r.text));
+                         : myesc(reinterpret_cast<const unsigned char*>(r.text));
         return TOK_CHAR;
     }
     if (rule == Utf8Rule::code_point)
@@ -635,10 +636,7 @@ int yywrap(Reader& r)
 }
 
 // Diagnostics ask where the current token stands in the current file.
-int scan_token_offset(const Reader& r)
-{
-    return r.token_origin;
-}
+int scan_token_offset(const Reader& r) { return r.token_origin; }
 
 // The current token's offset while a pattern of the rules section is being
 // scanned, else -1: messages about other text get no caret.

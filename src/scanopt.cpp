@@ -77,15 +77,9 @@ void report(const scanopt_t& s, int code, const char* text)
     case SCANOPT_ERR_ARG_NOT_FOUND:
         std::fprintf(stderr, _("option `%s' requires an argument\n"), text);
         break;
-    case SCANOPT_ERR_OPT_AMBIGUOUS:
-        std::fprintf(stderr, _("option `%s' is ambiguous\n"), text);
-        break;
-    case SCANOPT_ERR_OPT_UNRECOGNIZED:
-        std::fprintf(stderr, _("Unrecognized option `%s'\n"), text);
-        break;
-    default:
-        std::fprintf(stderr, _("Unknown error=(%d)\n"), code);
-        break;
+    case SCANOPT_ERR_OPT_AMBIGUOUS: std::fprintf(stderr, _("option `%s' is ambiguous\n"), text); break;
+    case SCANOPT_ERR_OPT_UNRECOGNIZED: std::fprintf(stderr, _("Unrecognized option `%s'\n"), text); break;
+    default: std::fprintf(stderr, _("Unknown error=(%d)\n"), code); break;
     }
 }
 
@@ -135,10 +129,7 @@ int match_short(const scanopt_t& s, char c)
 }
 
 // An operand: anything but an option ("-" alone names standard input).
-bool is_operand(const char* text)
-{
-    return text[0] != '-' || text[1] == '\0';
-}
+bool is_operand(const char* text) { return text[0] != '-' || text[1] == '\0'; }
 
 // Moves the operands passed over so far, argv[first_operand..last_operand),
 // behind the options read since, argv[last_operand..index), keeping the

@@ -14,7 +14,6 @@
 
 #include "sorndef.h"
 
-
 namespace {
 
 constexpr int MAX_SCS_INCREMENT = 40;   // growth step of the start-condition table
@@ -33,8 +32,8 @@ int hashfunct(const char* str, int hash_size)
 }
 
 // Inserts sym (not copied) at the head of its chain unless it is present.
-int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def,
-           hash_table table, int table_size)
+int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def, hash_table table,
+           int table_size)
 {
     const int hash_val = hashfunct(sym, table_size);
     hash_entry* successor = table[hash_val];

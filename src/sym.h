@@ -49,8 +49,8 @@ struct ScTable {
 };
 
 int hashfunct(const char* str, int hash_size);   // bucket of str
-int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def,
-           hash_table table, int table_size);    // 0 inserted, -1 already there
+int addsym(std::deque<hash_entry>& entries, char* sym, char* str_def, int int_def, hash_table table,
+           int table_size);    // 0 inserted, -1 already there
 hash_entry* findsym(const char* sym, hash_table table, int table_size);  // never null
 void ndinstal(SymbolTables& symbols, const char* name,
               const unsigned char* definition);  // name definition

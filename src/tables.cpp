@@ -27,16 +27,12 @@ int element_size(sorn_uint16_t flags)
     return 4;
 }
 
-sorn_uint16_t width_flag(int size)
-{
-    return size == 1 ? YYTD_DATA8 : size == 2 ? YYTD_DATA16 : YYTD_DATA32;
-}
+sorn_uint16_t width_flag(int size) { return size == 1 ? YYTD_DATA8 : size == 2 ? YYTD_DATA16 : YYTD_DATA32; }
 
 // Writes len bytes; counts them on success.
 int write_bytes(yytbl_writer* wr, const unsigned char* bytes, int len)
 {
-    if (std::fwrite(bytes, 1, static_cast<std::size_t>(len), wr->out)
-        != static_cast<std::size_t>(len))
+    if (std::fwrite(bytes, 1, static_cast<std::size_t>(len), wr->out) != static_cast<std::size_t>(len))
         return -1;
     wr->total_written += static_cast<sorn_uint32_t>(len);
     return len;
@@ -67,8 +63,7 @@ int yytbl_hdr_init(yytbl_hdr* th, const char* version_str, const char* name)
 {
     *th = yytbl_hdr{};
     th->th_magic = YYTBL_MAGIC;
-    const std::size_t hsize = TABLE_HEADER_FIXED + std::strlen(version_str) + 1
-                              + std::strlen(name) + 1;
+    const std::size_t hsize = TABLE_HEADER_FIXED + std::strlen(version_str) + 1 + std::strlen(name) + 1;
     th->th_hsize = static_cast<sorn_uint32_t>((hsize + 7) & ~static_cast<std::size_t>(7));
     th->th_ssize = 0;
     th->th_flags = 0;
@@ -183,9 +178,7 @@ void yytbl_data_seti(yytbl_data* td, int i, sorn_int32_t newval)
         std::memcpy(p + 2 * static_cast<std::size_t>(i), &v, sizeof v);
         break;
     }
-    default:
-        std::memcpy(p + 4 * static_cast<std::size_t>(i), &newval, sizeof newval);
-        break;
+    default: std::memcpy(p + 4 * static_cast<std::size_t>(i), &newval, sizeof newval); break;
     }
 }
 
@@ -196,8 +189,7 @@ int min_int_size(const yytbl_data* td)
     sorn_uint32_t max = 0;
     for (sorn_uint32_t i = 0; i < total_len; ++i) {
         const sorn_int32_t v = yytbl_data_geti(td, static_cast<int>(i));
-        const sorn_uint32_t a = v < 0 ? 0u - static_cast<sorn_uint32_t>(v)
-                                      : static_cast<sorn_uint32_t>(v);
+        const sorn_uint32_t a = v < 0 ? 0u - static_cast<sorn_uint32_t>(v) : static_cast<sorn_uint32_t>(v);
         if (a > max)
             max = a;
     }
@@ -238,8 +230,8 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
 {
     int bwritten = 0;
 
-    if (yytbl_write16(wr, td->td_id) < 0 || yytbl_write16(wr, td->td_flags) < 0
-        || yytbl_write32(wr, td->td_hilen) < 0 || yytbl_write32(wr, td->td_lolen) < 0)
+    if (yytbl_write16(wr, td->td_id) < 0 || yytbl_write16(wr, td->td_flags) < 0 ||
+        yytbl_write32(wr, td->td_hilen) < 0 || yytbl_write32(wr, td->td_lolen) < 0)
         write_failed(wr);
     bwritten += RECORD_HEADER_SIZE;
     wr->records.push_back({td->td_id, td->td_hilen, td->td_lolen});
@@ -269,8 +261,8 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
     bwritten += pad;
 
     std::fpos_t pos;
-    if (std::fgetpos(wr->out, &pos) != 0 || std::fsetpos(wr->out, &wr->th_ssize_pos) != 0
-        || yytbl_write32(wr, wr->total_written) < 0 || std::fsetpos(wr->out, &pos) != 0)
+    if (std::fgetpos(wr->out, &pos) != 0 || std::fsetpos(wr->out, &wr->th_ssize_pos) != 0 ||
+        yytbl_write32(wr, wr->total_written) < 0 || std::fsetpos(wr->out, &pos) != 0)
         write_failed(wr);
     // The rewrite added nothing to the file's length.
     wr->total_written -= 4;
@@ -278,10 +270,7 @@ int yytbl_data_fwrite(yytbl_writer* wr, yytbl_data* td)
     return bwritten;
 }
 
-int yytbl_write8(yytbl_writer* wr, sorn_uint8_t v)
-{
-    return write_bytes(wr, &v, 1);
-}
+int yytbl_write8(yytbl_writer* wr, sorn_uint8_t v) { return write_bytes(wr, &v, 1); }
 
 int yytbl_write16(yytbl_writer* wr, sorn_uint16_t v)
 {
@@ -291,8 +280,7 @@ int yytbl_write16(yytbl_writer* wr, sorn_uint16_t v)
 
 int yytbl_write32(yytbl_writer* wr, sorn_uint32_t v)
 {
-    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24),
-                                static_cast<unsigned char>(v >> 16),
+    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
                                 static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
     return write_bytes(wr, b, 4);
 }

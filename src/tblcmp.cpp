@@ -29,7 +29,6 @@
 
 #include "tblcmp.h"
 
-
 namespace {
 
 constexpr int PROTO_SIZE_PERCENTAGE = 15;        // fewer transitions: a sparse row, stored alone
@@ -87,8 +86,7 @@ FitHint& FitHints::lookup(int minec, const std::vector<int>& offs)
 
 TableCompressor::TableCompressor(const Settings& settings_, EcsStore& ecs_, Automata& automata)
     : settings(settings_), ecs(ecs_), dfa(automata.dfa), tbl(automata.tbl)
-{
-}
+{}
 
 // Gives slot `slot` to `owner` with entry `next`.
 void TableCompressor::take_slot(int slot, int owner, int next)

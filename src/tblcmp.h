@@ -13,10 +13,10 @@ public:
     TableCompressor(const Settings& settings, EcsStore& ecs, Automata& automata);
 
     void inittbl();                                              // empty tables, one meta class
-    void bldtbl(const int state[], int statenum, int totaltrans,
-                int comstate, int comfreq);                      // packs one compressed row
-    void mkentry(const int state[], int numchars, int statenum,
-                 int deflink, int totaltrans);                   // stores a (difference) row
+    void bldtbl(const int state[], int statenum, int totaltrans, int comstate,
+                int comfreq);                      // packs one compressed row
+    void mkentry(const int state[], int numchars, int statenum, int deflink,
+                 int totaltrans);                   // stores a (difference) row
     void mkprot(const int state[], int statenum, int comstate);  // row becomes the head prototype
     void mktemplate(const int state[], int statenum, int comstate);
     int tbldiff(const int state[], int pr, int ext[]) const;     // ext = row minus prototype pr
@@ -39,7 +39,6 @@ private:
     void ensure_slot(int slot);
     int first_fit(int low, const std::vector<int>& offs);
     int fit_into_holes(const int state[], int minec, int maxec, int deflink);
-
 };
 
 // Grows nxt/chk by MAX_XPAIRS_INCREMENT; the new slots are free.

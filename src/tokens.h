@@ -88,8 +88,7 @@ constexpr int count = static_cast<int>(sizeof table / sizeof table[0]);
 }   // namespace sorn_tokens
 static_assert(sorn_tokens::count == 45, "token codes 258..303 without 264");
 static_assert(sorn_tokens::table[0].code == 258, "TOK_CHAR is 258");
-static_assert(sorn_tokens::table[sorn_tokens::count - 2].code == 302,
-              "TOK_REPEAT_CLOSE is 302");
+static_assert(sorn_tokens::table[sorn_tokens::count - 2].code == 302, "TOK_REPEAT_CLOSE is 302");
 static_assert(sorn_tokens::table[14].code == 273 && sorn_tokens::table[26].code == 285,
               "the named class tokens are 273..296");
 

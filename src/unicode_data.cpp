@@ -65,14 +65,12 @@ bool unicode_property(const std::string& name, CodePointSet& set)
 
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeSet uset;
-    uset.applyPropertyAlias(icu::UnicodeString::fromUTF8(prop), icu::UnicodeString::fromUTF8(value),
-                            status);
+    uset.applyPropertyAlias(icu::UnicodeString::fromUTF8(prop), icu::UnicodeString::fromUTF8(value), status);
     if (U_FAILURE(status))
         return false;
     set = CodePointSet();
     for (int32_t i = 0; i < uset.getRangeCount(); ++i)
-        set.add(static_cast<code_point>(uset.getRangeStart(i)),
-                static_cast<code_point>(uset.getRangeEnd(i)));
+        set.add(static_cast<code_point>(uset.getRangeStart(i)), static_cast<code_point>(uset.getRangeEnd(i)));
     return true;
 }
 

@@ -10,10 +10,7 @@
 
 namespace {
 
-bool is_raw(int value)
-{
-    return value >= UTF8_RAW_BYTE;
-}
+bool is_raw(int value) { return value >= UTF8_RAW_BYTE; }
 
 Utf8Unit unit_of(NfaBuilder& build, const CodePointSet& set, const std::bitset<256>& raw = {})
 {
@@ -49,10 +46,7 @@ void uclass_fold(UnicodeClasses& classes, int n, bool case_ins)
     c.folded = true;
 }
 
-bool uclass_range_mixes(int lo, int hi)
-{
-    return is_raw(lo) != is_raw(hi) && !(lo < 0x80 && is_raw(hi));
-}
+bool uclass_range_mixes(int lo, int hi) { return is_raw(lo) != is_raw(hi) && !(lo < 0x80 && is_raw(hi)); }
 
 void uclass_add(UnicodeClasses& classes, int n, int lo, int hi)
 {

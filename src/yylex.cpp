@@ -59,9 +59,7 @@ void trace_token(Reader& r, int toktype)
     }
 
     switch (toktype) {
-    case 0:
-        std::fputs(_("End Marker\n"), stderr);
-        return;
+    case 0: std::fputs(_("End Marker\n"), stderr); return;
     case TOK_CHAR:
         if (r.settings.utf8_mode && yylval >= 0x80) {   // a code point, or a raw byte
             if (yylval >= UTF8_RAW_BYTE)
@@ -75,20 +73,11 @@ void trace_token(Reader& r, int toktype)
         else
             std::fprintf(stderr, "\\%.3o", static_cast<unsigned int>(yylval));
         return;
-    case TOK_NUMBER:
-        std::fprintf(stderr, "%d", yylval);
-        return;
-    case TOK_NAME:
-        std::fprintf(stderr, "'%s'", r.nmstr);
-        return;
-    case TOK_OPTION:
-        std::fprintf(stderr, "%s ", std::string(r.text, r.length).c_str());
-        return;
-    case TOK_PROPERTY:
-        std::fputs(std::string(r.text, r.length).c_str(), stderr);
-        return;
-    default:
-        break;
+    case TOK_NUMBER: std::fprintf(stderr, "%d", yylval); return;
+    case TOK_NAME: std::fprintf(stderr, "'%s'", r.nmstr); return;
+    case TOK_OPTION: std::fprintf(stderr, "%s ", std::string(r.text, r.length).c_str()); return;
+    case TOK_PROPERTY: std::fputs(std::string(r.text, r.length).c_str(), stderr); return;
+    default: break;
     }
 
     if (toktype >= TOK_OUTFILE && toktype <= TOK_CLASS_NOT_XDIGIT) {

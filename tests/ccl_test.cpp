@@ -68,16 +68,15 @@ protected:
     {
         std::qsort(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], sizeof(ccl_member), cclcmp);
         if (settings.useecs)
-            mkeccl(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], ecs.nextecm, ecs.ecgroup,
-                   settings.csize, settings.csize);
+            mkeccl(&ccls.ccltbl[ccls.cclmap[cl]], ccls.ccllen[cl], ecs.nextecm, ecs.ecgroup, settings.csize,
+                   settings.csize);
         return b.mkstate(-cl);
     }
 
     // What readin does once the rules are parsed.
     void number_classes()
     {
-        ecs.numecs = settings.useecs ? cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize)
-                                     : settings.csize;
+        ecs.numecs = settings.useecs ? cre8ecs(ecs.nextecm, ecs.ecgroup, settings.csize) : settings.csize;
         ecs.ecgroup[0] = ecs.ecgroup[settings.csize];
         ecs.NUL_ec = std::abs(ecs.ecgroup[0]);
         if (settings.useecs)
@@ -160,8 +159,8 @@ TEST_F(CclTest, CaseHelpers)
     struct Case {
         int c1, c2, covers;
     };
-    for (const Case& c : {Case{'A', 'z', 1}, Case{'a', 'z', 0}, Case{'0', '9', 1},
-                          Case{'A', 'Z', 0}, Case{'Z', 'a', 0}})
+    for (const Case& c :
+         {Case{'A', 'z', 1}, Case{'a', 'z', 0}, Case{'0', '9', 1}, Case{'A', 'Z', 0}, Case{'Z', 'a', 0}})
         EXPECT_EQ(range_covers_case(c.c1, c.c2), c.covers) << char(c.c1) << "-" << char(c.c2);
     EXPECT_EQ(reverse_case('q'), 'Q');
     EXPECT_EQ(reverse_case('Q'), 'q');
@@ -175,9 +174,9 @@ TEST_F(CclTest, ReadableForm)
         int c;
         const char* text;
     };
-    for (const Case& c : {Case{10, "\\n"}, Case{7, "\\a"}, Case{13, "\\r"}, Case{32, "' '"},
-                          Case{65, "A"}, Case{127, "\\177"}, Case{0, "\\000"},
-                          Case{255, "\\377"}, Case{1, "\\001"}, Case{126, "~"}})
+    for (const Case& c :
+         {Case{10, "\\n"}, Case{7, "\\a"}, Case{13, "\\r"}, Case{32, "' '"}, Case{65, "A"},
+          Case{127, "\\177"}, Case{0, "\\000"}, Case{255, "\\377"}, Case{1, "\\001"}, Case{126, "~"}})
         EXPECT_STREQ(ReadableForm(c.c).c_str(), c.text) << c.c;
 }
 
@@ -363,8 +362,9 @@ TEST_F(CclTest, ListRoutines)
 // representation must still tell "\1\0" (one match) from "\1" then "\0".
 TEST(CclScannerTest, TwoHundredFiftySixClassesInAScanner)
 {
-    std::string spec = "%option noyywrap nounput noinput\n%%\n"
-                       "\\001[\\000-\\377]\tprintf(\"P%d \", (unsigned char) yytext[1]);\n";
+    std::string spec =
+        "%option noyywrap nounput noinput\n%%\n"
+        "\\001[\\000-\\377]\tprintf(\"P%d \", (unsigned char) yytext[1]);\n";
     for (int c = 0; c < 256; ++c) {
         char line[32];
         std::snprintf(line, sizeof line, "\\%03o\t%s\n", c, c == 255 ? "" : "|");

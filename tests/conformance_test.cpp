@@ -31,6 +31,7 @@ struct Mode {
 
 const std::vector<Mode>& modes()
 {
+    // clang-format off
     static const std::vector<Mode> all = {
         {"default", {}, Driver::C, false},
         {"as-cxx", {}, Driver::C, true},
@@ -59,6 +60,7 @@ const std::vector<Mode>& modes()
         {"-Cfs-tables-file", {"-Cfs", "--tables-file=scan.tables"}, Driver::TablesLoaded, false,
          {"-Cf", "--tables-file"}},
     };
+    // clang-format on
     return all;
 }
 
@@ -79,10 +81,7 @@ struct CaseMode {
 };
 
 // Keeps failure lines readable: "case under mode" instead of a byte dump.
-void PrintTo(const CaseMode& p, std::ostream* os)
-{
-    *os << p.case_name << " under " << modes()[p.mode].name;
-}
+void PrintTo(const CaseMode& p, std::ostream* os) { *os << p.case_name << " under " << modes()[p.mode].name; }
 
 class Conformance : public ::testing::TestWithParam<CaseMode> {};
 

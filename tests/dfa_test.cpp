@@ -96,8 +96,8 @@ protected:
             ccladd(ccls, settings.csize, c, ch);
         if (negated)
             cclnegate(ccls, c);
-        std::qsort(&ccls.ccltbl[ccls.cclmap[c]], static_cast<std::size_t>(ccls.ccllen[c]),
-                   sizeof(ccl_member), cclcmp);
+        std::qsort(&ccls.ccltbl[ccls.cclmap[c]], static_cast<std::size_t>(ccls.ccllen[c]), sizeof(ccl_member),
+                   cclcmp);
         return c;
     }
 
@@ -392,8 +392,7 @@ TEST_F(DfaTest, FollowSetsThroughPlainAndNegatedClasses)
     for (const Case& c : cases) {
         std::vector<int> nset(10);
         const int n = construction.symfollowset(ds, 4, c.sym, nset);
-        EXPECT_EQ(std::vector<int>(nset.begin() + 1, nset.begin() + 1 + n), c.targets)
-            << "class " << c.sym;
+        EXPECT_EQ(std::vector<int>(nset.begin() + 1, nset.begin() + 1 + n), c.targets) << "class " << c.sym;
     }
 
     // The partition: a, b and c each apart; every other class in one group.
@@ -471,8 +470,7 @@ TEST_F(DfaTest, FullTableRowsAndJamEncoding)
     std::vector<int> values;
     const std::string body = out.substr(at + decl.size());
     const std::regex number("-?[0-9]+");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), number);
-         it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), number); it != std::sregex_iterator(); ++it)
         values.push_back(std::stoi(it->str()));
     // clang-format off
     const std::vector<int> expected = {
@@ -972,7 +970,7 @@ TEST_F(DfaTest, DangerousTrailingContextAtMostOncePerState)
         acc.insert(acc.end(), c.accset.begin(), c.accset.end());
         ::testing::internal::CaptureStderr();
         construction.check_trailing_context(set.data(), static_cast<int>(c.set.size()), acc.data(),
-                               static_cast<int>(c.accset.size()));
+                                            static_cast<int>(c.accset.size()));
         const std::string err = ::testing::internal::GetCapturedStderr();
         int n = 0;
         for (auto p = err.find("dangerous trailing context"); p != std::string::npos;
@@ -980,8 +978,7 @@ TEST_F(DfaTest, DangerousTrailingContextAtMostOncePerState)
             ++n;
         EXPECT_EQ(n, c.warnings) << err;
         if (c.warnings) {
-            EXPECT_NE(err.find("scan.l:4: warning, dangerous trailing context"), std::string::npos)
-                << err;
+            EXPECT_NE(err.find("scan.l:4: warning, dangerous trailing context"), std::string::npos) << err;
             EXPECT_NE(err.find("scan.l:4: note: the head \"ab*\" can end while the trailing context \"b*\""),
                       std::string::npos)
                 << err;
@@ -1029,9 +1026,10 @@ TEST(DfaEndToEnd, EveryRepresentationScansAlike)
 
 TEST(DfaEndToEnd, NulCharactersInEveryRepresentation)
 {
-    const std::string spec = "%option noyywrap\n%%\na\\0b printf(\"<a0b>\");\n\\0 printf(\"0\");\n"
-                             "[^\\n] printf(\".\");\n\\n printf(\"|\");\n%%\n"
-                             "int main(void) { yylex(); return 0; }\n";
+    const std::string spec =
+        "%option noyywrap\n%%\na\\0b printf(\"<a0b>\");\n\\0 printf(\"0\");\n"
+        "[^\\n] printf(\".\");\n\\n printf(\"|\");\n%%\n"
+        "int main(void) { yylex(); return 0; }\n";
     std::string input = "xa";
     input += '\0';
     input += "b";

@@ -312,8 +312,9 @@ TEST_P(Diagnostics, ExactMessageStatusAndFiles)
     RunResult r = run_sorn(args, d.spec_on_stdin ? d.spec : "", dir, d.env);
 
     EXPECT_EQ(r.status, d.status) << r.err.substr(0, 3000);
-    EXPECT_TRUE(has_lines(r.err, d.expected))
-        << "wanted these lines:\n" << joined(d.expected).substr(0, 3000) << "got:\n" << r.err.substr(0, 3000);
+    EXPECT_TRUE(has_lines(r.err, d.expected)) << "wanted these lines:\n"
+                                              << joined(d.expected).substr(0, 3000) << "got:\n"
+                                              << r.err.substr(0, 3000);
     if (!d.absent.empty()) {
         EXPECT_EQ(r.err.find(d.absent), std::string::npos) << r.err.substr(0, 3000);
     }
@@ -331,6 +332,8 @@ TEST_P(Diagnostics, ExactMessageStatusAndFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Diagnostics, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Diag>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Diag>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

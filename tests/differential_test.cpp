@@ -52,7 +52,10 @@ int level(const Node& n)
     switch (n.kind) {
     case Node::Alt: return 0;
     case Node::Concat: return 1;
-    case Node::Star: case Node::Plus: case Node::Opt: case Node::Repeat: return 2;
+    case Node::Star:
+    case Node::Plus:
+    case Node::Opt:
+    case Node::Repeat: return 2;
     default: return 3;
     }
 }
@@ -256,13 +259,14 @@ public:
         int choice = depth <= 0 ? pick(0, 2) : pick(0, 9);
         auto n = std::make_unique<Node>();
         switch (choice) {
-        case 0: case 1:
+        case 0:
+        case 1:
             n->kind = Node::Char;
             n->chars = {utf8_ ? utf8_letters[pick(0, 3)] : static_cast<code_point>("abc"[pick(0, 2)])};
             return n;
-        case 2:
-            return char_class();
-        case 3: case 4:
+        case 2: return char_class();
+        case 3:
+        case 4:
             n->kind = Node::Concat;
             n->left = regex(depth - 1);
             n->right = regex(depth - 1);
@@ -315,9 +319,7 @@ public:
             r.trail->chars = {'\n'};
             r.eol = true;
             break;
-        default:
-            r.head = regex(depth);
-            break;
+        default: r.head = regex(depth); break;
         }
         r.bol = pick(0, 9) == 0;
         return r;
@@ -406,8 +408,8 @@ private:
 // reference and to the scanner on inputs drawn from that alphabet.
 
 const std::vector<std::vector<std::string>> kModes = {
-    {}, {"-Cf"}, {"-CF"}, {"-Cfe"}, {"-CFe"}, {"-C"}, {"-Ce"}, {"-Cm"}, {"-B"}, {"-I"}, {"-Ca"},
-    {"-Cfs"}, {"-CFs"}, {"-CFes"},
+    {},      {"-Cf"}, {"-CF"}, {"-Cfe"}, {"-CFe"}, {"-C"},   {"-Ce"},
+    {"-Cm"}, {"-B"},  {"-I"},  {"-Ca"},  {"-Cfs"}, {"-CFs"}, {"-CFes"},
 };
 
 int env_int(const char* name, int fallback)
@@ -436,13 +438,13 @@ void run_random_specifications(bool utf8)
         Generator gen(static_cast<unsigned>(seed + i), utf8);
         std::vector<Rule> rules;
         const int nrules = gen.pick(1, 5);
-        std::string spec = "/* random specification, seed " + std::to_string(seed + i) + " */\n"
-                           "%option noyywrap nounput noinput" + std::string(utf8 ? " utf8" : "") +
-                           "\n%{\n#include <stdio.h>\n%}\n%%\n";
+        std::string spec = "/* random specification, seed " + std::to_string(seed + i) +
+                           " */\n"
+                           "%option noyywrap nounput noinput" +
+                           std::string(utf8 ? " utf8" : "") + "\n%{\n#include <stdio.h>\n%}\n%%\n";
         for (int r = 1; r <= nrules; ++r) {
             rules.push_back(gen.rule(gen.pick(1, 4)));
-            spec += print(rules.back()) + "\tprintf(\"<" + std::to_string(r) +
-                    ",%d>\", (int) yyleng);\n";
+            spec += print(rules.back()) + "\tprintf(\"<" + std::to_string(r) + ",%d>\", (int) yyleng);\n";
         }
         spec += "%%\n";   // the conformance harness appends its own driver
         const std::string program = spec + "int main(void) { yylex(); return 0; }\n";
@@ -466,14 +468,15 @@ void run_random_specifications(bool utf8)
         for (const std::string& in : inputs) {
             // A scanner that loops on an empty match would print without
             // end: its output is cut short, and the cut fails the run.
-            RunResult run = run_command({"bash", "-c", "set -o pipefail; timeout 60 ./scanner | head -c 65536"},
-                                        in, dir);
+            RunResult run =
+                run_command({"bash", "-c", "set -o pipefail; timeout 60 ./scanner | head -c 65536"}, in, dir);
             const std::string want = reference_output(rules, in, utf8);
             if (run.status != 0 || run.out != want) {
-                ADD_FAILURE() << "seed " << seed + i << " mode "
-                              << (mode.empty() ? "default" : mode[0]) << "\n"
-                              << spec << "input: [" << in << "]\nwant: [" << want << "]\ngot:  ["
-                              << run.out << "] status " << run.status << "\n" << run.err;
+                ADD_FAILURE() << "seed " << seed + i << " mode " << (mode.empty() ? "default" : mode[0])
+                              << "\n"
+                              << spec << "input: [" << in << "]\nwant: [" << want << "]\ngot:  [" << run.out
+                              << "] status " << run.status << "\n"
+                              << run.err;
                 save_failure(name, spec, in, want);
                 ++failures;
                 break;
@@ -482,14 +485,8 @@ void run_random_specifications(bool utf8)
     }
 }
 
-TEST(Differential, RandomSpecificationsMatchTheReference)
-{
-    run_random_specifications(false);
-}
+TEST(Differential, RandomSpecificationsMatchTheReference) { run_random_specifications(false); }
 
-TEST(Differential, RandomUtf8SpecificationsMatchTheReference)
-{
-    run_random_specifications(true);
-}
+TEST(Differential, RandomUtf8SpecificationsMatchTheReference) { run_random_specifications(true); }
 
 }  // namespace

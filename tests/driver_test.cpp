@@ -66,17 +66,15 @@ struct TableSettings {
     int fulltbl, fullspd, useecs, usemecs, use_read, csize, interactive;
     bool operator==(const TableSettings& o) const
     {
-        return fulltbl == o.fulltbl && fullspd == o.fullspd && useecs == o.useecs &&
-               usemecs == o.usemecs && use_read == o.use_read && csize == o.csize &&
-               interactive == o.interactive;
+        return fulltbl == o.fulltbl && fullspd == o.fullspd && useecs == o.useecs && usemecs == o.usemecs &&
+               use_read == o.use_read && csize == o.csize && interactive == o.interactive;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const TableSettings& s)
 {
-    return os << "{f " << s.fulltbl << ", F " << s.fullspd << ", ecs " << s.useecs << ", mecs "
-              << s.usemecs << ", read " << s.use_read << ", csize " << s.csize << ", interactive "
-              << s.interactive << "}";
+    return os << "{f " << s.fulltbl << ", F " << s.fullspd << ", ecs " << s.useecs << ", mecs " << s.usemecs
+              << ", read " << s.use_read << ", csize " << s.csize << ", interactive " << s.interactive << "}";
 }
 
 // Runs sorninit and check_options on `args`; returns the exit status if
@@ -135,7 +133,8 @@ TEST(DriverSettings, TableOptionsResolve)
     for (const Case& c : cases) {
         std::string err;
         ASSERT_EQ(init_and_check(c.args, nullptr, &err), -1) << join(c.args) << ": " << err;
-        TableSettings got{settings.fulltbl, settings.fullspd, settings.useecs, settings.usemecs, settings.use_read, settings.csize, settings.interactive};
+        TableSettings got{settings.fulltbl,  settings.fullspd, settings.useecs,     settings.usemecs,
+                          settings.use_read, settings.csize,   settings.interactive};
         EXPECT_EQ(got, c.want) << join(c.args);
     }
 }
@@ -183,12 +182,15 @@ TEST(DriverSettings, ValuedOptions)
         }
 
         EXPECT_EQ(settings.outfilename ? std::string(settings.outfilename) : "<null>",
-                  c.outfile ? c.outfile : "<null>") << join(c.args);
+                  c.outfile ? c.outfile : "<null>")
+            << join(c.args);
         EXPECT_EQ(settings.did_outfilename, c.outfile ? 1 : 0) << join(c.args);
         EXPECT_EQ(settings.headerfilename ? std::string(settings.headerfilename) : "<null>",
-                  c.header ? c.header : "<null>") << join(c.args);
+                  c.header ? c.header : "<null>")
+            << join(c.args);
         EXPECT_EQ(settings.performance_report, c.perf) << join(c.args);
-        std::vector<std::string> operands(settings.input_files, settings.input_files + settings.num_input_files);
+        std::vector<std::string> operands(settings.input_files,
+                                          settings.input_files + settings.num_input_files);
         EXPECT_EQ(operands, c.operands) << join(c.args);
         if (c.args.size() == 4) {
             EXPECT_EQ(settings.printstats, 1);
@@ -503,7 +505,9 @@ std::string usage_for(const std::string& outfile)
            "Files:\n"
            "  -o, --outfile=FILE      specify output filename\n"
            "  -S, --skel=FILE         specify skeleton file\n"
-           "  -t, --stdout            write scanner on stdout instead of " + outfile + "\n"
+           "  -t, --stdout            write scanner on stdout instead of " +
+           outfile +
+           "\n"
            "      --yyclass=NAME      name of C++ class\n"
            "      --header-file=FILE   create a C header file in addition to the scanner\n"
            "      --tables-file[=FILE] write tables to FILE\n"
@@ -774,8 +778,8 @@ TEST(DriverRun, StatisticsOptionsLine)
         EXPECT_EQ(r.status, 0) << join(c.args) << ": " << r.err;
         EXPECT_EQ(r.err.rfind("sorn version 2.5.37 usage statistics:\n", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
-        EXPECT_EQ(std::regex_search(r.err, std::regex("\n  [0-9]+ table entries\n")),
-                  c.full_table_lines) << r.err;
+        EXPECT_EQ(std::regex_search(r.err, std::regex("\n  [0-9]+ table entries\n")), c.full_table_lines)
+            << r.err;
         EXPECT_EQ(r.err.find("base-def entries") == std::string::npos, c.full_table_lines) << r.err;
     }
 }
@@ -794,7 +798,8 @@ TEST(DriverRun, BackingUpReportFile)
     r = run_sorn({"-b", "-F"}, "%%\nabc  ;\n");
     ASSERT_EQ(r.status, 0) << r.err;
     report = read_file(r.dir + "/lex.backup");
-    EXPECT_TRUE(std::regex_search(report, std::regex("\n[1-9][0-9]* backing up \\(non-accepting\\) states\\.\n$")))
+    EXPECT_TRUE(
+        std::regex_search(report, std::regex("\n[1-9][0-9]* backing up \\(non-accepting\\) states\\.\n$")))
         << report;
 }
 

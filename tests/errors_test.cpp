@@ -114,7 +114,8 @@ TEST_P(Errors, ReportsAndLeavesNoOutputBehind)
     RunResult r = run_sorn(args, "", dir);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(("\n" + r.err).find("\n" + c.expected), std::string::npos)
-        << "wanted a line starting: " << c.expected << "\ngot:\n" << r.err;
+        << "wanted a line starting: " << c.expected << "\ngot:\n"
+        << r.err;
     if (c.status != 0) {
         EXPECT_FALSE(file_exists(dir + "/lex.yy.c"));
         EXPECT_FALSE(file_exists(dir + "/scan.h"));
@@ -186,11 +187,15 @@ TEST_P(Errors, CaretFormKeepsTheFirstLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Hostile input shapes: each ends with status 0 or 1 and a message, within
 // the test's time, without a crash.
-const char kGarbage[] = "\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe%%\n\x01\x02\0\x80";
+const char kGarbage[] =
+    "\x7f"
+    "ELF\x02\x01\x01\0\0\0\xff\xfe%%\n\x01\x02\0\x80";
 
 TEST(Robustness, HostileInputsEndCleanly)
 {
@@ -210,9 +215,11 @@ TEST(Robustness, HostileInputsEndCleanly)
         std::string dir = make_temp_dir();
         write_file(dir + "/scan.l", s.spec);
         RunResult r = run_command({"timeout", "60", SORN_BINARY, "scan.l"}, "", dir);
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << s.name << ": status " << r.status << "\n" << r.err.substr(0, 2000);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << s.name << ": status " << r.status << "\n"
+                                                    << r.err.substr(0, 2000);
         if (r.status == 1) {
-            EXPECT_TRUE(r.err.find("scan.l:") != std::string::npos || r.err.find("sorn: ") != std::string::npos)
+            EXPECT_TRUE(r.err.find("scan.l:") != std::string::npos ||
+                        r.err.find("sorn: ") != std::string::npos)
                 << s.name << ": " << r.err.substr(0, 2000);
             EXPECT_FALSE(file_exists(dir + "/lex.yy.c")) << s.name;
         }
@@ -230,8 +237,10 @@ TEST(Carets, ShownOnATerminal)
     const std::string sorn = SORN_BINARY;
     RunResult tty = run_command({"script", "-qec", sorn + " scan.l", "/dev/null"}, "", dir);
     EXPECT_NE(tty.out.find("scan.l:2: bad iteration values\r\n 2:3 | ab{3,1}\r\n     |   ^\r\n"),
-              std::string::npos) << tty.out;
-    RunResult plain = run_command({"script", "-qec", sorn + " --diagnostics=plain scan.l", "/dev/null"}, "", dir);
+              std::string::npos)
+        << tty.out;
+    RunResult plain =
+        run_command({"script", "-qec", sorn + " --diagnostics=plain scan.l", "/dev/null"}, "", dir);
     EXPECT_NE(plain.out.find("scan.l:2: bad iteration values\r\n"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.out.find(" | "), std::string::npos) << plain.out;
 }

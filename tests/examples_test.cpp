@@ -33,8 +33,9 @@ TEST(Examples, WordCount)
                  {"cc", "-Wall", "-Wextra", "-Werror", "-o", "wordcount", "wordcount.c"}},
                 dir);
     RunResult r = run_command({dir + "/wordcount"}, read_file(kExamples + "/wordcount.txt"), dir);
-    EXPECT_EQ(r.out, "number 3 on line 2\nnumber 4.5 on line 2\nnumber 2 on line 2\n"
-                     "3 lines, 19 words, 3 numbers\n");
+    EXPECT_EQ(r.out,
+              "number 3 on line 2\nnumber 4.5 on line 2\nnumber 2 on line 2\n"
+              "3 lines, 19 words, 3 numbers\n");
 }
 
 TEST(Examples, IncludeFilesThroughTheBufferStack)
@@ -51,10 +52,10 @@ TEST(Examples, IncludeFilesThroughTheBufferStack)
 TEST(Examples, CxxScannerClass)
 {
     std::string dir = stage("cxx", {"tokens.ll"});
-    expect_runs({{"sorn", "-o", "tokens.cc", "tokens.ll"},
-                 {"c++", "-Wall", "-Wextra", "-Werror", "-I" SORN_SOURCE_DIR "/src", "-o", "tokens",
-                  "tokens.cc"}},
-                dir);
+    expect_runs(
+        {{"sorn", "-o", "tokens.cc", "tokens.ll"},
+         {"c++", "-Wall", "-Wextra", "-Werror", "-I" SORN_SOURCE_DIR "/src", "-o", "tokens", "tokens.cc"}},
+        dir);
     RunResult r = run_command({dir + "/tokens"}, read_file(kExamples + "/cxx/input.txt"), dir);
     EXPECT_EQ(r.out, read_file(kExamples + "/cxx/expected.txt")) << r.err;
 }

@@ -35,7 +35,8 @@ ChildResult run_in_child(const std::string& dir, const std::string& input, const
     pid_t pid = fork();
     if (pid == 0) {
         int status = 1;
-        if (std::freopen((dir + "/in").c_str(), "r", stdin) && std::freopen((dir + "/out").c_str(), "w", stdout) &&
+        if (std::freopen((dir + "/in").c_str(), "r", stdin) &&
+            std::freopen((dir + "/out").c_str(), "w", stdout) &&
             std::freopen((dir + "/err").c_str(), "w", stderr)) {
             try {
                 status = body();
@@ -124,8 +125,9 @@ TEST_F(FilterTest, LineDirectiveRepair)
     };
     for (const Case& c : cases) {
         settings.outfilename = c.outname;
-        ChildResult r = run_in_child(
-            dir, c.input, [] { return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr)); });
+        ChildResult r = run_in_child(dir, c.input, [] {
+            return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr));
+        });
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
     }
@@ -148,14 +150,17 @@ TEST_F(FilterTest, TeeDuplicatesTheTextIntoTheHeader)
     std::string header = dir + "/scan.h";
     settings.headerfilename = header.c_str();
     ChildResult r = run_in_child(dir, "", [&] {
-        filter_apply_chain(filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename)));
+        filter_apply_chain(
+            filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename)));
         return feed_chain("body\n");
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(header), kM4Prologue +
                                      "m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n"
                                      "#ifndef fooHEADER_H\n#define fooHEADER_H 1\n#define fooIN_HEADER 1\n\n"
-                                     "m4_define( [[M4_YY_OUTFILE_NAME]],[[" + header + "]])m4_dnl\n"
+                                     "m4_define( [[M4_YY_OUTFILE_NAME]],[[" +
+                                     header +
+                                     "]])m4_dnl\n"
                                      "body\n"
                                      "\n#line 4000 \"M4_YY_OUTFILE_NAME\"\n#undef fooIN_HEADER\n"
                                      "#endif /* fooHEADER_H */\nm4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n");
@@ -179,7 +184,8 @@ TEST_F(FilterTest, FullChainThroughM4)
         "last\n";
     ChildResult r = run_in_child(dir, "", [&] {
         unsetenv("M4");
-        filter* chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
+        filter* chain =
+            filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
         filter_create_ext(chain, m4_program(), "-P", nullptr);
         filter_create_int(chain, filter_fix_linedirs, nullptr);
         filter_apply_chain(chain);
@@ -211,7 +217,8 @@ TEST_F(FilterTest, MissingM4FailsTheChain)
         return feed_chain(std::string(100000, 'x'));
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("sorn: fatal internal error, exec of /nonexistent/m4-program failed"), std::string::npos)
+    EXPECT_NE(r.err.find("sorn: fatal internal error, exec of /nonexistent/m4-program failed"),
+              std::string::npos)
         << r.err;
 }
 
@@ -245,18 +252,19 @@ TEST(FilterChain, RecordsAndTruncation)
 TEST(FilterEndToEnd, TextBesideM4ComesBackUnchanged)
 {
     auto spec_for = [](bool reject) {
-        return std::string("%option stack yylineno\n"
-                           "%x STR\n"
-        "%top{\n#include <stdio.h>\n}\n"
-        "%%\n"
-        "\\\"     yy_push_state(STR);\n"
-        "<STR>[^\"]+  yymore();\n"
-        "<STR>\\\"  yy_pop_state(); return 1;\n") +
+        return std::string(
+                   "%option stack yylineno\n"
+                   "%x STR\n"
+                   "%top{\n#include <stdio.h>\n}\n"
+                   "%%\n"
+                   "\\\"     yy_push_state(STR);\n"
+                   "<STR>[^\"]+  yymore();\n"
+                   "<STR>\\\"  yy_pop_state(); return 1;\n") +
                (reject ? "ab/c       REJECT;\n" : "ab/c       return 3;\n") +
-        "[a-z]+     return 2;\n"
-        ".|\\n       ;\n"
-        "%%\n"
-        "int user_function(void) { return 0; }\n";
+               "[a-z]+     return 2;\n"
+               ".|\\n       ;\n"
+               "%%\n"
+               "int user_function(void) { return 0; }\n";
     };
     const std::vector<std::vector<std::string>> option_sets = {
         {},
@@ -271,7 +279,8 @@ TEST(FilterEndToEnd, TextBesideM4ComesBackUnchanged)
         std::string label;
         for (const std::string& o : options)
             label += o + " ";
-        const bool header = std::find(options.begin(), options.end(), "--header-file=scan.h") != options.end();
+        const bool header =
+            std::find(options.begin(), options.end(), "--header-file=scan.h") != options.end();
         const std::string spec = spec_for(options.empty() || (options[0] != "-Cf" && options[0] != "-CF"));
 
         std::string whole = make_temp_dir(), through_m4 = make_temp_dir();
@@ -294,13 +303,15 @@ TEST(FilterEndToEnd, TextBesideM4ComesBackUnchanged)
                 return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr));
             });
             ASSERT_EQ(repaired.status, 0) << label << repaired.err;
-            const std::vector<std::string> want = split_lines(repaired.out), got = split_lines(read_file(whole + "/" + name));
+            const std::vector<std::string> want = split_lines(repaired.out),
+                                           got = split_lines(read_file(whole + "/" + name));
             std::size_t i = 0;
             while (i < want.size() && i < got.size() && want[i] == got[i])
                 ++i;
             EXPECT_TRUE(i == want.size() && i == got.size())
-                << label << name << " line " << i + 1 << ": through m4 \"" << (i < want.size() ? want[i] : "<end>")
-                << "\", whole chain \"" << (i < got.size() ? got[i] : "<end>") << "\"";
+                << label << name << " line " << i + 1 << ": through m4 \""
+                << (i < want.size() ? want[i] : "<end>") << "\", whole chain \""
+                << (i < got.size() ? got[i] : "<end>") << "\"";
         }
     }
 }
@@ -310,8 +321,11 @@ TEST(FilterEndToEnd, TextBesideM4ComesBackUnchanged)
 // from.  Every name defined by the end of a run's m4 stream must be one.
 TEST(FilterEndToEnd, SkeletonReaderKnowsEveryMacro)
 {
-    for (const auto& options : std::vector<std::vector<std::string>>{
-             {}, {"-R", "--bison-bridge", "--bison-locations"}, {"-+"}, {"--tables-file=x.tables", "-P", "foo_"}}) {
+    for (const auto& options :
+         std::vector<std::vector<std::string>>{{},
+                                               {"-R", "--bison-bridge", "--bison-locations"},
+                                               {"-+"},
+                                               {"--tables-file=x.tables", "-P", "foo_"}}) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"-t", "--preproc=1"});
         RunResult stream = run_sorn(args, "%option stack\n%%\na return 1;\n");

@@ -51,9 +51,8 @@ std::string unindent(const std::string& text)
     std::istringstream in(text);
     std::string line, result;
     while (std::getline(in, line)) {
-        line.erase(0, line.find_first_not_of(" \t") == std::string::npos
-                          ? line.size()
-                          : line.find_first_not_of(" \t"));
+        line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size()
+                                                                         : line.find_first_not_of(" \t"));
         result += line + "\n";
     }
     return result;
@@ -151,27 +150,32 @@ TEST_F(Emitters, CompressedInteractiveStopsAtJamBaseAndBacksUpByRescanning)
     // The base of the current state is loaded once per character, for the
     // interactive test and for the next step.
     EXPECT_TRUE(contains(text, "long yy_b = yy_base[yy_current_state];\n")) << text;
-    EXPECT_TRUE(contains(text, "yy_next = yy_current_state;\n"
-                               "yy_nb = yy_b;\n"
-                               "while ( yy_chk[yy_nb + yy_c] != yy_next )\n")) << text;
+    EXPECT_TRUE(contains(text,
+                         "yy_next = yy_current_state;\n"
+                         "yy_nb = yy_b;\n"
+                         "while ( yy_chk[yy_nb + yy_c] != yy_next )\n"))
+        << text;
     // A move into the same state enters a loop of its own that keeps the
     // base and the first link of the default chain.
-    EXPECT_TRUE(contains(text, "yy_nb = yy_base[yy_next];\n}\n"
-                               "yy_next = yy_nxt[yy_nb + yy_c];\n"
-                               "if ( yy_next == yy_current_state )\n"
-                               "{\n"
-                               "yy_state_type yy_d = yy_def[yy_current_state];\n"
-                               "long yy_db = yy_base[yy_d];\n")) << text;
+    EXPECT_TRUE(contains(text,
+                         "yy_nb = yy_base[yy_next];\n}\n"
+                         "yy_next = yy_nxt[yy_nb + yy_c];\n"
+                         "if ( yy_next == yy_current_state )\n"
+                         "{\n"
+                         "yy_state_type yy_d = yy_def[yy_current_state];\n"
+                         "long yy_db = yy_base[yy_d];\n"))
+        << text;
     EXPECT_TRUE(contains(text, "if ( yy_chk[yy_b + yy_c] == yy_current_state )\n")) << text;
-    EXPECT_TRUE(contains(text, "yy_next = yy_nxt[yy_nb + yy_c];\n}\n"
-                               "while ( yy_next == yy_current_state );\n}\n"
-                               "if ( yy_next == 11 )\n"
-                               "break;\n"
-                               "yy_current_state = yy_next;\n"
-                               "++yy_cp;\n"
-                               "yy_b = yy_base[yy_current_state];\n"
-                               "if ( yy_b == 50 )\n"
-                               "break;\n"))
+    EXPECT_TRUE(contains(text,
+                         "yy_next = yy_nxt[yy_nb + yy_c];\n}\n"
+                         "while ( yy_next == yy_current_state );\n}\n"
+                         "if ( yy_next == 11 )\n"
+                         "break;\n"
+                         "yy_current_state = yy_next;\n"
+                         "++yy_cp;\n"
+                         "yy_b = yy_base[yy_current_state];\n"
+                         "if ( yy_b == 50 )\n"
+                         "break;\n"))
         << text;
     EXPECT_TRUE(contains(text, "if ( yy_next >= 12 )\nyy_c = yy_meta[yy_c];\n")) << text;
     EXPECT_TRUE(contains(text, std::string(kRescanBackUp) + "yy_act = yy_accept[yy_current_state];\n"))
@@ -198,10 +202,11 @@ TEST_F(Emitters, FullTableWalksRowsAndStopsOnTheJam)
     settings.useecs = 0;
     std::string text = match_and_action();
     EXPECT_TRUE(contains(text, "yyconst sorn_int16_t *yy_row = yy_nxt[yy_current_state];\n")) << text;
-    EXPECT_TRUE(contains(text, "if ( (yy_next = yy_row[YY_SC_TO_UI(*yy_cp)]) <= 0 )\n"
-                               "break;\n"
-                               "yy_row = yy_nxt[yy_next];\n"
-                               "++yy_cp;\n"))
+    EXPECT_TRUE(contains(text,
+                         "if ( (yy_next = yy_row[YY_SC_TO_UI(*yy_cp)]) <= 0 )\n"
+                         "break;\n"
+                         "yy_row = yy_nxt[yy_next];\n"
+                         "++yy_cp;\n"))
         << text;
     EXPECT_TRUE(contains(text, "yy_act = yy_accept[yy_current_state];\n")) << text;
     EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
@@ -216,10 +221,11 @@ TEST_F(Emitters, FullSpeedTableWalksTransitionRecords)
 {
     settings.fullspd = 1;
     std::string text = match_and_action();
-    EXPECT_TRUE(contains(text, "for ( yy_c = yy_ec[YY_SC_TO_UI(*yy_cp)] ;\n"
-                               "(yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;\n"
-                               "yy_c = yy_ec[YY_SC_TO_UI(*++yy_cp)] )\n"
-                               "yy_current_state += yy_trans_info->yy_nxt;\n"))
+    EXPECT_TRUE(contains(text,
+                         "for ( yy_c = yy_ec[YY_SC_TO_UI(*yy_cp)] ;\n"
+                         "(yy_trans_info = &yy_current_state[yy_c])->yy_verify == yy_c;\n"
+                         "yy_c = yy_ec[YY_SC_TO_UI(*++yy_cp)] )\n"
+                         "yy_current_state += yy_trans_info->yy_nxt;\n"))
         << text;
     EXPECT_TRUE(contains(text, "yy_act = yy_current_state[-1].yy_nxt;\n")) << text;
     EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
@@ -236,13 +242,14 @@ TEST_F(Emitters, SevenBitLoopsStopBeforeHighBytes)
         settings.fullspd = rep == 2;
         settings.usemecs = rep == 0;
         std::string text = match_and_action();
-        EXPECT_TRUE(contains(text, "if ( yy_c > 127 )\n"
-                                   "{ /* a byte above 127 matches no pattern */\n"
-                                   "if ( yy_cp == yy_bp )\n"
-                                   "{ /* it starts the token: only the default rule takes it */\n"
-                                   "++yy_cp;\n"
-                                   "yy_act = 7;\n"
-                                   "goto yy_act_found;\n"))
+        EXPECT_TRUE(contains(text,
+                             "if ( yy_c > 127 )\n"
+                             "{ /* a byte above 127 matches no pattern */\n"
+                             "if ( yy_cp == yy_bp )\n"
+                             "{ /* it starts the token: only the default rule takes it */\n"
+                             "++yy_cp;\n"
+                             "yy_act = 7;\n"
+                             "goto yy_act_found;\n"))
             << text;
         EXPECT_TRUE(contains(text, "yy_act_found:\n")) << text;
         // The full tables run the loop without the test while the buffer
@@ -270,8 +277,9 @@ TEST_F(Emitters, RejectPushesEveryStateAndNeverBacksUp)
               "]])\n");
 
     std::string text = match_and_action();
-    EXPECT_TRUE(contains(text, "yy_current_state = yy_nxt[yy_base[yy_current_state] + "
-                               "YY_CAST(int, yy_c)];\n*YY_G(yy_state_ptr)++ = yy_current_state;\n"))
+    EXPECT_TRUE(contains(text,
+                         "yy_current_state = yy_nxt[yy_base[yy_current_state] + "
+                         "YY_CAST(int, yy_c)];\n*YY_G(yy_state_ptr)++ = yy_current_state;\n"))
         << text;
     EXPECT_TRUE(contains(text, "find_rule: /* we branch to this label when backing up */"));
     EXPECT_FALSE(contains(text, "yy_last_accepting")) << text;
@@ -309,8 +317,7 @@ TEST_F(Emitters, FullTableWithoutBackingUpWritesNoBackUpCase)
     EXPECT_FALSE(contains(nul, "char *yy_cp")) << nul;
 
     dfa.num_backing_up = 1;
-    EXPECT_TRUE(contains(capture_stdout([&] { gen.gen_bu_action(); }),
-                         "case 0: /* must back up */"));
+    EXPECT_TRUE(contains(capture_stdout([&] { gen.gen_bu_action(); }), "case 0: /* must back up */"));
     nul = unindent(capture_stdout([&] { gen.gen_NUL_trans(); }));
     EXPECT_TRUE(contains(nul, "char *yy_cp = YY_G(yy_c_buf_p);\n")) << nul;
     EXPECT_TRUE(contains(nul, "if ( ! yy_is_jam )\n{\n")) << nul;
@@ -320,15 +327,16 @@ TEST_F(Emitters, NulTransitionsUseTheSeparateTableWhenThereIsOne)
 {
     // Without a NUL table a NUL in the text is mapped to its class.
     std::string plain = capture_stdout([&] { gen.gen_next_state(1); });
-    EXPECT_TRUE(contains(plain, "YY_CHAR yy_c = YY_CAST(YY_CHAR, (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1));"))
+    EXPECT_TRUE(
+        contains(plain, "YY_CHAR yy_c = YY_CAST(YY_CHAR, (*yy_cp ? yy_ec[YY_SC_TO_UI(*yy_cp)] : 1));"))
         << plain;
 
     dfa.nultrans.assign(12, 0);
     std::string table = unindent(capture_stdout([&] { gen.gen_next_state(1); }));
-    EXPECT_TRUE(contains(table, "if ( *yy_cp )\n{\nYY_CHAR yy_c = YY_CAST(YY_CHAR, yy_ec[YY_SC_TO_UI(*yy_cp)]);\n"))
+    EXPECT_TRUE(
+        contains(table, "if ( *yy_cp )\n{\nYY_CHAR yy_c = YY_CAST(YY_CHAR, yy_ec[YY_SC_TO_UI(*yy_cp)]);\n"))
         << table;
-    EXPECT_TRUE(contains(table, "}\nelse\nyy_current_state = yy_NUL_trans[yy_current_state];\n"))
-        << table;
+    EXPECT_TRUE(contains(table, "}\nelse\nyy_current_state = yy_NUL_trans[yy_current_state];\n")) << table;
 }
 
 TEST_F(Emitters, NestedBlocksAreIndentedOneTabPerLevel)
@@ -359,14 +367,21 @@ TEST_F(Emitters, EndOfLineTableBreaksAfterRule19And39)
             values += "0, ";
         return values;
     };
-    EXPECT_EQ(text, "m4_ifdef( [[M4_YY_USE_LINENO]],[[\n"
-                    "/* Table of booleans, true if rule could match eol. */\n"
-                    "static yyconst sorn_int32_t yy_rule_can_match_eol[46] =\n"
-                    "    {   0,\n"
-                    "0, 0, 1, " + zeros(4, 19) + "\n"
-                    "    " + zeros(20, 39) + "\n"
-                    "    " + zeros(40, 44) + "1,     };\n"
-                    "]])\n");
+    EXPECT_EQ(text,
+              "m4_ifdef( [[M4_YY_USE_LINENO]],[[\n"
+              "/* Table of booleans, true if rule could match eol. */\n"
+              "static yyconst sorn_int32_t yy_rule_can_match_eol[46] =\n"
+              "    {   0,\n"
+              "0, 0, 1, " +
+                  zeros(4, 19) +
+                  "\n"
+                  "    " +
+                  zeros(20, 39) +
+                  "\n"
+                  "    " +
+                  zeros(40, 44) +
+                  "1,     };\n"
+                  "]])\n");
 }
 
 TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
@@ -377,10 +392,11 @@ TEST_F(Emitters, BaseTableWidensAt32767SlotsWhileDefStaysNarrow)
     std::string wide = compressed_tables_with(32767);
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int32_t yy_base[3] ="));
     EXPECT_TRUE(contains(wide, "static yyconst sorn_int16_t yy_def[3] ="));
-    EXPECT_TRUE(contains(wide, "static yyconst sorn_int16_t yy_accept[3] =\n"
-                               "    {   0,\n"
-                               "        2,    0\n"
-                               "    } ;\n"))
+    EXPECT_TRUE(contains(wide,
+                         "static yyconst sorn_int16_t yy_accept[3] =\n"
+                         "    {   0,\n"
+                         "        2,    0\n"
+                         "    } ;\n"))
         << wide.substr(0, 400);
 
     settings.long_align = 1;
@@ -425,7 +441,8 @@ struct Snapshot {
     int num_backing_up;
 
     Snapshot()
-        : base(automata.tbl.base), def(automata.tbl.def), nxt(automata.tbl.nxt), chk(automata.tbl.chk), ecgroup(std::begin(specification.ecs.ecgroup), std::end(specification.ecs.ecgroup)),
+        : base(automata.tbl.base), def(automata.tbl.def), nxt(automata.tbl.nxt), chk(automata.tbl.chk),
+          ecgroup(std::begin(specification.ecs.ecgroup), std::end(specification.ecs.ecgroup)),
           accsiz(automata.dfa.accsiz), num_backing_up(automata.dfa.num_backing_up)
     {
         for (const dfaacc_union& a : automata.dfa.dfaacc) {
@@ -445,8 +462,9 @@ struct Snapshot {
 // same text both times, and the automata as they were.
 TEST_F(BuiltAutomata, TablesWrittenTwiceAreTheSameAndLeaveTheAutomataAlone)
 {
-    const std::string source = "%s COMMENT\n%%\n^\"#\".*  ;\n[a-z]+/\"(\"  ;\n[a-z]+  ;\n"
-                               "[0-9]+  ;\n<COMMENT>\"*/\"  ;\n\\0  ;\n";
+    const std::string source =
+        "%s COMMENT\n%%\n^\"#\".*  ;\n[a-z]+/\"(\"  ;\n[a-z]+  ;\n"
+        "[0-9]+  ;\n<COMMENT>\"*/\"  ;\n\\0  ;\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;

@@ -92,7 +92,8 @@ std::string unquote(const std::string& q)
 
 Dot parse_dot(const std::string& text)
 {
-    static const std::regex node(R"re(^  (\w+) \[(?:shape=plaintext, style="", )?label="((?:[^"\\]|\\.)*)"(.*)\];$)re");
+    static const std::regex node(
+        R"re(^  (\w+) \[(?:shape=plaintext, style="", )?label="((?:[^"\\]|\\.)*)"(.*)\];$)re");
     static const std::regex edge(R"re(^  (\w+) -> (\w+)(?: \[(?:label="((?:[^"\\]|\\.)*)")?(.*)\])?;$)re");
     Dot d;
     std::istringstream in(text);
@@ -127,10 +128,7 @@ GraphRun graph_of(const std::string& spec, std::vector<std::string> args = {})
     return g;
 }
 
-bool have_dot()
-{
-    return run_command({"sh", "-c", "command -v dot"}).status == 0;
-}
+bool have_dot() { return run_command({"sh", "-c", "command -v dot"}).status == 0; }
 
 // Renders a graph with Graphviz; the result must be an SVG picture.
 void expect_renders(const std::string& dot_text, const std::string& what)
@@ -355,9 +353,11 @@ TEST(Graph, DepthAndRuleLimits)
     EXPECT_EQ(parse_dot(g.dot).states(), 1) << g.dot;
 
     // Numbers the options do not take.
+    // clang-format off
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--graph-rule=2"}, {"--graph-rule=0"}, {"--graph-depth=-1"},
                                                {"--graph-depth=x"}, {"--graph-rule="}}) {
+        // clang-format on
         g = graph_of("%%\nabc\n", args);
         EXPECT_EQ(g.run.status, 1) << args[0] << g.run.err;
         EXPECT_NE(g.run.err.find("sorn: --graph-"), std::string::npos) << g.run.err;
@@ -415,7 +415,8 @@ TEST(GraphFiles, NamesAndFailedRuns)
         EXPECT_EQ(run.status, r.status) << args[0] << ": " << run.err;
         RunResult ls = run_command({"ls", "-a", dir});
         for (const char* name : {"lex.yy.dot", "scan.dot", "out.dot", "pic.gv", "lex.num.dot", "o.dot"})
-            EXPECT_EQ(file_exists(dir + "/" + name), r.graph == name) << args[0] << " " << name << "\n" << ls.out;
+            EXPECT_EQ(file_exists(dir + "/" + name), r.graph == name) << args[0] << " " << name << "\n"
+                                                                      << ls.out;
         EXPECT_EQ(ls.out.find(".tmp"), std::string::npos) << ls.out;
     }
 }
@@ -459,9 +460,10 @@ TEST(GraphFiles, DevicesAndLinksStayWhatTheyAre)
 // and the reports are the same byte for byte with and without it.
 TEST(GraphFiles, NothingElseChanges)
 {
-    const std::string spec = read_file(std::string(SORN_TEST_DIR) + "/cases/" + corpus_case_names().front() + ".l");
-    for (const std::vector<std::string>& mode :
-         std::vector<std::vector<std::string>>{{}, {"-Cf"}, {"-CF"}, {"-b", "-v", "-p"}, {"--tables-file=t.tables"}, {"-T"}}) {
+    const std::string spec =
+        read_file(std::string(SORN_TEST_DIR) + "/cases/" + corpus_case_names().front() + ".l");
+    for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+             {}, {"-Cf"}, {"-CF"}, {"-b", "-v", "-p"}, {"--tables-file=t.tables"}, {"-T"}}) {
         std::string outputs[2];
         for (int with = 0; with < 2; ++with) {
             std::string dir = make_temp_dir();
@@ -487,7 +489,8 @@ TEST(GraphFiles, NothingElseChanges)
 TEST(GraphFiles, ManualPictureIsCurrent)
 {
     std::string dir = make_temp_dir();
-    RunResult r = run_sorn({"--graph", "-o", "wordcount.c", std::string(SORN_SOURCE_DIR) + "/examples/wordcount.l"}, "", dir);
+    RunResult r = run_sorn(
+        {"--graph", "-o", "wordcount.c", std::string(SORN_SOURCE_DIR) + "/examples/wordcount.l"}, "", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     Dot d = parse_dot(read_file(dir + "/wordcount.dot"));
     const std::string svg = read_file(std::string(SORN_SOURCE_DIR) + "/docs/wordcount-dfa.svg");

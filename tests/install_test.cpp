@@ -55,9 +55,8 @@ TEST_F(Installed, CMakePackageBuildsTheCalculator)
     std::string src = *root_ + "/calc";
     ASSERT_EQ(run_command({"cp", "-r", SORN_SOURCE_DIR "/examples/calc", src}).status, 0);
     std::string build = *root_ + "/calc-build";
-    RunResult conf = run_command({"cmake", "-S", src, "-B", build, "-G", "Ninja",
-                                  "-DCMAKE_PREFIX_PATH=" + prefix()},
-                                 "", *root_);
+    RunResult conf = run_command(
+        {"cmake", "-S", src, "-B", build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix()}, "", *root_);
     ASSERT_EQ(conf.status, 0) << conf.out << conf.err;
     RunResult b = run_command({"cmake", "--build", build}, "", *root_);
     ASSERT_EQ(b.status, 0) << b.out << b.err;

@@ -178,7 +178,8 @@ TEST(ManualText, NamesEveryOption)
 {
     std::string manual = read_file(SORN_SOURCE_DIR "/docs/manual.md");
     // The manual page writes a dash as \- and fonts as \fB...\fR.
-    std::string page = std::regex_replace(read_file(SORN_SOURCE_DIR "/docs/sorn.1"), std::regex(R"(\\-)"), "-");
+    std::string page =
+        std::regex_replace(read_file(SORN_SOURCE_DIR "/docs/sorn.1"), std::regex(R"(\\-)"), "-");
     page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
     std::vector<std::string> names = option_names();
     ASSERT_EQ(names.size(), 120u);
@@ -225,9 +226,11 @@ TEST(ManualText, CodeBlocksComeFromTheExamples)
             if (language == "sh")
                 continue;
             ++blocks;
-            bool found = std::any_of(files.begin(), files.end(),
-                                     [&](const std::string& f) { return f.find(block) != std::string::npos; });
-            EXPECT_TRUE(found) << "this " << language << " block of docs/manual.md is in no file under examples/:\n"
+            bool found = std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+                return f.find(block) != std::string::npos;
+            });
+            EXPECT_TRUE(found) << "this " << language
+                               << " block of docs/manual.md is in no file under examples/:\n"
                                << block;
         } else if (inside) {
             block += line + "\n";
@@ -240,12 +243,13 @@ TEST(ManualText, CodeBlocksComeFromTheExamples)
 // default rule copies to the output.
 TEST(ManualClaims, DefaultRuleNewlinesAreCounted)
 {
-    ScannerRun r = build_and_run_scanner("%option noyywrap nounput noinput yylineno\n"
-                                         "%%\n"
-                                         "x    printf(\"[x on line %d]\", yylineno);\n"
-                                         "%%\n"
-                                         "int main(void) { return yylex(); }\n",
-                                         {}, "a\nb\nx\n");
+    ScannerRun r = build_and_run_scanner(
+        "%option noyywrap nounput noinput yylineno\n"
+        "%%\n"
+        "x    printf(\"[x on line %d]\", yylineno);\n"
+        "%%\n"
+        "int main(void) { return yylex(); }\n",
+        {}, "a\nb\nx\n");
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "a\nb\n[x on line 3]\n");
 }

@@ -381,18 +381,18 @@ TEST_F(NfaTest, FinishRuleActionText)
          "case 2:\nYY_RULE_SETUP\n", 10},
     };
     // clang-format on
-    const std::string head3 = std::string("case 2:\n") + cut
-                              + "YY_G(yy_c_buf_p) = yy_cp = yy_bp + 3;\n" + again + "YY_RULE_SETUP\n";
-    const std::string trail2 = std::string("case 2:\n") + cut + "YY_G(yy_c_buf_p) = yy_cp -= 2;\n"
-                               + again + "YY_RULE_SETUP\n";
+    const std::string head3 = std::string("case 2:\n") + cut + "YY_G(yy_c_buf_p) = yy_cp = yy_bp + 3;\n" +
+                              again + "YY_RULE_SETUP\n";
+    const std::string trail2 =
+        std::string("case 2:\n") + cut + "YY_G(yy_c_buf_p) = yy_cp -= 2;\n" + again + "YY_RULE_SETUP\n";
 
     for (const Case& c : cases) {
         reset_automaton();
         b.new_rule(5);
         rules.rule_has_nl[1] = c.prev_has_nl;
         b.new_rule(5);
-        const std::string action = b.finish_rule(b.mkstate('x'), c.variable, c.headcnt, c.trailcnt,
-                                                 c.pcont_act, 10, c.continued);
+        const std::string action =
+            b.finish_rule(b.mkstate('x'), c.variable, c.headcnt, c.trailcnt, c.pcont_act, 10, c.continued);
 
         std::string expected = c.action ? c.action : (c.headcnt ? head3 : trail2);
         EXPECT_EQ(action, expected) << c.what;

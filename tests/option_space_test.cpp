@@ -131,7 +131,9 @@ std::string describe(const Combination& c)
 // covered.  Deterministic, so CI always runs the same set.
 std::vector<Combination> pairwise_sample()
 {
-    auto pair_id = [](int f1, int v1, int f2, int v2) { return ((f1 * 4 + v1) * factor_count + f2) * 4 + v2; };
+    auto pair_id = [](int f1, int v1, int f2, int v2) {
+        return ((f1 * 4 + v1) * factor_count + f2) * 4 + v2;
+    };
     std::vector<bool> covered(factor_count * 4 * factor_count * 4, false);
     std::vector<bool> needed(covered.size(), false);
     std::size_t missing = 0;
@@ -159,7 +161,8 @@ std::vector<Combination> pairwise_sample()
             std::size_t gain = 0;
             for (int f1 = 0; f1 < factor_count; ++f1)
                 for (int f2 = f1 + 1; f2 < factor_count; ++f2)
-                    gain += !covered[static_cast<std::size_t>(pair_id(f1, value_of(c, f1), f2, value_of(c, f2)))];
+                    gain +=
+                        !covered[static_cast<std::size_t>(pair_id(f1, value_of(c, f1), f2, value_of(c, f2)))];
             if (gain > best_gain) {
                 best_gain = gain;
                 best = i;
@@ -168,7 +171,8 @@ std::vector<Combination> pairwise_sample()
         const Combination c = from_index(best);
         for (int f1 = 0; f1 < factor_count; ++f1)
             for (int f2 = f1 + 1; f2 < factor_count; ++f2) {
-                const std::size_t id = static_cast<std::size_t>(pair_id(f1, value_of(c, f1), f2, value_of(c, f2)));
+                const std::size_t id =
+                    static_cast<std::size_t>(pair_id(f1, value_of(c, f1), f2, value_of(c, f2)));
                 if (!covered[id]) {
                     covered[id] = true;
                     --missing;
@@ -182,8 +186,11 @@ std::vector<Combination> pairwise_sample()
 // Whether the case's conformance-skip comment excludes the combination.
 bool skipped(const std::vector<std::string>& skips, const Combination& c)
 {
-    auto listed = [&](const char* mode) { return std::find(skips.begin(), skips.end(), mode) != skips.end(); };
-    return (c.has('f') && (listed("-Cf") || listed("-f"))) || (c.has('F') && (listed("-CF") || listed("-F"))) ||
+    auto listed = [&](const char* mode) {
+        return std::find(skips.begin(), skips.end(), mode) != skips.end();
+    };
+    return (c.has('f') && (listed("-Cf") || listed("-f"))) ||
+           (c.has('F') && (listed("-CF") || listed("-F"))) ||
            ((c.kind == Kind::Reentrant || c.kind == Kind::BisonBridge) && listed("-R")) ||
            (c.kind == Kind::CPlusPlus && listed("-+"));
 }
@@ -225,7 +232,11 @@ std::string check(const std::string& case_name, const Combination& c, Outcomes& 
     options.dir = make_temp_dir();
     struct Cleanup {
         std::string dir;
-        ~Cleanup() { std::error_code ignored; std::filesystem::remove_all(dir, ignored); }
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
     } cleanup{options.dir};
 
     const std::string source = options.cplusplus ? "scan.cc" : "scan.c";
@@ -246,10 +257,11 @@ std::string check(const std::string& case_name, const Combination& c, Outcomes& 
     ++outcomes.generated;
 
     const std::string input = read_file(base + ".in");
-    const bool high_bytes = std::any_of(input.begin(), input.end(), [](char ch) { return static_cast<unsigned char>(ch) > 127; });
+    const bool high_bytes =
+        std::any_of(input.begin(), input.end(), [](char ch) { return static_cast<unsigned char>(ch) > 127; });
     const bool compare_output = !(c.bits == 1 && high_bytes);
-    const std::size_t key = std::hash<std::string>{}(case_name + '\0' + source + (compare_output ? "1" : "0") +
-                                                      read_file(options.dir + "/" + source));
+    const std::size_t key = std::hash<std::string>{}(
+        case_name + '\0' + source + (compare_output ? "1" : "0") + read_file(options.dir + "/" + source));
     {
         std::lock_guard<std::mutex> hold(outcomes.lock);
         const auto known = outcomes.by_key.find(key);
@@ -318,7 +330,8 @@ TEST(OptionSpace, CorpusUnderEveryLegalCombination)
         t.join();
     if (full)
         std::cout << jobs.size() << " case runs, " << outcomes.generated << " scanners generated, "
-                  << outcomes.refused << " refused, " << outcomes.compiled << " distinct scanners compiled and run\n";
+                  << outcomes.refused << " refused, " << outcomes.compiled
+                  << " distinct scanners compiled and run\n";
 }
 
 }  // namespace

@@ -43,10 +43,7 @@ std::string capture_fd(int fd, const std::function<void()>& fn)
     return read_file(path);
 }
 
-std::string capture_stdout(const std::function<void()>& fn)
-{
-    return capture_fd(1, fn);
-}
+std::string capture_stdout(const std::function<void()>& fn) { return capture_fd(1, fn); }
 
 // Fresh output state for each test.
 class OutputTest : public ::testing::Test {
@@ -60,7 +57,8 @@ protected:
         settings.program_name = "sorn";
         specification.action_size = 2048;
         allocate_array(specification.action_array, specification.action_size);
-        specification.action_index = specification.action_offset = specification.prolog_offset = specification.defs1_offset = 0;
+        specification.action_index = specification.action_offset = specification.prolog_offset =
+            specification.defs1_offset = 0;
         specification.action_array[0] = '\0';
     }
 
@@ -284,7 +282,8 @@ protected:
         if (output.skelfile)
             std::fclose(output.skelfile);
         output.skelfile = nullptr;
-        settings.ddebug = settings.reentrant = settings.C_plus_plus = settings.bison_bridge_lval = settings.tablesext = 0;
+        settings.ddebug = settings.reentrant = settings.C_plus_plus = settings.bison_bridge_lval =
+            settings.tablesext = 0;
         settings.tablesname = nullptr;
     }
     // Opens `text` as the skeleton and returns the output of `sections`

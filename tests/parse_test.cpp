@@ -51,8 +51,7 @@ TEST(TokenTrace, ShowsTokensRuleNumbersAndEndMarker)
         // <<EOF>> rules take no rule number: the next line shows 1 again.
         {"%%\n<<EOF>> return 0;\nb ;\n", "%%\n1\t<<EOF>>\n1\tb\n2\tEnd Marker\n"},
         // Declarations and start-condition prefixes.
-        {"%s A\n%x B\n%%\n<A,B>^x ;\n",
-         "%s'A'%x'B'%%\n1\t<'A','B'>^x\n2\tEnd Marker\n"},
+        {"%s A\n%x B\n%%\n<A,B>^x ;\n", "%s'A'%x'B'%%\n1\t<'A','B'>^x\n2\tEnd Marker\n"},
     };
     for (const auto& c : cases) {
         RunResult r = sorn_stdin(c.spec, {"-T"});
@@ -176,8 +175,8 @@ TEST(SyntaxErrors, EachIsReportedWithItsLine)
     for (const auto& c : cases) {
         RunResult r = sorn_stdin(std::string("%%\n") + c.rules);
         EXPECT_EQ(r.status, 1) << c.rules;
-        EXPECT_NE(r.err.find(std::string("<stdin>:2: ") + c.message), std::string::npos)
-            << c.rules << "\n" << r.err;
+        EXPECT_NE(r.err.find(std::string("<stdin>:2: ") + c.message), std::string::npos) << c.rules << "\n"
+                                                                                         << r.err;
     }
 }
 
@@ -196,11 +195,9 @@ TEST(SyntaxErrors, AllAreReportedThenNoOutputFile)
                "y{2,1} ;\n");    // line 9
     RunResult r = run_sorn({"bad.l"}, "", dir);
     EXPECT_EQ(r.status, 1);
-    for (const char* m : {"bad.l:3: trailing context used twice",
-                          "bad.l:4: unrecognized rule",
+    for (const char* m : {"bad.l:3: trailing context used twice", "bad.l:4: unrecognized rule",
                           "bad.l:5: iteration value must be positive",
-                          "bad.l:7: negative range in character class",
-                          "bad.l:9: bad iteration values"})
+                          "bad.l:7: negative range in character class", "bad.l:9: bad iteration values"})
         EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
     EXPECT_FALSE(file_exists(dir + "/lex.yy.c"));
 }
@@ -279,8 +276,8 @@ TEST(GeneratedScanner, MatchesAsTheRulesSay)
     };
     // clang-format on
     for (const auto& c : cases) {
-        std::string spec = std::string("%option noyywrap nounput noinput\n") + c.defs + "%%\n" +
-                           c.rules + "%%\nint main(void) { yylex(); return 0; }\n";
+        std::string spec = std::string("%option noyywrap nounput noinput\n") + c.defs + "%%\n" + c.rules +
+                           "%%\nint main(void) { yylex(); return 0; }\n";
         ScannerOptions opts;
         opts.warnings_are_errors = false;
         ScannerRun r = build_and_run_scanner(spec, c.args, c.input, opts);

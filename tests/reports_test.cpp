@@ -52,8 +52,8 @@ void check_report(const ReportCase& c, int want_status)
 {
     RunResult r = run_sorn(c.args, c.spec);
     EXPECT_EQ(r.status, want_status) << c.what << ": " << r.err;
-    EXPECT_EQ(missing_chunk(r.err, c.chunks), "")
-        << c.what << " (" << join(c.args) << ")\nstderr:\n" << r.err;
+    EXPECT_EQ(missing_chunk(r.err, c.chunks), "") << c.what << " (" << join(c.args) << ")\nstderr:\n"
+                                                  << r.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -243,10 +243,10 @@ TEST(Reports, GrowthsAreCounted)
     spec += "%%\n";
     for (int i = 0; i < 120; ++i)
         spec += "k" + std::to_string(i) + " ;\n";
-    check_report({"growth", spec, {"-v"},
-                  {"  772/2000 NFA states\n",
-                   "  120 rules\n",
-                   "  40/80 start conditions\n",
+    check_report({"growth",
+                  spec,
+                  {"-v"},
+                  {"  772/2000 NFA states\n", "  120 rules\n", "  40/80 start conditions\n",
                    "  2 sets of reallocations needed\n"}},
                  0);
 }

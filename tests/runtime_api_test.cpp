@@ -42,11 +42,11 @@ TEST_P(RuntimeApi, RandomCallSequencesMatchTheModel)
     const std::string count = env_or("SORN_API_SEQUENCES", "300");
     ScannerOptions o;
     o.cplusplus = f.cplusplus;
-    o.cflags = {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
-                "-fno-omit-frame-pointer"};
+    o.cflags = {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined", "-fno-omit-frame-pointer"};
     o.cflags.insert(o.cflags.end(), f.cflags.begin(), f.cflags.end());
     o.run_args = {env_or("SORN_API_SEED", "1"), count};
-    ScannerRun r = build_and_run_scanner(read_file(std::string(SORN_TEST_DIR "/") + f.driver), f.sorn_args, "", o);
+    ScannerRun r =
+        build_and_run_scanner(read_file(std::string(SORN_TEST_DIR "/") + f.driver), f.sorn_args, "", o);
     ASSERT_EQ(r.gen.status, 0) << r.describe();
     ASSERT_EQ(r.compile.status, 0) << r.describe();
     EXPECT_EQ(r.run.status, 0) << r.describe();
@@ -54,12 +54,13 @@ TEST_P(RuntimeApi, RandomCallSequencesMatchTheModel)
     EXPECT_EQ(r.run.err, "") << r.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanners, RuntimeApi,
-                         ::testing::Values(Flavour{"c", "runtime_api_driver.l", {}, {}, false},
-                                           Flavour{"reentrant", "runtime_api_driver.l", {"--reentrant"},
-                                                   {"-DAPI_REENTRANT"}, false},
-                                           Flavour{"c_full_tables", "runtime_api_driver.l", {"-Cf"}, {}, false},
-                                           Flavour{"cplusplus", "runtime_api_driver_cxx.l", {"-+", "-B"}, {}, true}),
-                         [](const ::testing::TestParamInfo<Flavour>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Scanners, RuntimeApi,
+    ::testing::Values(Flavour{"c", "runtime_api_driver.l", {}, {}, false},
+                      Flavour{
+                          "reentrant", "runtime_api_driver.l", {"--reentrant"}, {"-DAPI_REENTRANT"}, false},
+                      Flavour{"c_full_tables", "runtime_api_driver.l", {"-Cf"}, {}, false},
+                      Flavour{"cplusplus", "runtime_api_driver_cxx.l", {"-+", "-B"}, {}, true}),
+    [](const ::testing::TestParamInfo<Flavour>& info) { return std::string(info.param.name); });
 
 }  // namespace

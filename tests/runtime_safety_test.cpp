@@ -30,8 +30,7 @@ ScannerOptions sanitized(bool cplusplus)
 {
     ScannerOptions o;
     o.cplusplus = cplusplus;
-    o.cflags = {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
-                "-fno-omit-frame-pointer"};
+    o.cflags = {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined", "-fno-omit-frame-pointer"};
     return o;
 }
 
@@ -228,7 +227,8 @@ void yyfree( void *p ) { free( p ); }
 
 // REJECT: the state buffer (one state per byte of the buffer and three
 // more) cannot be had, so the scan ends, again on the next call.
-const std::string k_state_buffer_fails = std::string(R"spec(%option noyywrap nounput noinput noyyalloc noyyrealloc noyyfree
+const std::string k_state_buffer_fails =
+    std::string(R"spec(%option noyywrap nounput noinput noyyalloc noyyrealloc noyyfree
 %{
 #include <stdio.h>
 #include <stdlib.h>
@@ -240,7 +240,8 @@ static int fatal_count;
 ab       { printf( "[ab]" ); REJECT; }
 [a-z]+   { printf( "<%s>", yytext ); }
 %%
-)spec") + k_failing_allocator + R"spec(
+)spec") +
+    k_failing_allocator + R"spec(
 int main(void)
 {
 	int a = yylex(), b = yylex();
@@ -252,7 +253,8 @@ int main(void)
 
 // The start-condition stack cannot grow: the condition is not entered and
 // the stack stays usable.
-const std::string k_start_stack_fails = std::string(R"spec(%option noyywrap nounput noinput stack noyyalloc noyyrealloc noyyfree
+const std::string k_start_stack_fails =
+    std::string(R"spec(%option noyywrap nounput noinput stack noyyalloc noyyrealloc noyyfree
 %{
 #include <stdio.h>
 #include <stdlib.h>
@@ -268,7 +270,8 @@ static int fatal_count;
 [a-z]+       { printf( "out:%s ", yytext ); }
 <*>.|\n      ;
 %%
-)spec") + k_failing_allocator + R"spec(
+)spec") +
+    k_failing_allocator + R"spec(
 int main(void)
 {
 	yylex();
@@ -456,10 +459,7 @@ int main(void) { yylex(); return 0; }
 };
 // clang-format on
 
-std::string case_name(const ::testing::TestParamInfo<SafetyCase>& info)
-{
-    return info.param.name;
-}
+std::string case_name(const ::testing::TestParamInfo<SafetyCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RuntimeSafety, ::testing::ValuesIn(k_cases), case_name);
 

@@ -20,8 +20,7 @@ namespace {
 
 std::vector<std::string> sanitizer_flags()
 {
-    return {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
-            "-fno-omit-frame-pointer"};
+    return {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined", "-fno-omit-frame-pointer"};
 }
 
 ScannerOptions checked(ScannerOptions o = {})
@@ -435,10 +434,7 @@ int main(void)
 };
 // clang-format on
 
-std::string case_name(const ::testing::TestParamInfo<RuntimeCase>& info)
-{
-    return info.param.name;
-}
+std::string case_name(const ::testing::TestParamInfo<RuntimeCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Runtime, ::testing::ValuesIn(k_cases), case_name);
 
@@ -467,7 +463,8 @@ std::string refill_spec(bool reentrant)
            "R[a-z]+\t{ printf(\"<R>\"); yyless(0); BEGIN(RW); }\n"
            "<RW>R[a-z]+\t{ printf(\"<r%d>\", (int) yyleng); BEGIN(INITIAL); }\n"
            "U\t{ unput('q'); unput('q'); }\n"
-           "I\t{ int c = input(" + std::string(reentrant ? "yyscanner" : "") +
+           "I\t{ int c = input(" +
+           std::string(reentrant ? "yyscanner" : "") +
            "); printf(\"<i%d>\", c); }\n"
            "<*>.|\\n\tprintf(\"<%d>\", (int) (unsigned char) yytext[0]);\n%%\n" +
            (reentrant ? "int main(void) { yyscan_t s; yylex_init(&s); yyset_in(stdin, s);"
@@ -572,7 +569,8 @@ TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
 %%
 [0-9]+  { return 2; }
 .|\n    ;
-)spec", {"-Cf", "-obar.c", "--header-file=bar.h"});
+)spec",
+             {"-Cf", "-obar.c", "--header-file=bar.h"});
     write_file(dir + "/main.c", k_two_prefixes_main);
     ScannerOptions options = checked();
     options.dir = dir;
@@ -582,7 +580,8 @@ TEST(RuntimePrefix, TwoPrefixedScannersThroughTheirHeaders)
 [a-z]+  { return 1; }
 .|\n    ;
 %%
-)spec", {"-Pfoo", "--header-file=foo.h"}, "", options);
+)spec",
+                                         {"-Pfoo", "--header-file=foo.h"}, "", options);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "foo:ab foo:cd bar:7 bar:88 2\n");
 
@@ -608,7 +607,8 @@ TEST(RuntimePrefix, TwoPrefixedArrayScannersLinkAndRun)
 %%
 [0-9]+  { return 2; }
 .|\n    ;
-)spec", {"-obar.c", "--header-file=bar.h"});
+)spec",
+                 {"-obar.c", "--header-file=bar.h"});
         write_file(dir + "/main.c", k_two_prefixes_main);
         ScannerOptions options = checked();
         options.dir = dir;
@@ -622,7 +622,8 @@ TEST(RuntimePrefix, TwoPrefixedArrayScannersLinkAndRun)
 [a-z]+  { return 1; }
 .|\n    ;
 %%
-)spec", {"-Pfoo", "--header-file=foo.h"}, "", options);
+)spec",
+                                             {"-Pfoo", "--header-file=foo.h"}, "", options);
         ASSERT_TRUE(r.ok()) << r.describe();
         EXPECT_EQ(r.run.out, "foo:ab foo:cd bar:7 bar:88 2\n");
     }
@@ -639,7 +640,8 @@ TEST(RuntimePrefix, FullSpeedRecordsOfTwoScannersNeverClash)
 %%
 [0-9]+  { return 2; }
 .|\n    ;
-)spec", {"-CFa", "-owide.cc"});
+)spec",
+             {"-CFa", "-owide.cc"});
     write_file(dir + "/main.cc", R"spec(#include <stdio.h>
 typedef struct yy_buffer_state *YY_BUFFER_STATE;
 YY_BUFFER_STATE narrow_scan_string(const char *);
@@ -669,11 +671,11 @@ int main()
 [a-z]+  { return 1; }
 .|\n    ;
 %%
-)spec", {"-CF", "-Pnarrow"}, "", options);
+)spec",
+                                         {"-CF", "-Pnarrow"}, "", options);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "2 2\n");
-    EXPECT_NE(read_file(dir + "/wide.cc").find("#define yy_trans_info wide_trans_info"),
-              std::string::npos);
+    EXPECT_NE(read_file(dir + "/wide.cc").find("#define yy_trans_info wide_trans_info"), std::string::npos);
 }
 
 // A bison pure parser with locations drives a reentrant bridge scanner.
@@ -743,7 +745,8 @@ int main(void)
 	yylex_destroy( scanner );
 	return r;
 }
-)spec", {}, "1 + 2 * 3\n\n4*5-1\n", options);
+)spec",
+                                         {}, "1 + 2 * 3\n\n4*5-1\n", options);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "7@1\n19@3\n");
 }
@@ -919,10 +922,7 @@ int main()
 };
 // clang-format on
 
-std::string cxx_case_name(const ::testing::TestParamInfo<CxxCase>& info)
-{
-    return info.param.name;
-}
+std::string cxx_case_name(const ::testing::TestParamInfo<CxxCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RuntimeCxx, ::testing::ValuesIn(k_cxx_cases), cxx_case_name);
 
@@ -935,7 +935,8 @@ TEST(RuntimeCxxPrefix, TwoPrefixedClassesInOneProgram)
 %%
 [0-9]+  { return 2; }
 .|\n    ;
-)spec", {"-+", "-Pbar", "-obar.cc"});
+)spec",
+             {"-+", "-Pbar", "-obar.cc"});
     write_file(dir + "/main.cc", R"spec(#include <sstream>
 #define yySornLexer fooSornLexer
 #include <SornLexer.h>
@@ -963,7 +964,8 @@ int main()
 %%
 [a-z]+  { return 1; }
 .|\n    ;
-)spec", {"-+", "-Pfoo"}, "", options);
+)spec",
+                                         {"-+", "-Pfoo"}, "", options);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "1:ab 1:cd 2:7 2:88 \n");
     EXPECT_NE(read_file(dir + "/scan.cc").find("fooSornLexer::yylex"), std::string::npos);
@@ -1108,15 +1110,18 @@ TEST_P(TablesLoaded, ScansLikeCompiledTables)
     const std::string input = "hello 42 =7 =!\n";
 
     ScannerRun compiled = build_and_run_scanner(
-        std::string(k_tables_spec) + (reentrant ? "int main(void) { yyscan_t s; yylex_init(&s); yylex(s); yylex_destroy(s); return 0; }\n"
-                                                : "int main(void) { yylex(); return 0; }\n"),
+        std::string(k_tables_spec) +
+            (reentrant
+                 ? "int main(void) { yyscan_t s; yylex_init(&s); yylex(s); yylex_destroy(s); return 0; }\n"
+                 : "int main(void) { yylex(); return 0; }\n"),
         args, input, checked());
     ASSERT_TRUE(compiled.ok()) << compiled.describe();
 
     std::vector<std::string> with_file = args;
     with_file.push_back("--tables-file=scan.tables");
-    ScannerRun loaded = build_and_run_scanner(
-        std::string(k_tables_spec) + (reentrant ? k_tables_main_reentrant : k_tables_main), with_file, input, checked());
+    ScannerRun loaded = build_and_run_scanner(std::string(k_tables_spec) +
+                                                  (reentrant ? k_tables_main_reentrant : k_tables_main),
+                                              with_file, input, checked());
     ASSERT_TRUE(loaded.ok()) << loaded.describe();
     EXPECT_EQ(compiled.run.out, "W(hello)< >N(42)< >EQN(7)< ><=><!>\n");
     EXPECT_EQ(loaded.run.out, reentrant ? compiled.run.out : "[1]" + compiled.run.out + "[0]\n");
@@ -1126,22 +1131,21 @@ INSTANTIATE_TEST_SUITE_P(Representations, TablesLoaded,
                          ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-Cf"},
                                            std::vector<std::string>{"-CF"}, std::vector<std::string>{"-Cem"},
                                            std::vector<std::string>{"-Cfe"}, std::vector<std::string>{"-Ca"},
-                                           std::vector<std::string>{"-R"}, std::vector<std::string>{"-CF", "-R"}));
+                                           std::vector<std::string>{"-R"},
+                                           std::vector<std::string>{"-CF", "-R"}));
 
 std::string be32(unsigned v)
 {
     return {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
 }
 
-std::string be16(unsigned v)
-{
-    return {char((v >> 8) & 0xff), char(v & 0xff)};
-}
+std::string be16(unsigned v) { return {char((v >> 8) & 0xff), char(v & 0xff)}; }
 
 // A table-set header for "2.5.37" and `name`, with the given sizes.
 std::string set_header(unsigned hsize, unsigned ssize, const std::string& name = "yytables")
 {
-    std::string h = be32(0x5A17C0DE) + be32(hsize) + be32(ssize) + be16(0) + std::string("2.5.37\0", 7) + name + '\0';
+    std::string h =
+        be32(0x5A17C0DE) + be32(hsize) + be32(ssize) + be16(0) + std::string("2.5.37\0", 7) + name + '\0';
     h.resize(32, '\0');
     return h;
 }
@@ -1158,8 +1162,10 @@ TEST(TablesLoader, RejectsBadFiles)
     const std::string acclist = be16(0x0C) + be16(0x01) + be32(0) + be32(1) + std::string("\1\0\0\0", 4);
     const Row rows[] = {
         {"bad magic", std::string("\x12\x34\x56\x78", 4) + std::string(28, '\0'), "bad magic number"},
-        {"header size 15", be32(0x5A17C0DE) + be32(15) + be32(32) + std::string(20, '\0'), "insane header size detected"},
-        {"header size 1025", be32(0x5A17C0DE) + be32(1025) + be32(2048) + std::string(20, '\0'), "insane header size detected"},
+        {"header size 15", be32(0x5A17C0DE) + be32(15) + be32(32) + std::string(20, '\0'),
+         "insane header size detected"},
+        {"header size 1025", be32(0x5A17C0DE) + be32(1025) + be32(2048) + std::string(20, '\0'),
+         "insane header size detected"},
         {"unknown table", set_header(32, 48) + acclist, "table id not found in map."},
     };
     for (const Row& row : rows) {
@@ -1167,7 +1173,8 @@ TEST(TablesLoader, RejectsBadFiles)
         options.dir = make_temp_dir();
         write_file(options.dir + "/scan.tables", row.file);
         std::vector<std::string> args{"--tables-file=generated.tables"};
-        ScannerRun r = build_and_run_scanner(std::string(k_tables_spec) + k_tables_main, args, "a\n", options);
+        ScannerRun r =
+            build_and_run_scanner(std::string(k_tables_spec) + k_tables_main, args, "a\n", options);
         ASSERT_EQ(r.compile.status, 0) << r.describe();
         EXPECT_EQ(r.run.status, 2) << row.what << "\n" << r.describe();
         EXPECT_NE(r.run.err.find(row.message), std::string::npos) << row.what << "\n" << r.describe();
@@ -1203,8 +1210,8 @@ std::vector<TablesRecord> tables_records(const std::string& f)
     std::size_t at = get_be(f, 4, 4);
     const std::size_t end = get_be(f, 8, 4);
     while (at + 12 <= end) {
-        TablesRecord r{get_be(f, at, 2), get_be(f, at + 2, 2), get_be(f, at + 4, 4), get_be(f, at + 8, 4),
-                       at + 12, 0};
+        TablesRecord r{
+            get_be(f, at, 2), get_be(f, at + 2, 2), get_be(f, at + 4, 4), get_be(f, at + 8, 4), at + 12, 0};
         r.width = (r.flags & 1) ? 1 : (r.flags & 2) ? 2 : 4;
         std::size_t n = std::size_t(r.lolen) * (r.hilen ? r.hilen : 1) * (r.id == 0x0B ? 2 : 1);
         at = r.data + n * r.width;
@@ -1317,7 +1324,8 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
     for (const Representation& rep : representations) {
         std::vector<std::string> args = rep.args;
         args.push_back("--tables-file=scan.tables");
-        ScannerRun built = build_and_run_scanner(std::string(k_tables_spec) + k_tables_main, args, "ab 12\n", checked());
+        ScannerRun built =
+            build_and_run_scanner(std::string(k_tables_spec) + k_tables_main, args, "ab 12\n", checked());
         ASSERT_TRUE(built.ok()) << built.describe();
         const std::string dir = built.run.dir;
         const std::string genuine = read_file(dir + "/scan.tables");
@@ -1329,8 +1337,8 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
             c.apply(file, records);
             write_file(dir + "/scan.tables", file);
             RunResult r = run_command({dir + "/scanner"}, "ab 12\n", dir);
-            const std::string what = (rep.args.empty() ? std::string("default") : rep.args[0]) + ": " +
-                                     c.what + "\n" + r.err;
+            const std::string what =
+                (rep.args.empty() ? std::string("default") : rep.args[0]) + ": " + c.what + "\n" + r.err;
             EXPECT_EQ(r.status, c.status) << what;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << what;
             EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what;
@@ -1342,13 +1350,14 @@ TEST(TablesLoader, RefusesTablesThatDoNotFit)
 TEST(TablesLoader, SkipsOtherSets)
 {
     const std::string dir = make_temp_dir();
-    generate(dir, "other.l", "%option noyywrap\n%%\nq+ ;\n", {"-Pother", "--tables-file=other.tables", "-oother.c"});
+    generate(dir, "other.l", "%option noyywrap\n%%\nq+ ;\n",
+             {"-Pother", "--tables-file=other.tables", "-oother.c"});
     generate(dir, "mine.l", k_tables_spec, {"--tables-file=mine.tables", "-omine.c"});
     write_file(dir + "/scan.tables", read_file(dir + "/other.tables") + read_file(dir + "/mine.tables"));
     ScannerOptions options = checked();
     options.dir = dir;
-    ScannerRun r = build_and_run_scanner(std::string(k_tables_spec) + k_tables_main, {"--tables-file=mine.tables"},
-                                         "ab 7\n", options);
+    ScannerRun r = build_and_run_scanner(std::string(k_tables_spec) + k_tables_main,
+                                         {"--tables-file=mine.tables"}, "ab 7\n", options);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "[1]W(ab)< >N(7)\n[0]\n");
 }
@@ -1378,8 +1387,8 @@ int main( int argc, char **argv )
 )spec";
     for (const char* representation : {"-Cem", "-Cf"}) {
         SCOPED_TRACE(representation);
-        ScannerRun r = build_and_run_scanner(spec, {"-+", representation, "--tables-file=scan.tables"}, "ab 12\n",
-                                             checked());
+        ScannerRun r = build_and_run_scanner(spec, {"-+", representation, "--tables-file=scan.tables"},
+                                             "ab 12\n", checked());
         ASSERT_TRUE(r.ok()) << r.describe();
         EXPECT_EQ(r.run.out, "W(ab) N(12)\n");
 
@@ -1394,7 +1403,8 @@ int main( int argc, char **argv )
 TEST(TablesLoader, VerifiesAgainstCompiledTables)
 {
     const std::string dir = make_temp_dir();
-    generate(dir, "other.l", "%option noyywrap\n%%\nq+ ;\n[0-9] ;\n", {"--tables-file=other.tables", "-oother.c"});
+    generate(dir, "other.l", "%option noyywrap\n%%\nq+ ;\n[0-9] ;\n",
+             {"--tables-file=other.tables", "-oother.c"});
     ScannerOptions options = checked();
     options.dir = dir;
     const std::string main = R"spec(
@@ -1410,8 +1420,8 @@ int main(int argc, char **argv)
 	return 0;
 }
 )spec";
-    ScannerRun own = build_and_run_scanner(k_tables_spec + main, {"--tables-file=scan.tables", "--tables-verify"},
-                                           "ab\n", options);
+    ScannerRun own = build_and_run_scanner(k_tables_spec + main,
+                                           {"--tables-file=scan.tables", "--tables-verify"}, "ab\n", options);
     ASSERT_TRUE(own.ok()) << own.describe();
     EXPECT_EQ(own.run.out, "W(ab)\n");
 

@@ -22,7 +22,6 @@
 
 #include <unistd.h>
 
-
 namespace {
 
 const std::string qstart = "[[]]M4_YY_NOOP[M4_YY_NOOP[M4_YY_NOOP[[]]";
@@ -45,9 +44,12 @@ std::string describe(const Reader& r, int tok)
             s += oct;
         }
         s += "'";
-        if (r.flags.case_ins()) s += "i";
-        if (r.flags.dot_all()) s += "s";
-        if (r.flags.skip_ws()) s += "x";
+        if (r.flags.case_ins())
+            s += "i";
+        if (r.flags.dot_all())
+            s += "s";
+        if (r.flags.skip_ws())
+            s += "x";
         return s;
     }
     case TOK_NUMBER: return "#" + std::to_string(yylval);
@@ -94,7 +96,7 @@ protected:
     void TearDown() override
     {
         reader_.reset();
-        (void)::chdir(saved_cwd_.c_str());
+        (void) ::chdir(saved_cwd_.c_str());
     }
 
     // Prepares a run of sorn with `args` on the given input files (name,
@@ -153,7 +155,10 @@ protected:
         return at == std::string::npos ? t : t.substr(std::min(t.size(), at + 3));
     }
 
-    static std::string region(int offset) { return std::string(&specification.action_array[static_cast<std::size_t>(offset)]); }
+    static std::string region(int offset)
+    {
+        return std::string(&specification.action_array[static_cast<std::size_t>(offset)]);
+    }
     static std::string defs_code() { return region(specification.defs1_offset); }
     static std::string actions() { return region(specification.action_offset); }
 
@@ -377,13 +382,15 @@ std::string marked_user_text(const char* text, std::size_t from, std::size_t to,
 TEST_F(Scan, DefinitionsCodeIsCopiedAndMarked)
 {
     scan("  int a; [[x]]\n%{ dropped\nint b;\n  %} stays\n%}\n/* c [[ */ \n  int d;\n  int e;\n%%\n");
-    const std::string expected = "#line 1 \"in.l\"\nint a; [[x]]\n"
-                                 "#line 3 \"in.l\"\n"
-                                 "int b;\n  %} stays\n"
-                                 "/* c [[ */ \n"
-                                 "#line 7 \"in.l\"\nint d;\nint e;\n";
+    const std::string expected =
+        "#line 1 \"in.l\"\nint a; [[x]]\n"
+        "#line 3 \"in.l\"\n"
+        "int b;\n  %} stays\n"
+        "/* c [[ */ \n"
+        "#line 7 \"in.l\"\nint d;\nint e;\n";
     EXPECT_EQ(defs_code(), expected);
-    EXPECT_EQ(marked_user_text(specification.action_array.data(), 0, defs_code().size(), specification.action_user_spans),
+    EXPECT_EQ(marked_user_text(specification.action_array.data(), 0, defs_code().size(),
+                               specification.action_user_spans),
               "in.lint a; [[x]]\nin.lint b;\n  %} stays\n/* c [[ */ \nin.lint d;\nint e;\n");
 }
 
@@ -392,8 +399,7 @@ TEST_F(Scan, TopBlocksCollectNestedBraces)
     scan("%top  {  \nint f() { return 0; }\n[[\n}\n%top{\nB\n}\n%%\n");
     const std::string name = "in.l";
     EXPECT_EQ(specification.top_code,
-              "#line 2 \"" + name + "\"\nint f() { return 0; }\n[[\n" +
-              "#line 6 \"" + name + "\"\nB\n");
+              "#line 2 \"" + name + "\"\nint f() { return 0; }\n[[\n" + "#line 6 \"" + name + "\"\nB\n");
     EXPECT_EQ(marked_user_text(specification.top_code.c_str(), 0, specification.top_code.size(),
                                specification.top_user_spans),
               name + "int f() { return 0; }\n[[\n" + name + "B\n");

@@ -18,8 +18,7 @@ namespace {
 
 std::vector<std::string> sanitizer_flags()
 {
-    return {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
-            "-fno-omit-frame-pointer"};
+    return {"-fsanitize=address,undefined", "-fno-sanitize-recover=undefined", "-fno-omit-frame-pointer"};
 }
 
 enum class Driver { C, Reentrant, CPlusPlus, TablesLoaded };
@@ -122,7 +121,9 @@ TEST_P(SevenBit, NodefaultJamsOnAHighByte)
     const Mode& m = modes()[GetParam()];
     ScannerOptions o;
     o.cflags = sanitizer_flags();
-    for (const char* in : {"ab\xe9" "cd", "/*x\xff*/", "\x80"}) {
+    for (const char* in : {"ab\xe9"
+                           "cd",
+                           "/*x\xff*/", "\x80"}) {
         ScannerRun r = build_and_run_scanner(spec(true, false, m.driver), m.args, in, o);
         ASSERT_EQ(r.gen.status, 0) << r.describe();
         ASSERT_EQ(r.compile.status, 0) << r.describe();
@@ -151,10 +152,18 @@ std::string late_high_byte_spec(bool reentrant)
            "[a-z]+\tprintf(\"<w%d>\", (int) yyleng);\n"
            "U\tunput((char) 0xe9);\n"
            "L[a-z]+\t{ yytext[2] = (char) 0xf0; yyless(2); printf(\"<L>\"); }\n"
-           "S\t{ saved = YY_CURRENT_BUFFER; str = yy_scan_string(\"xy\\xe9z\"" + arg + ");"
-           " yy_switch_to_buffer(str" + arg + "); }\n"
-           "<<EOF>>\t{ if (!str) yyterminate(); yy_switch_to_buffer(saved" + arg + ");"
-           " yy_delete_buffer(str" + arg + "); str = NULL; }\n"
+           "S\t{ saved = YY_CURRENT_BUFFER; str = yy_scan_string(\"xy\\xe9z\"" +
+           arg +
+           ");"
+           " yy_switch_to_buffer(str" +
+           arg +
+           "); }\n"
+           "<<EOF>>\t{ if (!str) yyterminate(); yy_switch_to_buffer(saved" +
+           arg +
+           ");"
+           " yy_delete_buffer(str" +
+           arg +
+           "); str = NULL; }\n"
            ".|\\n\tprintf(\"<%d>\", (int) (unsigned char) yytext[0]);\n%%\n" +
            (reentrant ? "int main(void) { yyscan_t s; yylex_init(&s); yyset_in(stdin, s);"
                         " yylex(s); yylex_destroy(s); return 0; }\n"
@@ -163,8 +172,9 @@ std::string late_high_byte_spec(bool reentrant)
 
 TEST(SevenBitLate, HighBytesAfterACleanFill)
 {
-    const std::string in = "abc U de Lxyz fg S hi abcdefghijklmnopqrstuvwxyz abc\xe9xyz\n"
-                           "S U Lab\n";
+    const std::string in =
+        "abc U de Lxyz fg S hi abcdefghijklmnopqrstuvwxyz abc\xe9xyz\n"
+        "S U Lab\n";
     ScannerOptions o;
     o.cflags = sanitizer_flags();
     // The compressed tables test every byte: their output is the reference.
@@ -185,10 +195,7 @@ TEST(SevenBitLate, HighBytesAfterACleanFill)
     }
 }
 
-std::string mode_name(const ::testing::TestParamInfo<size_t>& info)
-{
-    return modes()[info.param].name;
-}
+std::string mode_name(const ::testing::TestParamInfo<size_t>& info) { return modes()[info.param].name; }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SevenBit, ::testing::Range<size_t>(0, modes().size()), mode_name);
 

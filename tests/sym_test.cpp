@@ -30,8 +30,8 @@ protected:
 
         nfa.current_mns = 2000;
         nfa.maximum_mns = MAXIMUM_MNS;
-        for (auto* a : {&nfa.firstst, &nfa.lastst, &nfa.finalst, &nfa.transchar, &nfa.trans1,
-                        &nfa.trans2, &nfa.accptnum, &nfa.assoc_rule, &nfa.state_type})
+        for (auto* a : {&nfa.firstst, &nfa.lastst, &nfa.finalst, &nfa.transchar, &nfa.trans1, &nfa.trans2,
+                        &nfa.accptnum, &nfa.assoc_rule, &nfa.state_type})
             allocate_array(*a, nfa.current_mns);
     }
 
@@ -51,8 +51,8 @@ TEST_F(SymTest, HashFunction)
         int bucket;
     };
     // "ab": (97 * 2 + 98) % 101 = 90; bytes count as unsigned.
-    for (const Case& c : {Case{"", 101, 0}, Case{"a", 101, 97}, Case{"ab", 101, 90},
-                          Case{"\xff", 101, 53}, Case{"ab", 7, 5}})
+    for (const Case& c :
+         {Case{"", 101, 0}, Case{"a", 101, 97}, Case{"ab", 101, 90}, Case{"\xff", 101, 53}, Case{"ab", 7, 5}})
         EXPECT_EQ(hashfunct(c.str, c.size), c.bucket) << c.str;
 }
 
@@ -123,8 +123,7 @@ TEST_F(SymTest, ConditionDeclaredTwiceConsumesARow)
     scinstal(build, symbols, scs, "TWICE", 0);
     testing::internal::CaptureStderr();
     scinstal(build, symbols, scs, "TWICE", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "rules.l:12: start condition TWICE declared twice\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "rules.l:12: start condition TWICE declared twice\n");
     EXPECT_EQ(scs.lastsc, 2);
     EXPECT_EQ(sclookup(symbols, "TWICE"), 1);
     EXPECT_EQ(scs.scxclu[1], 0);

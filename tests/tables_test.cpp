@@ -45,8 +45,8 @@ struct ScratchFile {
 
 sorn_uint32_t be32(const Bytes& b, std::size_t at)
 {
-    return (sorn_uint32_t{b[at]} << 24) | (sorn_uint32_t{b[at + 1]} << 16)
-           | (sorn_uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return (sorn_uint32_t{b[at]} << 24) | (sorn_uint32_t{b[at + 1]} << 16) | (sorn_uint32_t{b[at + 2]} << 8) |
+           b[at + 3];
 }
 
 // A 32-bit record holding `values`, as a table builder makes it.
@@ -81,8 +81,8 @@ TEST(TablesWriter, HeaderSizeIsRoundedToEight)
         const char* name;
         sorn_uint32_t hsize;
     };
-    for (const Case& c : {Case{"2.5.37", "yytables", 32}, Case{"1", "t", 24},
-                          Case{"1234567", "x", 24}, Case{"12345678", "x", 32}}) {
+    for (const Case& c : {Case{"2.5.37", "yytables", 32}, Case{"1", "t", 24}, Case{"1234567", "x", 24},
+                          Case{"12345678", "x", 32}}) {
         yytbl_hdr th;
         yytbl_hdr_init(&th, c.version, c.name);
         EXPECT_EQ(th.th_magic, YYTBL_MAGIC);
@@ -104,7 +104,7 @@ TEST(TablesWriter, RecordLayoutAndSetSize)
     Bytes b = file.contents();
     ASSERT_EQ(b.size(), 56u);
     EXPECT_EQ(be32(b, 8), 56u);
-    const Bytes record = {0x00, 0x08, 0x00, 0x02, 0, 0, 0, 2, 0, 0, 0, 3,
+    const Bytes record = {0x00, 0x08, 0x00, 0x02, 0,    0,    0,    2,    0,    0,    0,    3,
                           0x00, 0x01, 0xFF, 0xFE, 0x01, 0x2C, 0x00, 0x00, 0x12, 0x34, 0x00, 0x07};
     EXPECT_EQ(Bytes(b.begin() + 32, b.end()), record);
 
@@ -116,8 +116,7 @@ TEST(TablesWriter, RecordLayoutAndSetSize)
     ASSERT_EQ(b.size(), 80u);
     EXPECT_EQ(be32(b, 8), 80u);
     EXPECT_EQ(Bytes(b.begin() + 56, b.end()),
-              (Bytes{0x00, 0x05, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 5, 0, 1, 2, 1, 0xFF, 0, 0, 0, 0, 0,
-                     0, 0}));
+              (Bytes{0x00, 0x05, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 5, 0, 1, 2, 1, 0xFF, 0, 0, 0, 0, 0, 0, 0}));
 
     auto wide = make_record(YYTD_ID_BASE, 0, 1, {0x01020304});
     EXPECT_EQ(yytbl_data_fwrite(&file.wr, wide.get()), 16);
@@ -157,8 +156,7 @@ TEST(TablesWriter, NarrowingKeepsValues)
     };
     // clang-format on
     for (const Case& c : cases) {
-        auto td = make_record(YYTD_ID_DEF, 0, static_cast<sorn_uint32_t>(c.values.size()),
-                              c.values);
+        auto td = make_record(YYTD_ID_DEF, 0, static_cast<sorn_uint32_t>(c.values.size()), c.values);
         td->td_flags |= YYTD_PTRANS;
         EXPECT_EQ(min_int_size(td.get()), c.size) << c.values[0];
         yytbl_data_compress(td.get());
@@ -219,8 +217,8 @@ TEST(TablesFile, GeneratedSetsAreWellFormed)
             const sorn_uint32_t hilen = be32(b, at + 4);
             const sorn_uint32_t lolen = be32(b, at + 8);
             const std::size_t width = (flags & YYTD_DATA8) ? 1 : (flags & YYTD_DATA16) ? 2 : 4;
-            const std::size_t total = std::size_t{lolen} * (hilen ? hilen : 1)
-                                      * (id == YYTD_ID_TRANSITION ? 2 : 1);
+            const std::size_t total =
+                std::size_t{lolen} * (hilen ? hilen : 1) * (id == YYTD_ID_TRANSITION ? 2 : 1);
             seen.insert(id);
             at += 12 + total * width;
             at = (at + 7) / 8 * 8;
@@ -236,8 +234,9 @@ TEST(TablesFile, GeneratedSetsAreWellFormed)
 // representation.
 TEST(TablesFile, SelfLoopVariantsKeepTheTables)
 {
-    const std::string spec = "%option noyywrap\n%%\n'([^']|'')*'\treturn 1;\n[a-z]+\treturn 2;\n"
-                             "\"/*\"([^*]|\"*\"+[^*/])*\"*\"+\"/\"\treturn 3;\n";
+    const std::string spec =
+        "%option noyywrap\n%%\n'([^']|'')*'\treturn 1;\n[a-z]+\treturn 2;\n"
+        "\"/*\"([^*]|\"*\"+[^*/])*\"*\"+\"/\"\treturn 3;\n";
     // The table arrays of a scanner: every `static yyconst ... = { ... };`.
     auto arrays = [](const std::string& text) {
         std::string all;

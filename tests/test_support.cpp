@@ -62,10 +62,9 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& chan
         env.emplace_back(*e);
     for (const std::string& change : changes) {
         std::string name = change.substr(0, change.find('='));
-        env.erase(std::remove_if(env.begin(), env.end(),
-                                 [&](const std::string& v) {
-                                     return v.compare(0, name.size() + 1, name + "=") == 0;
-                                 }),
+        env.erase(std::remove_if(
+                      env.begin(), env.end(),
+                      [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; }),
                   env.end());
         if (change.size() > name.size() + 1)
             env.push_back(change);
@@ -75,9 +74,8 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& chan
 
 bool has_arg(const std::vector<std::string>& args, const std::string& prefix)
 {
-    return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
-        return a.compare(0, prefix.size(), prefix) == 0;
-    });
+    return std::any_of(args.begin(), args.end(),
+                       [&](const std::string& a) { return a.compare(0, prefix.size(), prefix) == 0; });
 }
 
 }  // namespace
@@ -297,8 +295,7 @@ std::vector<std::string> corpus_skipped_modes(const std::string& spec)
 std::string corpus_driver(CorpusDriver kind)
 {
     switch (kind) {
-    case CorpusDriver::C:
-        return "\nint main(void) { yylex(); return 0; }\n";
+    case CorpusDriver::C: return "\nint main(void) { yylex(); return 0; }\n";
     case CorpusDriver::Reentrant:
         return "\nint main(void)\n{\n\tyyscan_t scanner;\n\tif (yylex_init(&scanner) != 0)\n\t\treturn 2;\n"
                "\tyylex(scanner);\n\tyylex_destroy(scanner);\n\treturn 0;\n}\n";

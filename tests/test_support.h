@@ -21,17 +21,13 @@ struct RunResult {
 // Runs `argv` (argv[0] is looked up in PATH unless it contains a '/') in
 // `dir` with `stdin_text` on standard input.  `env` entries "NAME=value"
 // are added to the environment; "NAME=" with nothing after it removes NAME.
-RunResult run_command(const std::vector<std::string>& argv,
-                      const std::string& stdin_text = "",
-                      const std::string& dir = "",
-                      const std::vector<std::string>& env = {});
+RunResult run_command(const std::vector<std::string>& argv, const std::string& stdin_text = "",
+                      const std::string& dir = "", const std::vector<std::string>& env = {});
 
 // Runs the built sorn with `args`.  With an empty `dir` a fresh temporary
 // directory is made; its path is in RunResult::dir.
-RunResult run_sorn(const std::vector<std::string>& args,
-                   const std::string& stdin_text = "",
-                   const std::string& dir = "",
-                   const std::vector<std::string>& env = {});
+RunResult run_sorn(const std::vector<std::string>& args, const std::string& stdin_text = "",
+                   const std::string& dir = "", const std::vector<std::string>& env = {});
 
 std::string make_temp_dir();
 std::string read_file(const std::string& path);
@@ -62,10 +58,8 @@ struct ScannerRun {
 // (or scan.cc for C++) unless the arguments name an output themselves,
 // compiles the result, and runs it with `input` on standard input.
 // Steps after a failed step are not run (their status stays -1).
-ScannerRun build_and_run_scanner(const std::string& spec,
-                                 const std::vector<std::string>& sorn_args,
-                                 const std::string& input,
-                                 const ScannerOptions& options = {});
+ScannerRun build_and_run_scanner(const std::string& spec, const std::vector<std::string>& sorn_args,
+                                 const std::string& input, const ScannerOptions& options = {});
 
 // The conformance corpus in tests/cases: the case names (NAME.l, sorted),
 // and the modes a case opts out of with a comment in its definitions

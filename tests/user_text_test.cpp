@@ -78,12 +78,13 @@ TEST(UserText, TwoPrefixedScannersAndTheirHeadersLinkTogether)
                "\treturn 0;\n"
                "}\n");
     for (const char* name : {"one", "two"}) {
-        RunResult gen = run_sorn({std::string("-o") + name + ".c", std::string("--header-file=") + name + ".h",
-                                  std::string(name) + ".l"},
+        RunResult gen = run_sorn({std::string("-o") + name + ".c",
+                                  std::string("--header-file=") + name + ".h", std::string(name) + ".l"},
                                  "", dir);
         ASSERT_EQ(gen.status, 0) << gen.err;
     }
-    RunResult cc = compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "both", "main.c", "one.c", "two.c"});
+    RunResult cc =
+        compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "both", "main.c", "one.c", "two.c"});
     ASSERT_EQ(cc.status, 0) << cc.err;
     RunResult run = run_command({dir + "/both"}, "", dir);
     EXPECT_EQ(run.out, "2 3\n");
@@ -166,7 +167,8 @@ TEST(UserText, FileNamesInLineDirectivesAreEscaped)
         "a      { printf(\"%s|%s|%s|\", top_file, defs_file, __FILE__); }\n"
         "%%\n"
         "int main(void) { yylex(); printf(\"%s\\n\", __FILE__); return 0; }\n";
-    for (const std::string name : {"new\nline", "quote\"back\\slash", "tab\tand?\?=trigraph", "control\x01\x7f"}) {
+    for (const std::string name :
+         {"new\nline", "quote\"back\\slash", "tab\tand?\?=trigraph", "control\x01\x7f"}) {
         const std::string dir = make_temp_dir();
         const std::string in = name + ".l", out = name + ".c";
         write_file(dir + "/" + in, spec);
@@ -191,8 +193,9 @@ TEST(UserText, FileNamesInLineDirectivesAreEscaped)
 // given by -P or by %option, and nothing is written.
 TEST(UserText, PrefixesAreNeverReadByM4)
 {
-    const std::string spec = "%option noyywrap nounput noinput\n%%\na  { printf(\"[%s]\", yytext); }\n%%\n"
-                             "int main(void) { yylex(); return 0; }\n";
+    const std::string spec =
+        "%option noyywrap nounput noinput\n%%\na  { printf(\"[%s]\", yytext); }\n%%\n"
+        "int main(void) { yylex(); return 0; }\n";
     for (const std::string prefix : {"m4_dnl", "YY_G", "M4_YY_", "M4_YY_NOT_", "__gnu__", "m4___gnu__"}) {
         const std::string dir = make_temp_dir();
         write_file(dir + "/scan.l", spec);
@@ -200,7 +203,8 @@ TEST(UserText, PrefixesAreNeverReadByM4)
                                         "get_lineno(); }\n");
         RunResult gen = run_sorn({"-P", prefix, "--header-file=scan.h", "-o", "scan.c", "scan.l"}, "", dir);
         ASSERT_EQ(gen.status, 0) << prefix << ": " << gen.err;
-        RunResult cc = compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "scanner", "scan.c", "user.c"});
+        RunResult cc =
+            compile(dir, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-o", "scanner", "scan.c", "user.c"});
         ASSERT_EQ(cc.status, 0) << prefix << ": " << cc.err;
         EXPECT_EQ(run_command({dir + "/scanner"}, "x a", dir).out, "x [a]") << prefix;
     }
@@ -215,7 +219,8 @@ TEST(UserText, PrefixesAreNeverReadByM4)
                 args.insert(args.begin(), {"-P", prefix});
             RunResult gen = run_sorn(args, "", dir);
             EXPECT_EQ(gen.status, 1) << prefix;
-            EXPECT_NE(gen.err.find("the prefix must begin C identifiers"), std::string::npos) << prefix << gen.err;
+            EXPECT_NE(gen.err.find("the prefix must begin C identifiers"), std::string::npos)
+                << prefix << gen.err;
             EXPECT_FALSE(file_exists(dir + "/scan.c")) << prefix;
         }
     }
@@ -253,8 +258,8 @@ TEST(UserText, OptionValuesAndBlankLinesAreKept)
         "\tyylex_destroy(s);\n"
         "\treturn 0;\n"
         "}\n";
-    ScannerRun r = build_and_run_scanner(
-        "%top{\n#include <stdio.h>\n}\n" + spec, {"-L", "-DMSG=\"m4_dnl [[yylex_init]] $1\""}, "x");
+    ScannerRun r = build_and_run_scanner("%top{\n#include <stdio.h>\n}\n" + spec,
+                                         {"-L", "-DMSG=\"m4_dnl [[yylex_init]] $1\""}, "x");
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.run.out, "m4_dnl [[yylex_init]] $1 m4_len(abc) ]]\n");
     EXPECT_NE(read_file(r.gen.dir + "/scan.c").find("\n\n\n\nint main(void)"), std::string::npos);

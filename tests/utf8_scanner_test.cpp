@@ -185,7 +185,8 @@ TEST(Utf8Scanner, CaseFoldingAgreesWithIcu)
 // the definition L).
 TEST(Utf8Scanner, OptionSpellingsAndOldMeaningOfEscapes)
 {
-    const std::string rules = "%%\n\\u{3B1}+  printf(\"alpha\");\n.|\\n  ;\n%%\nint main(void) { yylex(); return 0; }\n";
+    const std::string rules =
+        "%%\n\\u{3B1}+  printf(\"alpha\");\n.|\\n  ;\n%%\nint main(void) { yylex(); return 0; }\n";
     ScannerRun a = build_and_run_scanner("%option noyywrap\n" + rules, {"--utf8"}, "\xCE\xB1\xCE\xB1");
     ScannerRun b = build_and_run_scanner("%option utf8 noyywrap\n" + rules, {}, "\xCE\xB1\xCE\xB1");
     ASSERT_TRUE(a.ok()) << a.describe();
@@ -193,8 +194,9 @@ TEST(Utf8Scanner, OptionSpellingsAndOldMeaningOfEscapes)
     EXPECT_EQ(a.run.out, "alpha");
     EXPECT_EQ(b.run.out, "alpha");
 
-    const std::string old = "%option noyywrap\nL x\n%%\n\\p{L}  printf(\"[%s]\", yytext);\n\\u{2}  printf(\"(%s)\", yytext);\n"
-                            ".|\\n  ;\n%%\nint main(void) { yylex(); return 0; }\n";
+    const std::string old =
+        "%option noyywrap\nL x\n%%\n\\p{L}  printf(\"[%s]\", yytext);\n\\u{2}  printf(\"(%s)\", yytext);\n"
+        ".|\\n  ;\n%%\nint main(void) { yylex(); return 0; }\n";
     ScannerRun c = build_and_run_scanner(old, {}, "px uu u");
     ASSERT_TRUE(c.ok()) << c.describe();
     EXPECT_EQ(c.run.out, "[px](uu)");

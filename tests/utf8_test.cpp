@@ -19,8 +19,8 @@ std::string ranges_text(const CodePointSet& s)
     std::string out;
     char buf[32];
     for (const CodePointRange& r : s.ranges()) {
-        std::snprintf(buf, sizeof buf, "%s%X-%X", out.empty() ? "" : " ",
-                      static_cast<unsigned>(r.lo), static_cast<unsigned>(r.hi));
+        std::snprintf(buf, sizeof buf, "%s%X-%X", out.empty() ? "" : " ", static_cast<unsigned>(r.lo),
+                      static_cast<unsigned>(r.hi));
         out += buf;
     }
     return out;
@@ -135,8 +135,8 @@ void expect_exact(const CodePointSet& set, const Utf8Dag& dag, const std::string
         if (utf8_decode(b, n, c) == static_cast<int>(n))
             return;   // well-formed: covered above
         if (dag.accepts(b, n) && wrong < 5) {
-            ADD_FAILURE() << what << ": malformed string of " << n << " bytes accepted, lead "
-                          << std::hex << int(b[0]);
+            ADD_FAILURE() << what << ": malformed string of " << n << " bytes accepted, lead " << std::hex
+                          << int(b[0]);
             ++wrong;
         }
     };
@@ -170,8 +170,10 @@ TEST(Utf8Automaton, AcceptsExactlyTheMembers)
     CodePointSet not_a = make_set({{'a', 'a'}});
     not_a.complement();
     sets.push_back({"[^a]", not_a});
-    sets.push_back({"boundaries", make_set({{0x7F, 0x80}, {0x7FF, 0x800}, {0xD7FF, 0xE000},
-                                            {0xFFFF, 0x10000}, {0x10FFFF, 0x10FFFF}})});
+    sets.push_back(
+        {"boundaries",
+         make_set(
+             {{0x7F, 0x80}, {0x7FF, 0x800}, {0xD7FF, 0xE000}, {0xFFFF, 0x10000}, {0x10FFFF, 0x10FFFF}})});
     for (const char* prop : {"L", "Greek", "Script=Han", "Nd"}) {
         CodePointSet p;
         ASSERT_TRUE(unicode_property(prop, p)) << prop;

@@ -29,7 +29,6 @@
 // SORN_WARNINGS_FULL=1 runs every compile of every test.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -83,8 +82,7 @@ std::string driver_text(Kind k, bool tables_file)
             return "\nint main()\n{\n\tFILE* tables = fopen(\"scan.tables\", \"rb\");\n"
                    "\tif (!tables || yytables_fload(tables) != 0)\n\t\treturn 3;\n\tfclose(tables);\n"
                    "\tyySornLexer lexer;\n\tlexer.yylex();\n\tyytables_destroy();\n\treturn 0;\n}\n";
-        default:
-            return corpus_driver(CorpusDriver::TablesLoaded);
+        default: return corpus_driver(CorpusDriver::TablesLoaded);
         }
     switch (k) {
     case Kind::C: return "\nint main(void) { yylex(); yylex_destroy(); return 0; }\n";
@@ -209,9 +207,7 @@ std::vector<std::string> command_line(const Compile& c, const std::string& sourc
         cmd.insert(cmd.end(), {"-x", "c++"});
     cmd.insert(cmd.end(), {"-std=" + c.standard, "-I" SORN_SOURCE_DIR "/src", "-fno-diagnostics-color"});
     switch (c.flags) {
-    case Flags::base:
-        cmd.insert(cmd.end(), {"-Wall", "-Wextra", "-Werror"});
-        break;
+    case Flags::base: cmd.insert(cmd.end(), {"-Wall", "-Wextra", "-Werror"}); break;
     case Flags::strict:
         cmd.insert(cmd.end(), cxx ? strict_cxx_flags.begin() : strict_c_flags.begin(),
                    cxx ? strict_cxx_flags.end() : strict_c_flags.end());
@@ -239,12 +235,13 @@ std::vector<std::string> command_line(const Compile& c, const std::string& sourc
 // as when an action casts yyleng.
 bool in_user_variable(const std::vector<std::string>& lines, std::size_t i)
 {
-    static const char* const variables[] = {"yyleng", "yytext", "yylineno", "yyin", "yyout",
-                                            "yyextra", "yylval", "yylloc", "yycolumn"};
+    static const char* const variables[] = {"yyleng",  "yytext", "yylineno", "yyin",    "yyout",
+                                            "yyextra", "yylval", "yylloc",   "yycolumn"};
     for (++i; i < lines.size() && lines[i].find(": warning: ") == std::string::npos &&
               lines[i].find(": error: ") == std::string::npos;
          ++i) {
-        if (lines[i].compare(0, 7, "scan.l:") != 0 || lines[i].find("in expansion of macro") == std::string::npos)
+        if (lines[i].compare(0, 7, "scan.l:") != 0 ||
+            lines[i].find("in expansion of macro") == std::string::npos)
             continue;
         for (const char* v : variables)
             if (lines[i].find(std::string("macro \u2018") + v + "\u2019") != std::string::npos ||
@@ -320,7 +317,8 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     const OptionSet& set = option_sets()[p.option_set];
     std::string spec = read_file(SORN_TEST_DIR "/cases/" + p.case_name + ".l");
     // A bison-bridge scanner is a reentrant one with more parameters.
-    if (skips(spec, set.name) || ((set.kind == Kind::BisonBridge || set.kind == Kind::Reentrant) && skips(spec, "-R")) ||
+    if (skips(spec, set.name) ||
+        ((set.kind == Kind::BisonBridge || set.kind == Kind::Reentrant) && skips(spec, "-R")) ||
         (set.kind == Kind::CPlusPlus && skips(spec, "-+")))
         GTEST_SKIP() << p.case_name << " does not apply to " << set.name;
 
@@ -335,8 +333,8 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     // The compiles are independent: run them a few at a time (CTest runs
     // the option sets side by side).
     const std::vector<std::string> names = corpus_case_names();
-    const std::size_t position = static_cast<std::size_t>(
-        std::find(names.begin(), names.end(), p.case_name) - names.begin());
+    const std::size_t position =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), p.case_name) - names.begin());
     const std::vector<Compile> compiles =
         selected(compiles_for(set.kind, !skips(spec, "as-cxx")), position + p.option_set, set.tables_file);
     std::vector<RunResult> results(compiles.size());
@@ -358,21 +356,23 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < compiles.size(); ++i) {
         const std::string complaint =
-            compiles[i].flags == Flags::base ? (results[i].status == 0 ? "" : results[i].err)
-                                             : our_diagnostics(results[i].err, macros) +
-                                                   (results[i].status == 0 ? "" : results[i].err);
+            compiles[i].flags == Flags::base
+                ? (results[i].status == 0 ? "" : results[i].err)
+                : our_diagnostics(results[i].err, macros) + (results[i].status == 0 ? "" : results[i].err);
         if (complaint.empty())
             continue;
         const std::string what = compiles[i].compiler + " -std=" + compiles[i].standard +
-                                 (compiles[i].optimised ? " -O2" : "") + " (" + flags_name(compiles[i].flags) + ")";
+                                 (compiles[i].optimised ? " -O2" : "") + " (" +
+                                 flags_name(compiles[i].flags) + ")";
         failed += (failed.empty() ? "" : ", ") + what;
         if (std::find(seen.begin(), seen.end(), complaint) == seen.end()) {
             seen.push_back(complaint);
             messages += "--- " + what + ":\n" + complaint.substr(0, 2000) + "\n";
         }
     }
-    EXPECT_TRUE(failed.empty()) << "case " << p.case_name << ", options " << set.name
-                                << ": warnings from " << failed << "\n" << messages;
+    EXPECT_TRUE(failed.empty()) << "case " << p.case_name << ", options " << set.name << ": warnings from "
+                                << failed << "\n"
+                                << messages;
 
     if (!HasFailure())
         std::filesystem::remove_all(dir);

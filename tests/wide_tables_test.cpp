@@ -17,7 +17,9 @@ namespace {
 std::string spec(int k)
 {
     return "%option noyywrap nounput noinput\n%{\n#include <stdio.h>\n%}\n%%\n"
-           "(a|b)*a(a|b){" + std::to_string(k) + "}\tprintf(\"<%d>\", (int) yyleng);\n"
+           "(a|b)*a(a|b){" +
+           std::to_string(k) +
+           "}\tprintf(\"<%d>\", (int) yyleng);\n"
            ".|\\n\tECHO;\n%%\n"
            "int main(int argc, char **argv)\n{\n"
            "#ifdef LOAD_TABLES\n"
@@ -38,8 +40,8 @@ TEST(WideTables, FullTableOfManyStatesMatches)
 {
     // A match needs an "a" exactly 17 characters from its end.
     const std::string b16(16, 'b');
-    const std::string in = "b" + b16 + "a" + b16 + "\n" + "a" + std::string(15, 'b') + "\n" +
-                           "b" + std::string(26, 'a') + "b\n";
+    const std::string in =
+        "b" + b16 + "a" + b16 + "\n" + "a" + std::string(15, 'b') + "\n" + "b" + std::string(26, 'a') + "b\n";
     const std::string out = "<34>\na" + std::string(15, 'b') + "\n<28>\n";
     const std::vector<Case> cases = {
         {"-Cfe", {"-Cfe"}, false},
