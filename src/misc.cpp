@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include <unistd.h>
 
@@ -778,6 +779,19 @@ std::string directive_name_cut(const std::string& head, const std::string& filen
     return name;
 }
 
+// A #line directive's text up to the opening quote of its file name, and
+// the name as it goes between the quotes: the input file at its current
+// line (do_infile) or the output file's placeholder at 0.
+std::pair<std::string, std::string> line_directive_parts(int do_infile)
+{
+    const std::string filename = directive_file_name(
+        do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str())
+                  : "M4_YY_OUTFILE_NAME");
+    std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
+    std::string name = directive_name_cut(head, filename);
+    return {head, name};
+}
+
 }  // namespace
 
 // A #line directive for the input file at its current line (do_infile) or for the
@@ -787,12 +801,7 @@ void line_directive_out(FILE* output_file, int do_infile)
     if (!settings.gen_line_dirs)
         return;
 
-    const std::string filename = directive_file_name(
-        do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str())
-                  : "M4_YY_OUTFILE_NAME");
-
-    const std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
-    const std::string name = directive_name_cut(head, filename);
+    const auto [head, name] = line_directive_parts(do_infile);
 
     // The input file's name is the user's text; the output file's is the
     // macro that each output stream defines as its own name.
@@ -812,11 +821,7 @@ void Emitter::line_directive(int do_infile)
 {
     if (!settings.gen_line_dirs)
         return;
-    const std::string filename = directive_file_name(
-        do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str())
-                  : "M4_YY_OUTFILE_NAME");
-    const std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
-    const std::string name = directive_name_cut(head, filename);
+    const auto [head, name] = line_directive_parts(do_infile);
     end_data();
     out(head.c_str());
     if (do_infile)
