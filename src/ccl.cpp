@@ -25,7 +25,7 @@ constexpr int MAX_CCL_TBL_SIZE_INCREMENT = 250;  // growth step of ccltbl
 void grow_ccls(CclStore& ccls)
 {
     ccls.current_maxccls += MAX_CCLS_INCREMENT;
-    ++num_reallocs;
+    ++ccls.growths;
     reallocate_array(ccls.cclmap, ccls.current_maxccls);
     reallocate_array(ccls.ccllen, ccls.current_maxccls);
     reallocate_array(ccls.cclng, ccls.current_maxccls);
@@ -36,7 +36,7 @@ void grow_ccls(CclStore& ccls)
 void grow_ccltbl(CclStore& ccls)
 {
     ccls.current_max_ccl_tbl_size += MAX_CCL_TBL_SIZE_INCREMENT;
-    ++num_reallocs;
+    ++ccls.growths;
     reallocate_array(ccls.ccltbl, ccls.current_max_ccl_tbl_size);
 }
 

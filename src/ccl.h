@@ -46,6 +46,7 @@ struct CclStore {
     int current_maxccls = 0;          // size of the four per-class arrays (100, +100)
     int current_max_ccl_tbl_size = 0; // size of ccltbl (500, +250)
     int cclreuse = 0;                 // classes reused (never; reported by -v)
+    int growths = 0;                  // times the per-class arrays or ccltbl grew (counted by -v)
     // UTF-8 mode: the byte classes made for byte automata, by their ranges
     // (utf8_machine shares them; many machines need the same few).
     std::map<std::vector<std::pair<int, int>>, int> byte_classes;

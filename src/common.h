@@ -51,10 +51,9 @@ struct sorn_exit {
 //
 // The growable arrays are std::vectors whose size is their capacity; the
 // owner raises its capacity variable by its fixed step, counts the growth in
-// num_reallocs and calls reallocate_array for each of its arrays.
-// New elements are value-initialised (zero).
+// its own growths member (summed for -v) and calls reallocate_array for each
+// of its arrays.  New elements are value-initialised (zero).
 // ---------------------------------------------------------------------------
-extern int num_reallocs;   // number of growths of the automaton arrays (-v)
 
 template <typename T>
 void allocate_array(std::vector<T>& array, int size)

@@ -101,7 +101,7 @@ SubsetConstruction::SubsetConstruction(const Settings& settings_, Specification&
 void SubsetConstruction::grow_dfa_size(std::vector<int>& t)
 {
     dfa.current_max_dfa_size += MAX_DFA_SIZE_INCREMENT;
-    ++num_reallocs;
+    ++dfa.growths;
     reallocate_array(t, std::max(static_cast<int>(t.size()), dfa.current_max_dfa_size));
     reallocate_array(closure_stack, dfa.current_max_dfa_size);
 }
@@ -207,7 +207,7 @@ void Automata::allocate_initial()
 void increase_max_dfas(DfaStore& dfa, CompressedTables& tbl)
 {
     dfa.current_max_dfas += MAX_DFAS_INCREMENT;
-    ++num_reallocs;
+    ++dfa.growths;
     const int n = dfa.current_max_dfas;
     reallocate_array(tbl.base, n);
     reallocate_array(tbl.def, n);
@@ -218,6 +218,12 @@ void increase_max_dfas(DfaStore& dfa, CompressedTables& tbl)
     reallocate_array(dfa.dfaacc, n);
     if (!dfa.nultrans.empty())
         reallocate_array(dfa.nultrans, n);
+}
+
+int array_growths(const Specification& spec, const Automata& automata)
+{
+    return spec.nfa.growths + spec.rules.growths + spec.scs.growths + spec.ccls.growths +
+           automata.dfa.growths + automata.tbl.growths;
 }
 
 // Closes t[1..*ns_addr] under epsilon transitions, in place.  Every state

@@ -106,6 +106,7 @@ struct DfaStore {
     int dfaeql = 0;                      // lookups that found an existing state
     int num_backing_up = 0;              // non-accepting DFA states (gentabs adds 1)
     int numas = 0;                       // accepting numbers of all states, +1 for end of buffer
+    int growths = 0;                     // times the state arrays or the NFA-set work arrays grew (-v)
 };
 
 // The free slots of chk as a bitmap, one bit per slot, set = free; bits
@@ -211,6 +212,8 @@ struct CompressedTables {
     // Search aids of the packing (tblcmp.cpp), not part of the tables.
     FreeSlots free_slots;                // the free slots of chk
     FitHints fit_hints;                  // where rows of each shape were placed
+
+    int growths = 0;                     // times nxt/chk or tnxt grew (-v)
 };
 
 // What building the automata makes from the specification: the DFA and its
@@ -222,6 +225,10 @@ struct Automata {
     void allocate_initial();   // the start-up capacities of both (1000 states, 2000 slots)
 };
 extern Automata automata;        // the run's automata, until every user takes the record as a parameter
+
+// How often the growable arrays of the specification and the automata grew
+// (the statistics' "sets of reallocations"): each store counts its own.
+int array_growths(const Specification& spec, const Automata& automata);
 
 class TableCompressor;
 

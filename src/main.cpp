@@ -209,7 +209,6 @@ void reset_counters()
     automata.tbl = CompressedTables{};
     specification.uclasses = UnicodeClasses{};
 
-    num_reallocs = 0;
     input_position = InputPosition{};
 }
 
@@ -444,7 +443,7 @@ void write_statistics(FILE* file)
 
     std::fprintf(file, _("  %d (%d saved) hash collisions, %d DFAs equal\n"), automata.dfa.hshcol,
                  automata.dfa.hshsave, automata.dfa.dfaeql);
-    std::fprintf(file, _("  %d sets of reallocations needed\n"), num_reallocs);
+    std::fprintf(file, _("  %d sets of reallocations needed\n"), array_growths(specification, automata));
     std::fprintf(file, _("  %d total table entries needed\n"), tblsiz);
 }
 

@@ -23,7 +23,6 @@
 #include "emit.h"
 #include "run.h"
 
-int num_reallocs = 0;
 InputPosition input_position;
 Diagnostics diagnostics;
 

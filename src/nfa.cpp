@@ -70,7 +70,7 @@ void NfaBuilder::grow_nfa()
     if (nfa.current_mns >= nfa.maximum_mns)
         lerrif(_("input rules are too complicated (>= %d NFA states)"), nfa.current_mns);
 
-    ++num_reallocs;
+    ++nfa.growths;
     reallocate_array(nfa.firstst, nfa.current_mns);
     reallocate_array(nfa.lastst, nfa.current_mns);
     reallocate_array(nfa.finalst, nfa.current_mns);
@@ -86,7 +86,7 @@ void NfaBuilder::grow_nfa()
 void NfaBuilder::grow_rules()
 {
     rules.current_max_rules += MAX_RULES_INCREMENT;
-    ++num_reallocs;
+    ++rules.growths;
     reallocate_array(rules.rule_type, rules.current_max_rules);
     reallocate_array(rules.rule_linenum, rules.current_max_rules);
     reallocate_array(rules.rule_useful, rules.current_max_rules);

@@ -27,6 +27,7 @@ struct NfaStore {
     int maximum_mns = 0;           // hard limit (MAXIMUM_MNS or MAXIMUM_MNS_LONG)
     int numeps = 0;                // epsilon states made
     int eps2 = 0;                  // epsilon states given a second transition
+    int growths = 0;               // times the nine arrays grew (counted by -v)
 
     // The start-up capacity (2000 states) and the limit, MAXIMUM_MNS or
     // with long_align MAXIMUM_MNS_LONG.
@@ -46,6 +47,7 @@ struct RuleTable {
     int current_max_rules = 0;       // size of the four arrays (100, +100)
     int variable_trailing_context_rules = 0;  // some rule has variable trailing context
     int bol_needed = 0;              // some rule is anchored with '^'
+    int growths = 0;                 // times the four arrays grew (counted by -v)
 
     void allocate_initial();         // the start-up capacity, 100 rules
 };

@@ -112,7 +112,7 @@ int sclookup(const SymbolTables& symbols, const char* str)
 void scextend(ScTable& scs)
 {
     scs.current_max_scs += MAX_SCS_INCREMENT;
-    ++num_reallocs;
+    ++scs.growths;
     reallocate_array(scs.scset, scs.current_max_scs);
     reallocate_array(scs.scbol, scs.current_max_scs);
     reallocate_array(scs.scxclu, scs.current_max_scs);

@@ -46,6 +46,7 @@ struct ScTable {
     std::vector<char*> scname;   // [sc] name (owned by the string pool of sym.cpp)
     int lastsc = 0;              // conditions so far
     int current_max_scs = 0;     // size of the five arrays (40, +40)
+    int growths = 0;             // times the five arrays grew (counted by -v)
 };
 
 int hashfunct(const char* str, int hash_size);   // bucket of str

@@ -183,7 +183,7 @@ void TableCompressor::inittbl()
 void expand_nxt_chk(CompressedTables& tbl)
 {
     tbl.current_max_xpairs += MAX_XPAIRS_INCREMENT;
-    ++num_reallocs;
+    ++tbl.growths;
     reallocate_array(tbl.nxt, tbl.current_max_xpairs);
     reallocate_array(tbl.chk, tbl.current_max_xpairs);
 }
@@ -388,7 +388,7 @@ void TableCompressor::mktemplate(const int state[], int statenum, int comstate)
     const int tmpbase = tbl.numtemps * numecs;
     if (tmpbase + numecs >= tbl.current_max_template_xpairs) {
         tbl.current_max_template_xpairs += MAX_TEMPLATE_XPAIRS_INCREMENT;
-        ++num_reallocs;
+        ++tbl.growths;
         reallocate_array(tbl.tnxt, tbl.current_max_template_xpairs);
     }
 

@@ -215,15 +215,15 @@ TEST_F(CclTest, ComparatorSortsNulLast)
 
 TEST_F(CclTest, GrowthPoints)
 {
-    const int reallocs = num_reallocs;
+    const int reallocs = ccls.growths;
     for (int i = 1; i < 99; ++i)
         cclinit(ccls);
-    EXPECT_EQ(num_reallocs - reallocs, 0);
+    EXPECT_EQ(ccls.growths - reallocs, 0);
     cclinit(ccls);   // class 99
     EXPECT_EQ(ccls.current_maxccls, 100);
     cclinit(ccls);   // class 100
     EXPECT_EQ(ccls.current_maxccls, 200);
-    EXPECT_EQ(num_reallocs - reallocs, 1);
+    EXPECT_EQ(ccls.growths - reallocs, 1);
 
     // Members up to offset 499 fit; the one at offset 500 grows ccltbl.
     int stored = 0;
@@ -235,7 +235,7 @@ TEST_F(CclTest, GrowthPoints)
     EXPECT_EQ(ccls.current_max_ccl_tbl_size, 500);
     ccladd(ccls, settings.csize, ccls.lastccl, 251);
     EXPECT_EQ(ccls.current_max_ccl_tbl_size, 750);
-    EXPECT_EQ(num_reallocs - reallocs, 2);
+    EXPECT_EQ(ccls.growths - reallocs, 2);
     EXPECT_EQ(ccls.ccltbl[500], 251);
 }
 

@@ -180,7 +180,7 @@ TEST_F(DfaTest, ClosureKeepsStartsAndMovingStatesAndHashesEachStateOnce)
 
 TEST_F(DfaTest, ClosureGrowsItsWorkArraysPastTheirCapacity)
 {
-    const int reallocs = num_reallocs;
+    const int reallocs = dfa.growths;
     // One epsilon state fanning out to 800 character states.
     int m = build.mkstate('a');
     for (int i = 0; i < 799; ++i)
@@ -193,7 +193,7 @@ TEST_F(DfaTest, ClosureGrowsItsWorkArraysPastTheirCapacity)
     EXPECT_EQ(ns, 801);   // the start plus 800 character states
     EXPECT_GT(dfa.current_max_dfa_size, 750);
     EXPECT_EQ(dfa.current_max_dfa_size % MAX_DFA_SIZE_INCREMENT, 0);
-    EXPECT_EQ(num_reallocs - reallocs, dfa.current_max_dfa_size / MAX_DFA_SIZE_INCREMENT - 1);
+    EXPECT_EQ(dfa.growths - reallocs, dfa.current_max_dfa_size / MAX_DFA_SIZE_INCREMENT - 1);
     EXPECT_GE(static_cast<int>(r.size()), dfa.current_max_dfa_size);
 }
 
@@ -346,14 +346,14 @@ TEST_F(DfaTest, AcceptingNumbersWithAndWithoutReject)
 
 TEST_F(DfaTest, StateThousandGrowsTheStateArraysOnce)
 {
-    const int reallocs = num_reallocs;
+    const int reallocs = dfa.growths;
     for (int i = 1; i <= 1000; ++i) {
         int sns[2] = {0, i};
         int ds = 0;
         ASSERT_TRUE(construction.snstods(sns, 1, nullptr, 0, i, &ds));
     }
     EXPECT_EQ(dfa.current_max_dfas, 2000);
-    EXPECT_EQ(num_reallocs - reallocs, 1);
+    EXPECT_EQ(dfa.growths - reallocs, 1);
     EXPECT_EQ(static_cast<int>(tbl.base.size()), 2000);
     EXPECT_EQ(set_of(1000), std::vector<int>{1000});
 }
@@ -773,7 +773,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
     dfa.lastdfa = 5000;
     while (dfa.current_max_dfas <= 5000)
         increase_max_dfas(dfa, tbl);
-    const int reallocs = num_reallocs;
+    const int reallocs = tbl.growths;
     PlacementModel model;
     unsigned seed = 777;
     auto rnd = [&seed](int n) {
@@ -823,7 +823,7 @@ TEST_F(TblTest, PlacementMatchesAPlainWalkOverChk)
         ASSERT_EQ(tbl.firstfree, model.firstfree);
         ASSERT_EQ(tbl.tblend, model.tblend);
     }
-    EXPECT_EQ(num_reallocs - reallocs, model.reallocs);
+    EXPECT_EQ(tbl.growths - reallocs, model.reallocs);
     EXPECT_TRUE(std::equal(model.chk.begin(), model.chk.end(), tbl.chk.begin()));
     EXPECT_GT(tbl.tblend, 4000);
 }

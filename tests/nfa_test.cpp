@@ -307,13 +307,13 @@ TEST_F(NfaTest, MarkBeginningAsNormalFollowsEpsilonMoves)
 
 TEST_F(NfaTest, NfaGrowthAndLimit)
 {
-    const int reallocs = num_reallocs;
+    const int reallocs = nfa.growths;
     for (int i = 1; i < 2000; ++i)
         b.mkstate(EPS_SYMBOL);
     EXPECT_EQ(nfa.current_mns, 2000);
     b.mkstate(EPS_SYMBOL);   // state 2000
     EXPECT_EQ(nfa.current_mns, 3000);
-    EXPECT_EQ(num_reallocs - reallocs, 1);
+    EXPECT_EQ(nfa.growths - reallocs, 1);
     EXPECT_EQ(nfa.numeps, 2000);
 
     // Past the narrow limit the NFA goes on growing, up to the automatic
@@ -339,13 +339,13 @@ TEST_F(NfaTest, LongAlignRaisesTheNfaLimit)
 
 TEST_F(NfaTest, RuleTableGrowthAndLimit)
 {
-    const int reallocs = num_reallocs;
+    const int reallocs = rules.growths;
     for (int i = 1; i <= 99; ++i)
         b.new_rule(1);
     EXPECT_EQ(rules.current_max_rules, 100);
     b.new_rule(1);
     EXPECT_EQ(rules.current_max_rules, 200);
-    EXPECT_EQ(num_reallocs - reallocs, 1);
+    EXPECT_EQ(rules.growths - reallocs, 1);
 
     while (rules.num_rules < 8191)
         b.new_rule(1);

@@ -20,7 +20,6 @@ protected:
         settings.program_name = "sorn";
         input_position.file = "rules.l";
         input_position.line = 12;
-        num_reallocs = 0;
         diagnostics.syntaxerror = 0;
 
         scs.current_max_scs = 40;
@@ -138,13 +137,13 @@ TEST_F(SymTest, ConditionTableGrowth)
     EXPECT_EQ(scs.current_max_scs, 40);
     scinstal(build, symbols, scs, "G_SC39", 0);   // row 40
     EXPECT_EQ(scs.current_max_scs, 80);
-    EXPECT_EQ(num_reallocs, 1);
+    EXPECT_EQ(scs.growths, 1);
     for (int i = 40; i <= 78; ++i)
         scinstal(build, symbols, scs, ("G_SC" + std::to_string(i)).c_str(), 0);
     EXPECT_EQ(scs.current_max_scs, 80);
     scinstal(build, symbols, scs, "G_SC79", 0);   // row 80
     EXPECT_EQ(scs.current_max_scs, 120);
-    EXPECT_EQ(num_reallocs, 2);
+    EXPECT_EQ(scs.growths, 2);
     EXPECT_STREQ(scs.scname[40], "G_SC39");
     EXPECT_EQ(sclookup(symbols, "G_SC79"), 80);
 }
