@@ -169,8 +169,7 @@ int parse_command_line(Settings& settings, int argc, char* argv[])
 // Start-up
 // ===========================================================================
 
-// The action buffer and the Bufs, empty; m4defs_buf starts with the two
-// lines that switch m4's quotes to [[ and ]].
+// The action buffer, empty.
 void init_buffers()
 {
     specification.action_size = 2048;
@@ -181,17 +180,6 @@ void init_buffers()
     specification.action_user_spans.clear();
     specification.top_code.clear();
     specification.top_user_spans.clear();
-
-    static const char* const m4defs_init_str[] = {
-        "m4_changequote\n",
-        "m4_changequote([[, ]])\n",
-    };
-    buf_init(&userdef_buf, sizeof(char));
-    buf_init(&m4defs_buf, sizeof(char*));
-    for (const char* s : m4defs_init_str) {
-        char* copy = copy_string(s);
-        buf_append(&m4defs_buf, &copy, 1);
-    }
 }
 
 // The work counters of every area back to their start values.  Each
@@ -732,7 +720,7 @@ void open_output(Settings& settings, Output& output)
 // --tables-file: opens the tables file and writes its header.
 void open_tables_file(Settings& settings, Output& output, yytbl_writer& tableswr)
 {
-    buf_m4_define(&m4defs_buf, "M4_YY_TABLES_EXTERNAL", nullptr);
+    add_m4_define(output.m4_defines, "M4_YY_TABLES_EXTERNAL", nullptr);
 
     std::string built_name;
     if (!settings.tablesfilename) {
@@ -895,24 +883,28 @@ void write_prefix_renaming(const Settings& settings, Emitter& em)
 
 // The head of the generated text: %top, the m4 definitions, the output
 // file's line directive, the user's #defines and skeleton section 0.
-void write_output_head(const Settings& settings, const Specification& spec, Emitter& em)
+void write_output_head(const Settings& settings, const Specification& spec, const Output& output, Emitter& em)
 {
     if (!spec.top_code.empty()) {
         em.out_marked(spec.top_code.c_str(), 0, spec.top_code.size(), spec.top_user_spans);
         em.outc('\n');
     }
 
-    buf_print_strings(&m4defs_buf, stdout);
-    m4defs_buf.nelts = 0;
+    // m4's quotes become [[ and ]] before the first definition.
+    std::fputs("m4_changequote\nm4_changequote([[, ]])\n", stdout);
+    for (const std::string& def : settings.m4_defines)
+        std::fputs(def.c_str(), stdout);
+    for (const std::string& def : output.m4_defines)
+        std::fputs(def.c_str(), stdout);
 
     if (settings.gen_line_dirs)
         em.outn("#line 0 \"M4_YY_OUTFILE_NAME\"\n");
 
     // The -D definitions are the user's text.
-    if (userdef_buf.nelts > 0) {
-        em.out_user(userdef_buf.text());
-        em.outc('\n');
-    }
+    std::string defines = settings.user_defines;
+    add_c_define(defines, "YY_INT_ALIGNED", settings.long_align ? "long int" : "short int");
+    em.out_user(defines);
+    em.outc('\n');
 
     write_prefix_renaming(settings, em);
 
@@ -932,9 +924,9 @@ void check_options()
     init_equivalence_lists();
 
     if (!settings.ansi_func_defs)
-        buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
+        add_m4_define(settings.m4_defines, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
     if (!settings.ansi_func_protos)
-        buf_m4_define(&m4defs_buf, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
+        add_m4_define(settings.m4_defines, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
 
     if (settings.skelname) {
         output.skelfile = std::fopen(settings.skelname, "r");
@@ -953,9 +945,9 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
 
     // After open_output: how user text is written depends on the chain.
     if (settings.extra_type)
-        buf_m4_define(&m4defs_buf, "M4_EXTRA_TYPE_DEFS", user_text_for_m4(settings.extra_type).c_str());
+        add_m4_define(output.m4_defines, "M4_EXTRA_TYPE_DEFS", user_text_for_m4(settings.extra_type).c_str());
 
-    buf_m4_define(&m4defs_buf, "M4_YY_TABLES_VERIFY", settings.tablesverify ? "1" : "0");
+    add_m4_define(output.m4_defines, "M4_YY_TABLES_VERIFY", settings.tablesverify ? "1" : "0");
     if (settings.tablesext)
         settings.gentables = 0;
     if (settings.tablesverify)
@@ -965,40 +957,39 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
         open_tables_file(settings, output, em.tableswr);
 
     if (settings.reentrant) {
-        buf_m4_define(&m4defs_buf, "M4_YY_REENTRANT", nullptr);
+        add_m4_define(output.m4_defines, "M4_YY_REENTRANT", nullptr);
         if (settings.yytext_is_array)
-            buf_m4_define(&m4defs_buf, "M4_YY_TEXT_IS_ARRAY", nullptr);
+            add_m4_define(output.m4_defines, "M4_YY_TEXT_IS_ARRAY", nullptr);
     }
     if (settings.bison_bridge_lval)
-        buf_m4_define(&m4defs_buf, "M4_YY_BISON_LVAL", nullptr);
+        add_m4_define(output.m4_defines, "M4_YY_BISON_LVAL", nullptr);
     if (settings.bison_bridge_lloc)
-        buf_m4_define(&m4defs_buf, "<M4_YY_BISON_LLOC>", nullptr);
+        add_m4_define(output.m4_defines, "<M4_YY_BISON_LLOC>", nullptr);
     // Quoted, so that m4 never reads the prefix as a macro name.
-    buf_m4_define(&m4defs_buf, "M4_YY_PREFIX", ("[[" + std::string(settings.prefix) + "]]").c_str());
+    add_m4_define(output.m4_defines, "M4_YY_PREFIX", ("[[" + std::string(settings.prefix) + "]]").c_str());
 
     if (settings.did_outfilename)
         em.line_directive(0);
 
     if (settings.do_yylineno)
-        buf_m4_define(&m4defs_buf, "M4_YY_USE_LINENO", nullptr);
+        add_m4_define(output.m4_defines, "M4_YY_USE_LINENO", nullptr);
     if ((settings.lex_compat || settings.posix_compat) && !settings.C_plus_plus)
-        buf_m4_define(&m4defs_buf, "M4_YY_POSIX_TYPES", nullptr);
+        add_m4_define(output.m4_defines, "M4_YY_POSIX_TYPES", nullptr);
     if (settings.fullspd)
-        buf_m4_define(&m4defs_buf, "M4_YY_STATE_IS_POINTER", nullptr);
-    buf_strdefine(&userdef_buf, "YY_INT_ALIGNED", settings.long_align ? "long int" : "short int");
+        add_m4_define(output.m4_defines, "M4_YY_STATE_IS_POINTER", nullptr);
 
     std::string sc_defs = start_condition_defines(spec.scs);
-    buf_m4_define(&m4defs_buf, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
+    add_m4_define(output.m4_defines, "M4_YY_SC_DEFS", user_text_for_m4(sc_defs).c_str());
     // The C scanners key the resume record by the token's start instead of
     // clearing it for every token (not the reentrant compressed ones, which
     // gcc compiles to more instructions that way: measured).
     if (!settings.C_plus_plus && (!settings.reentrant || settings.fulltbl || settings.fullspd))
-        buf_m4_define(&m4defs_buf, "M4_YY_RESUME_KEYED", nullptr);
+        add_m4_define(output.m4_defines, "M4_YY_RESUME_KEYED", nullptr);
     // Full tables cannot be used with REJECT, which is not known yet.
     if (high_bytes_flagged(settings, spec))
-        buf_m4_define(&m4defs_buf, "M4_YY_HIGH_BYTES_FLAG", nullptr);
+        add_m4_define(output.m4_defines, "M4_YY_HIGH_BYTES_FLAG", nullptr);
 
-    write_output_head(settings, spec, em);
+    write_output_head(settings, spec, output, em);
 
     // The marker of the user-code section stands right after the head.
     if (spec.has_user_code)

@@ -187,26 +187,22 @@ struct OptionRow {
     Help help;               // its line in the usage text
 };
 
-void m4_define_if(bool on, const char* name)
+void m4_define_if(Settings& s, bool on, const char* name)
 {
-    on ? (void) buf_m4_define(&m4defs_buf, name, nullptr) : (void) buf_m4_undefine(&m4defs_buf, name);
+    on ? add_m4_define(s.m4_defines, name, nullptr) : add_m4_undefine(s.m4_defines, name);
 }
 
-// -Dname[=value]: one "#define name value" line in userdef_buf; the value
+// -Dname[=value]: one "#define name value" line in user_defines; the value
 // is 1 when no '=' is given.
-void define_user_macro(const char* arg)
+void define_user_macro(Settings& s, const char* arg)
 {
     std::string def = arg ? arg : "";
-    buf_strappend(&userdef_buf, "#define ");
     std::size_t eq = def.find('=');
-    if (eq == std::string::npos) {
-        buf_strappend(&userdef_buf, def.c_str());
-        buf_strappend(&userdef_buf, " 1\n");
-    } else {
+    if (eq == std::string::npos)
+        def += " 1";
+    else
         def[eq] = ' ';
-        buf_strappend(&userdef_buf, def.c_str());
-        buf_strappend(&userdef_buf, "\n");
-    }
+    s.user_defines += "#define " + def + "\n";
 }
 
 // --max-dfa-states=N: N a positive decimal number.
@@ -266,8 +262,8 @@ const OptionRow option_rows[] = {
     // The command line only defines the macro; the keyword also makes the
     // scanner interactive, and its negation undefines the macro.
     {OPT_ALWAYS_INTERACTIVE, 0, "always-interactive", nullptr,
-     ON(m4_define_if(on, "M4_YY_ALWAYS_INTERACTIVE"); s.interactive = on),
-     ON(buf_m4_define(&m4defs_buf, "M4_YY_ALWAYS_INTERACTIVE", nullptr)), nullptr, 0, {}},
+     ON(m4_define_if(s, on, "M4_YY_ALWAYS_INTERACTIVE"); s.interactive = on),
+     ON(add_m4_define(s.m4_defines, "M4_YY_ALWAYS_INTERACTIVE", nullptr)), nullptr, 0, {}},
     {OPT_ARRAY, 0, "array", nullptr, ON(s.yytext_is_array = on), nullptr, nullptr, 0, {}},
     {0, OPT_NO_ANSI_FUNC_DEFS, "ansi-definitions", nullptr, ON(s.ansi_func_defs = on), nullptr, nullptr, 0,
      HELP(code, 9, "       --noansi-definitions", "old-style function definitions")},
@@ -311,14 +307,14 @@ const OptionRow option_rows[] = {
     // The command line's --main/--nomain define YY_MAIN to 1 or 0 for the
     // scanner's own text; the keyword (un)defines the skeleton macro.
     {OPT_MAIN, OPT_NO_MAIN, "main", nullptr,
-     ON(m4_define_if(on, "M4_YY_MAIN"); if (on) s.do_yywrap = false),
-     ON(buf_strdefine(&userdef_buf, "YY_MAIN", on ? "1" : "0"); if (on) s.do_yywrap = 0), nullptr, 0, {}},
+     ON(m4_define_if(s, on, "M4_YY_MAIN"); if (on) s.do_yywrap = false),
+     ON(add_c_define(s.user_defines, "YY_MAIN", on ? "1" : "0"); if (on) s.do_yywrap = 0), nullptr, 0, {}},
     {OPT_META_ECS, OPT_NO_META_ECS, "meta-ecs", nullptr, ON(s.usemecs = on), nullptr, nullptr, 0,
      HELP(compression, 5, "  -Cm, --meta-ecs", "construct meta-equivalence classes")},
     // As always-interactive.
     {OPT_NEVER_INTERACTIVE, 0, "never-interactive", nullptr,
-     ON(m4_define_if(on, "M4_YY_NEVER_INTERACTIVE"); s.interactive = !on),
-     ON(buf_m4_define(&m4defs_buf, "M4_YY_NEVER_INTERACTIVE", nullptr)), nullptr, 0, {}},
+     ON(m4_define_if(s, on, "M4_YY_NEVER_INTERACTIVE"); s.interactive = !on),
+     ON(add_m4_define(s.m4_defines, "M4_YY_NEVER_INTERACTIVE", nullptr)), nullptr, 0, {}},
     {OPT_PERF_REPORT, 0, "perf-report", nullptr, ON(s.performance_report += on ? 1 : -1), nullptr, nullptr, 0,
      HELP(debugging, 3, "  -p, --perf-report", "write performance report to stderr")},
     {OPT_POINTER, 0, "pointer", nullptr, ON(s.yytext_is_array = !on), nullptr, nullptr, 0, {}},
@@ -327,7 +323,7 @@ const OptionRow option_rows[] = {
     {OPT_REENTRANT, OPT_NO_REENTRANT, "reentrant", nullptr, ON(s.reentrant = on), nullptr, nullptr, 0,
      HELP(code, 5, "  -R,  --reentrant", "generate a reentrant C scanner")},
     {OPT_REJECT, OPT_NO_REJECT, "reject", nullptr, ON(s.reject_really_used = on), nullptr, nullptr, 0, {}},
-    {OPT_STACK, 0, "stack", nullptr, ON(m4_define_if(on, "M4_YY_STACK_USED")), nullptr, nullptr, 0, {}},
+    {OPT_STACK, 0, "stack", nullptr, ON(m4_define_if(s, on, "M4_YY_STACK_USED")), nullptr, nullptr, 0, {}},
     {OPT_STDINIT, OPT_NO_STDINIT, "stdinit", nullptr, ON(s.do_stdinit = on), nullptr, nullptr, 0,
      HELP(code, 8, "       --stdinit", "initialize yyin/yyout to stdin/stdout")},
     {OPT_STDOUT, 0, "stdout", nullptr, ON(s.use_stdout = on), nullptr, nullptr, 0,
@@ -335,7 +331,7 @@ const OptionRow option_rows[] = {
     // The command line's --nounistd is a skeleton macro; the keyword's
     // negation a #define in the scanner's definitions code.
     {0, OPT_NO_UNISTD_H, "unistd", nullptr, ON(if (!on) action_define("YY_NO_UNISTD_H", 1)),
-     ON(buf_m4_define(&m4defs_buf, "M4_YY_NO_UNISTD_H", nullptr)), nullptr, 0,
+     ON(add_m4_define(s.m4_defines, "M4_YY_NO_UNISTD_H", nullptr)), nullptr, 0,
      HELP(code, 11, "       --nounistd", "do not include <unistd.h>")},
     NO_MACRO(OPT_NO_UNPUT, "unput", "M4_YY_NO_UNPUT"),
     {OPT_VERBOSE, 0, "verbose", nullptr, ON(s.printstats = on), nullptr, nullptr, 0,
@@ -344,7 +340,7 @@ const OptionRow option_rows[] = {
      HELP(debugging, 6, "  -w, --nowarn", "do not generate warnings")},
     // The keyword also (un)defines the skeleton's line-number macro.
     {OPT_YYLINENO, OPT_NO_YYLINENO, "yylineno", nullptr,
-     ON(s.do_yylineno = on; m4_define_if(on, "M4_YY_USE_LINENO")), ON(s.do_yylineno = on), nullptr, 0,
+     ON(s.do_yylineno = on; m4_define_if(s, on, "M4_YY_USE_LINENO")), ON(s.do_yylineno = on), nullptr, 0,
      HELP(behavior, 9, "      --yylineno", "track line count in yylineno")},
     {OPT_YYMORE, OPT_NO_YYMORE, "yymore", nullptr, ON(s.yymore_really_used = on), nullptr, nullptr, 0, {}},
     {OPT_YYWRAP, OPT_NO_YYWRAP, "yywrap", nullptr, ON(s.do_yywrap = on), nullptr, nullptr, 0, {}},
@@ -404,7 +400,7 @@ const OptionRow option_rows[] = {
      nullptr, nullptr, 0, {}},
     {0, OPT_NO_LINE, nullptr, nullptr, ON(s.gen_line_dirs = on), nullptr, nullptr, 0,
      HELP(code, 3, "  -L,  --noline", "suppress #line directives in scanner")},
-    {OPT_PREPROCDEFINE, 0, nullptr, nullptr, ON(define_user_macro(arg)), nullptr, nullptr, 0,
+    {OPT_PREPROCDEFINE, 0, nullptr, nullptr, ON(define_user_macro(s, arg)), nullptr, nullptr, 0,
      HELP(code, 2, "  -Dmacro[=defn]", "#define macro defn  (default defn is '1')")},
     {OPT_SKEL, 0, nullptr, nullptr, ON(s.skelname = arg), nullptr, nullptr, 0,
      HELP(files, 2, "  -S, --skel=FILE", "specify skeleton file")},
@@ -523,7 +519,7 @@ bool apply_command_line_option(Settings& s, int id, const char* arg)
             continue;
         const bool on = row.on_id == id;
         if (row.no_macro)
-            m4_define_if(!on, row.no_macro);
+            m4_define_if(s, !on, row.no_macro);
         else
             (row.cli_effect ? row.cli_effect : row.effect)(s, on, arg);
         return true;
@@ -541,7 +537,7 @@ int apply_option_keyword(Settings& s, int k, bool sense)
     if (row.value_token)
         return row.value_token;
     if (row.no_macro)
-        m4_define_if(!sense, row.no_macro);
+        m4_define_if(s, !sense, row.no_macro);
     else
         row.effect(s, sense, nullptr);
     return 0;

@@ -115,9 +115,9 @@ extern const optspec_t sornopts[SORNOPTS_ROWS];
 
 // The effects of the options (options.cpp).  One list says what every
 // option does, from the command line and as an %option keyword, and marks
-// where the two are meant to differ.  Besides the settings, a few options
-// write skeleton macros (m4defs_buf), #define lines (userdef_buf, the
-// action buffer) or the scan flags.
+// where the two are meant to differ.  Besides the other settings, a few
+// options add skeleton macros (Settings::m4_defines), #define lines
+// (Settings::user_defines, the action buffer) or set the scan flags.
 
 // The usage text after its first line, from the option list: each
 // option's line in its section.  Its four %s are the backing-up file name,

@@ -35,6 +35,10 @@ struct Output {
     std::string tables_set_name;        // the tables file's set name (settings.tablesname points into it)
     std::string graph_path;             // --graph: the file the DOT text goes to (graph_prepare)
     std::string graph_text;             // --graph: the DOT text, written by graph_finish
+
+    // The skeleton macros emission defines (begin_output), written at the
+    // head after those of the options.
+    std::vector<std::string> m4_defines;
 };
 extern Output output;
 

@@ -11,6 +11,7 @@
 #define SORN_SETTINGS_H
 
 #include <string>
+#include <vector>
 
 // Caret display of located errors (Settings::diagnostics_style).
 constexpr int DIAG_AUTO = -1;    // when standard error is a terminal
@@ -90,6 +91,10 @@ struct Settings {
     const char* skelname = nullptr;        // skeleton file instead of the built-in one (-S), or null
     int preproc_level = 1000;     // number of output filters that run (--preproc)
     const char* backing_name = "lex.backup";   // backing-up report file name
+
+    // What the options add to the head of the scanner, in the order given.
+    std::string user_defines;              // "#define" lines: -D, --main/--nomain
+    std::vector<std::string> m4_defines;   // m4 (un)definitions of skeleton macros
 };
 
 // The settings of the run in progress (defined in main.cpp; sorninit

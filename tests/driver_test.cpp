@@ -217,7 +217,7 @@ TEST(DriverSettings, PreprocessorDefinitions)
     for (const Case& c : cases) {
         CommandLine line(c.args);
         ASSERT_EQ(run_status([&] { sorninit(line.argc(), line.argv()); }), -1);
-        EXPECT_EQ(std::string(userdef_buf.text()), c.userdefs) << join(c.args);
+        EXPECT_EQ(settings.user_defines, c.userdefs) << join(c.args);
     }
     CommandLine main_line({"--main"});
     sorninit(main_line.argc(), main_line.argv());

@@ -179,53 +179,20 @@ TEST_F(OutputTest, SmallPrimitives)
               "\t\t\tx;\n\t\tf(a);\ny;\n");
 }
 
-TEST(BufTest, CharacterBufferGrowsInWholeBlocks)
+TEST(HeadDefinitions, CAndM4DefinitionLines)
 {
-    Buf buf;
-    buf_init(&buf, 1);
-    for (int i = 0; i < 511; ++i)
-        buf_strappend(&buf, "x");
-    EXPECT_EQ(buf.nelts, 511);
-    EXPECT_EQ(buf.nmax, 512);
-    buf_strappend(&buf, "x");   // needs room for 512 characters and the NUL
-    EXPECT_EQ(buf.nmax, 1024);
-    EXPECT_EQ(std::string(buf.text()), std::string(512, 'x'));
+    std::string text;
+    add_c_define(text, "YY_INT_ALIGNED", "short int");
+    add_c_define(text, "YY_MAIN", "1");
+    EXPECT_EQ(text, "#define  YY_INT_ALIGNED short int\n#define  YY_MAIN 1\n");
 
-    Buf list;
-    buf_init(&list, sizeof(char*));
-    buf_m4_define(&list, "A", nullptr);
-    EXPECT_EQ(list.nmax, 512 / static_cast<int>(sizeof(char*)));
-}
-
-TEST(BufTest, StringOperations)
-{
-    Buf buf;
-    buf_init(&buf, 1);
-    buf_strnappend(&buf, "abcdef", 3);
-    EXPECT_STREQ(buf.text(), "abc");
-    buf_strappend(&buf, "XYZ");
-    EXPECT_STREQ(buf.text(), "abcXYZ");
-    EXPECT_EQ(buf.nelts, 6);
-
-    buf_init(&buf, 1);
-    buf_strdefine(&buf, "YY_INT_ALIGNED", "short int");
-    buf_linedir(&buf, "a\\b.l", 12);
-    buf_prints(&buf, "[%s]\n", "p");
-    EXPECT_STREQ(buf.text(), "#define  YY_INT_ALIGNED short int\n#line 12 \"a\\\\b.l\"\n[p]\n");
-}
-
-TEST(BufTest, M4DefinitionsKeepTheirOrder)
-{
-    Buf list;
-    buf_init(&list, sizeof(char*));
-    buf_m4_define(&list, "M4_A", nullptr);
-    buf_m4_undefine(&list, "M4_A");
-    buf_m4_define(&list, "M4_B", "1");
-    std::string text = capture_stdout([&] { buf_print_strings(&list, stdout); });
-    EXPECT_EQ(text,
-              "m4_define( [[M4_A]], [[]])m4_dnl\n"
-              "m4_undefine( [[M4_A]])m4_dnl\n"
-              "m4_define( [[M4_B]], [[1]])m4_dnl\n");
+    std::vector<std::string> defs;
+    add_m4_define(defs, "M4_A", nullptr);
+    add_m4_undefine(defs, "M4_A");
+    add_m4_define(defs, "M4_B", "1");
+    EXPECT_EQ(defs, (std::vector<std::string>{"m4_define( [[M4_A]], [[]])m4_dnl\n",
+                                              "m4_undefine( [[M4_A]])m4_dnl\n",
+                                              "m4_define( [[M4_B]], [[1]])m4_dnl\n"}));
 }
 
 TEST_F(OutputTest, ActionBufferRegions)

@@ -162,13 +162,7 @@ protected:
     static std::string defs_code() { return region(specification.defs1_offset); }
     static std::string actions() { return region(specification.action_offset); }
 
-    static std::vector<std::string> m4defs()
-    {
-        std::vector<std::string> v;
-        for (int i = 0; i < m4defs_buf.nelts; ++i)
-            v.push_back(m4defs_buf.string_at(i));
-        return v;
-    }
+    static std::vector<std::string> m4defs() { return settings.m4_defines; }
 
     std::unique_ptr<Reader> reader_;   // the reading of the current test's input
     std::string dir_;
