@@ -35,13 +35,6 @@ constexpr std::size_t MAXLINE = 2048;   // size of every formatting buffer
 // The name shown for the input in located messages.
 const char* input_name() { return input_position.file.c_str(); }
 
-// Fresh strings that live until the process ends.
-std::vector<std::unique_ptr<char[]>>& string_pool()
-{
-    static std::vector<std::unique_ptr<char[]>> pool;
-    return pool;
-}
-
 // The settings messages follow: the run's, or the defaults before a run.
 const Settings& message_settings()
 {
@@ -1530,24 +1523,6 @@ void chomp(char* str)
 // ---------------------------------------------------------------------------
 // String and character helpers
 // ---------------------------------------------------------------------------
-
-char* copy_string(const char* str)
-{
-    std::size_t n = std::strlen(str) + 1;
-    try {
-        string_pool().push_back(std::make_unique<char[]>(n));
-    } catch (const std::bad_alloc&) {
-        sornfatal(_("dynamic memory failure in copy_string()"));
-    }
-    char* copy = string_pool().back().get();
-    std::memcpy(copy, str, n);
-    return copy;
-}
-
-unsigned char* copy_unsigned_string(const unsigned char* str)
-{
-    return reinterpret_cast<unsigned char*>(copy_string(reinterpret_cast<const char*>(str)));
-}
 
 int all_lower(const char* str)
 {

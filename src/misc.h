@@ -4,10 +4,7 @@
 
 #include "common.h"
 
-// String and character helpers (misc.cpp).  The copies live in a pool
-// owned by misc.cpp until the process ends; callers never free them.
-char* copy_string(const char* str);                        // fresh copy (str must not be null)
-unsigned char* copy_unsigned_string(const unsigned char* str);
+// String and character helpers (misc.cpp).
 int all_lower(const char* str);  // every byte an ASCII lower-case letter ("" is true)
 int all_upper(const char* str);  // every byte an ASCII upper-case letter ("" is true)
 unsigned char myesc(const unsigned char* array);           // value of the escape "\..." at array

@@ -545,7 +545,8 @@ int apply_option_keyword(Settings& s, int k, bool sense)
 
 void apply_option_value(Settings& s, int token, const char* value)
 {
+    s.option_values.emplace_back(value);
     for (const OptionRow& row : option_rows)
         if (row.value_token == token)
-            row.effect(s, true, value);
+            row.effect(s, true, s.option_values.back().c_str());
 }

@@ -231,7 +231,7 @@ option_items    : option_items option_item
                 ;
 
 option_item     : value_keyword '=' TOK_NAME
-                        { apply_option_value(p.settings, $1, copy_string(p.reader.nmstr)); }
+                        { apply_option_value(p.settings, $1, p.reader.nmstr); }
                 ;
 
 value_keyword   : TOK_OUTFILE           { $$ = TOK_OUTFILE; }

@@ -6,10 +6,11 @@
 // After readin returns no setting changes.  Flags are 0 off, non-zero on;
 // -1 in a tri-state means "not chosen yet".  String settings point to
 // static text, to the argument vector, to the output-name buffer or to
-// storage owned by the parser.
+// option_values.
 #ifndef SORN_SETTINGS_H
 #define SORN_SETTINGS_H
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ struct Settings {
     // What the options add to the head of the scanner, in the order given.
     std::string user_defines;              // "#define" lines: -D, --main/--nomain
     std::vector<std::string> m4_defines;   // m4 (un)definitions of skeleton macros
+    // The values of "%option name=value", which the string settings above
+    // point to; the elements never move, so a moved Settings keeps them.
+    std::deque<std::string> option_values;
 };
 
 // The settings of the run in progress (defined in main.cpp; sorninit

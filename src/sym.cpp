@@ -4,13 +4,13 @@
 // goes to the head of its chain.  A lookup of a missing name yields one
 // shared empty entry, so callers read a missing definition as a null text
 // and an undeclared start condition as number 0.  Entries live in the
-// SymbolTables record; the strings they point to last until the program
-// ends.
+// SymbolTables record, and so do the strings they point to.
 //
 // Each start condition also owns a row of the start-condition table, whose
 // two epsilon states are where the parser hangs the condition's rules.
 #include <deque>
 #include <new>
+#include <string>
 
 #include "sorndef.h"
 
@@ -21,6 +21,12 @@ constexpr int MAX_SCS_INCREMENT = 40;   // growth step of the start-condition ta
 const hash_entry empty_entry{};          // what a failed lookup yields
 
 }   // namespace
+
+char* SymbolTables::keep(const char* str)
+{
+    texts.emplace_back(str);
+    return &texts.back()[0];
+}
 
 // h = (2h + c) mod hash_size over the unsigned bytes of str.
 int hashfunct(const char* str, int hash_size)
@@ -73,8 +79,8 @@ hash_entry* findsym(const char* sym, hash_table table, int table_size)
 // the first stays in force.
 void ndinstal(SymbolTables& symbols, const char* name, const unsigned char* definition)
 {
-    char* name_copy = copy_string(name);
-    char* def_copy = reinterpret_cast<char*>(copy_unsigned_string(definition));
+    char* name_copy = symbols.keep(name);
+    char* def_copy = symbols.keep(reinterpret_cast<const char*>(definition));
     if (addsym(symbols.entries, name_copy, def_copy, 0, symbols.ndtbl, NAME_TABLE_HASH_SIZE))
         synerr(_("name defined twice"));
 }
@@ -92,7 +98,7 @@ void scinstal(NfaBuilder& build, SymbolTables& symbols, ScTable& scs, const char
     if (++scs.lastsc >= scs.current_max_scs)
         scextend(scs);
 
-    scs.scname[scs.lastsc] = copy_string(str);
+    scs.scname[scs.lastsc] = symbols.keep(str);
 
     if (addsym(symbols.entries, scs.scname[scs.lastsc], nullptr, scs.lastsc, symbols.sctbl,
                START_COND_HASH_SIZE))

@@ -3,6 +3,7 @@
 #define SORN_SYM_H
 
 #include <deque>
+#include <string>
 
 #include "ccl.h"
 
@@ -10,7 +11,7 @@ class NfaBuilder;
 
 // --- symbol tables and start conditions (sym.cpp) --------------------------
 // Chained hash tables keyed by name; new entries go to the head of their
-// chain.  The strings of the entries live until the program ends.
+// chain.  The strings of the entries are kept by their SymbolTables.
 struct hash_entry {
     hash_entry* prev = nullptr;   // previous entry in the chain, null at its head
     hash_entry* next = nullptr;   // next entry, null at the end
@@ -21,13 +22,16 @@ struct hash_entry {
 using hash_table = hash_entry**;
 
 // The names of one specification: its definitions and its start
-// conditions.  The entries live in `entries`, whose elements never move
-// (a moved record keeps them); a copy would point into the original, so
-// there is none.
+// conditions.  The entries live in `entries` and their names and
+// definitions in `texts`, whose elements never move (a moved record keeps
+// them); a copy would point into the original, so there is none.
 struct SymbolTables {
     hash_entry* ndtbl[NAME_TABLE_HASH_SIZE] = {};   // name definitions
     hash_entry* sctbl[START_COND_HASH_SIZE] = {};   // start conditions
     std::deque<hash_entry> entries;                 // storage of every entry
+    std::deque<std::string> texts;                  // storage of their names and definitions
+
+    char* keep(const char* str);                    // a copy of str in texts
 
     SymbolTables() = default;
     SymbolTables(SymbolTables&&) = default;
@@ -43,7 +47,7 @@ struct ScTable {
     std::vector<int> scbol;      // [sc] same, for rules anchored with '^'
     std::vector<int> scxclu;     // [sc] exclusive (%x)
     std::vector<int> sceof;      // [sc] an <<EOF>> rule was given
-    std::vector<char*> scname;   // [sc] name (owned by the string pool of sym.cpp)
+    std::vector<char*> scname;   // [sc] name (kept in the SymbolTables' texts)
     int lastsc = 0;              // conditions so far
     int current_max_scs = 0;     // size of the five arrays (40, +40)
     int growths = 0;             // times the five arrays grew (counted by -v)
@@ -62,7 +66,6 @@ const unsigned char* ndlookup(const SymbolTables& symbols, const char* nd);
 void scinstal(NfaBuilder& build, SymbolTables& symbols, ScTable& scs, const char* str, int xcluflg);
 int sclookup(const SymbolTables& symbols, const char* str);   // condition number, 0 if undeclared
 void scextend(ScTable& scs);                     // grow the condition table by 40
-// copy_string, copy_unsigned_string, all_lower, all_upper are
-// declared with the string helpers above (misc.cpp).
+// all_lower and all_upper are declared with the string helpers (misc.h).
 
 #endif

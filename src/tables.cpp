@@ -67,8 +67,8 @@ int yytbl_hdr_init(yytbl_hdr* th, const char* version_str, const char* name)
     th->th_hsize = static_cast<sorn_uint32_t>((hsize + 7) & ~static_cast<std::size_t>(7));
     th->th_ssize = 0;
     th->th_flags = 0;
-    th->th_version = copy_string(version_str);
-    th->th_name = copy_string(name);
+    th->th_version = version_str;
+    th->th_name = name;
     return 0;
 }
 
@@ -88,14 +88,14 @@ int yytbl_hdr_fwrite(yytbl_writer* wr, const yytbl_hdr* th)
         write_failed(wr);
     bwritten += 6;
 
-    int sz = static_cast<int>(std::strlen(th->th_version)) + 1;
-    int rv = yytbl_writen(wr, th->th_version, sz);
+    int sz = static_cast<int>(th->th_version.size()) + 1;
+    int rv = yytbl_writen(wr, th->th_version.c_str(), sz);
     if (rv != sz)
         write_failed(wr);
     bwritten += rv;
 
-    sz = static_cast<int>(std::strlen(th->th_name)) + 1;
-    rv = yytbl_writen(wr, th->th_name, sz);
+    sz = static_cast<int>(th->th_name.size()) + 1;
+    rv = yytbl_writen(wr, th->th_name.c_str(), sz);
     if (rv != sz)
         write_failed(wr);
     bwritten += rv;

@@ -12,6 +12,7 @@
 #ifndef SORN_TABLES_SHARED_H
 #define SORN_TABLES_SHARED_H
 
+#include <string>
 #include <vector>
 
 #include "sornint.h"
@@ -50,8 +51,8 @@ struct yytbl_hdr {
     sorn_uint32_t th_hsize;    // header bytes: 14 + both texts with NULs, rounded up to 8
     sorn_uint32_t th_ssize;    // bytes of the whole set, header included
     sorn_uint16_t th_flags;    // 0
-    char* th_version;          // generator version, e.g. "2.5.37"
-    char* th_name;             // set name: prefix + "tables"
+    std::string th_version;    // generator version, e.g. "2.5.37"
+    std::string th_name;       // set name: prefix + "tables"
 };
 
 // One table.  The record owns td_data, whose element width the flags give.
