@@ -998,6 +998,8 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
     // Full tables cannot be used with REJECT, which is not known yet.
     if (high_bytes_flagged(settings, spec))
         buf_m4_define(&m4defs_buf, "M4_YY_HIGH_BYTES_FLAG", nullptr);
+    if (high_bytes_starts(settings, spec))
+        buf_m4_define(&m4defs_buf, "M4_YY_HIGH_BYTES_STARTS", nullptr);
 
     write_output_head(settings, spec, em);
 
