@@ -170,6 +170,25 @@ bool high_bytes_flagged(const Settings& settings, const Specification& spec)
 
 bool Generator::high_bytes_flagged() { return ::high_bytes_flagged(settings, specification); }
 
+// Whether the flag of a 7-bit fast-table scanner is kept as the list of
+// token starts (yy_token_starts), instead of being tested for every token:
+// while the current buffer may hold a byte above 127, every token starts in
+// yy_high_bytes_state, which jams on every byte, and its action matches the
+// token again with the range test.  Not with -d or yylineno, whose code
+// after the match reads the action number as a rule's, nor with classes,
+// whose map has no entry for a byte above 127.
+bool high_bytes_starts(const Settings& settings, const Specification& spec)
+{
+    return high_bytes_flagged(settings, spec) && settings.fullspd && !settings.useecs && !settings.ddebug &&
+           !settings.do_yylineno;
+}
+
+bool Generator::high_bytes_starts() { return ::high_bytes_starts(settings, specification); }
+
+// The action of yy_high_bytes_state: after every start condition's
+// end-of-file action.
+int Generator::high_bytes_action() { return end_of_buffer_action() + scs.lastsc + 1; }
+
 // ---------------------------------------------------------------------------
 // Declaration formats.
 // ---------------------------------------------------------------------------
@@ -361,6 +380,28 @@ void Generator::transition_record(const TransitionTable& tt, int i, int* verify,
     }
 }
 
+// The token starts of a buffer that may hold a byte above 127 (see
+// high_bytes_starts): a state whose records verify no byte, with its action
+// in front, and a start list that names it for every start state.
+void Generator::gen_high_bytes_state()
+{
+    outn("\n/* The start of every token while the current buffer may hold a byte");
+    outn(" * above 127: a state that jams on every byte, whose action matches the");
+    outn(" * token again with the range test. */");
+    out_dec("#define YY_HIGH_BYTES_MATCH %d\n", high_bytes_action());
+    outn("static yyconst struct yy_trans_info yy_high_bytes_state[257] =");
+    outn("    {");
+    outn("    {   0, YY_HIGH_BYTES_MATCH },");
+    for (int i = 0; i < 256; i += 8)
+        outn("    { -1, 0 }, { -1, 0 }, { -1, 0 }, { -1, 0 }, { -1, 0 }, { -1, 0 }, { -1, 0 }, { -1, 0 },");
+    outn("    };\n");
+    out_dec("static yyconst struct yy_trans_info *yy_high_bytes_starts[%d] =\n", scs.lastsc * 2 + 1);
+    outn("    {");
+    for (int i = 0; i <= scs.lastsc * 2; ++i)
+        outn("    &yy_high_bytes_state[1],");
+    outn("    };\n");
+}
+
 // Full-speed tables: yy_transition (per slot a class to verify and the
 // offset to the next state's base) and yy_start_state_list (a pointer to
 // each start state's base), then yy_ec.
@@ -392,6 +433,8 @@ void Generator::genctbl()
         for (int i = 0; i <= scs.lastsc * 2; ++i)
             out_dec("    &yy_transition[%d],\n", tt.base[i]);
         dataend();
+        if (high_bytes_starts())
+            gen_high_bytes_state();
     } else {
         outn("static yyconst struct yy_trans_info *yyconst *yy_start_state_list = YY_NULLPTR;");
     }
@@ -731,16 +774,43 @@ void Generator::gen_bu_action()
     set_indent(0);
 }
 
+// The action of yy_high_bytes_state (see high_bytes_starts): the token
+// starts again in its real start state and is matched with the range test.
+// The match loop comes back here (yy_match_checked) after a refill or a NUL
+// while the buffer may hold a byte above 127.
+void Generator::gen_high_bytes_match()
+{
+    if (!high_bytes_starts())
+        return;
+    set_indent(3);
+    indent_puts("case YY_HIGH_BYTES_MATCH: /* the buffer may hold bytes above 127 */");
+    indent_puts("/* undo the effects of YY_DO_BEFORE_ACTION */");
+    indent_puts("*yy_cp = YY_G(yy_hold_char);");
+    indent_puts("yy_cp = yy_bp = YY_G(yytext_ptr) + YY_MORE_ADJ;");
+    gen_start_state(false);
+    outn("yy_match_checked:");
+    indent_puts("{");
+    indent_puts("yyconst struct yy_trans_info *yy_trans_info;");
+    indent_puts("size_t yy_c = YY_SC_TO_UI(*yy_cp);\n");
+    gen_fast_walk(true);
+    indent_puts("}");
+    indent_puts("goto yy_find_action;");
+    outc('\n');
+    set_indent(0);
+}
+
 // The start state of the current start condition; each condition has two,
 // adjacent, the second for the beginning of a line.  With REJECT the state
 // buffer is restarted with it.
-void Generator::gen_start_state()
+void Generator::gen_start_state(bool token_start)
 {
     if (settings.fullspd) {
+        const std::string list =
+            token_start && high_bytes_starts() ? "YY_G(yy_token_starts)" : "yy_start_state_list";
         if (rules.bol_needed)
-            indent_puts("yy_current_state = yy_start_state_list[YY_G(yy_start) + YY_AT_BOL()];");
+            indent_line("yy_current_state = " + list + "[YY_G(yy_start) + YY_AT_BOL()];");
         else
-            indent_puts("yy_current_state = yy_start_state_list[YY_G(yy_start)];");
+            indent_line("yy_current_state = " + list + "[YY_G(yy_start)];");
         return;
     }
 
@@ -1080,6 +1150,38 @@ void Generator::gen_reject_match()
 // The loop that advances yy_cp over the longest match.  It ends with
 // yy_current_state the state at yy_cp, the first character not taken (the
 // compressed tables' REJECT loop ends one past it, on the jam state).
+// The walk of the 7-bit fast table, the character in yy_c; `checked`
+// tests each byte for the range of the table.
+void Generator::gen_fast_walk(bool checked)
+{
+    indent_puts("for ( ; ; )");
+    indent_up();
+    indent_puts("{");
+    if (checked)
+        gen_high_byte_exit();
+    if (settings.useecs)
+        indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
+    else
+        indent_puts("yy_trans_info = &yy_current_state[yy_c];");
+    indent_line(std::string("if ( YY_CAST(size_t, yy_trans_info->yy_verify) != ") +
+                (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c]) )" : "yy_c )"));
+    indent_up();
+    indent_puts("break;");
+    indent_down();
+    if (settings.self_loops) {
+        const std::string cls = settings.useecs ? "yy_ec[yy_c]" : "yy_c";
+        gen_fast_self_loop("YY_SC_TO_UI(*++yy_cp)",
+                           std::string(checked ? "yy_c <= 127 && " : "") +
+                               "YY_CAST(size_t, yy_current_state[" + cls + "].yy_verify) == " +
+                               (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c])" : "yy_c") +
+                               " && yy_current_state[" + cls + "].yy_nxt == 0");
+    }
+    indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
+    indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+    indent_puts("}");
+    indent_down();
+}
+
 void Generator::gen_next_match()
 {
     if (settings.fulltbl) {
@@ -1169,35 +1271,10 @@ void Generator::gen_next_match()
             // and held as a size_t, so that the loop needs no extra jump
             // and no widening of the index.
             indent_puts("size_t yy_c = YY_SC_TO_UI(*yy_cp);\n");
-            auto walk = [&](bool checked) {
-                indent_puts("for ( ; ; )");
-                indent_up();
-                indent_puts("{");
-                if (checked)
-                    gen_high_byte_exit();
-                if (settings.useecs)
-                    indent_puts("yy_trans_info = &yy_current_state[yy_ec[yy_c] ];");
-                else
-                    indent_puts("yy_trans_info = &yy_current_state[yy_c];");
-                indent_line(std::string("if ( YY_CAST(size_t, yy_trans_info->yy_verify) != ") +
-                            (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c]) )" : "yy_c )"));
-                indent_up();
-                indent_puts("break;");
-                indent_down();
-                if (settings.self_loops) {
-                    const std::string cls = settings.useecs ? "yy_ec[yy_c]" : "yy_c";
-                    gen_fast_self_loop("YY_SC_TO_UI(*++yy_cp)",
-                                       std::string(checked ? "yy_c <= 127 && " : "") +
-                                           "YY_CAST(size_t, yy_current_state[" + cls + "].yy_verify) == " +
-                                           (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c])" : "yy_c") +
-                                           " && yy_current_state[" + cls + "].yy_nxt == 0");
-                }
-                indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
-                indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
-                indent_puts("}");
-                indent_down();
-            };
-            gen_flagged_walks(walk, true);
+            if (high_bytes_starts())
+                gen_fast_walk(false);   // the checked walk is YY_HIGH_BYTES_MATCH's
+            else
+                gen_flagged_walks([&](bool checked) { gen_fast_walk(checked); }, true);
         } else {
             const char* next =
                 settings.useecs ? "yy_ec[YY_SC_TO_UI(*yy_cp)] " : "YY_CAST(int, YY_SC_TO_UI(*yy_cp))";
@@ -1993,6 +2070,7 @@ void Generator::gen_actions()
 {
     ++indent_level;
     gen_bu_action();
+    gen_high_bytes_match();
     out_action_region(specification, specification.action_offset);
     line_directive(0);
 
@@ -2080,7 +2158,7 @@ void Generator::make_tables()
     gen_yymore_len();                 // 8
     skelout();
 
-    gen_start_state();                // 9
+    gen_start_state(true);            // 9
     outn("yy_match:");
     gen_next_match();
     skelout();
@@ -2101,7 +2179,7 @@ void Generator::make_tables()
     gen_nul_jam_position();           // 14
     skelout();
 
-    gen_start_state();                // 15
+    gen_start_state(false);           // 15
     set_indent(2);
     skelout();
 

@@ -14,6 +14,9 @@ extern const char* const skel[];   // built-in skeleton lines, null-terminated
 // Whether the runtime keeps yy_high_bytes, the flag that the current
 // buffer's data may hold a byte above 127 (M4_YY_HIGH_BYTES_FLAG).
 bool high_bytes_flagged(const Settings& settings, const Specification& spec);
+// Whether that flag is kept as the list of token starts, yy_token_starts
+// (M4_YY_HIGH_BYTES_STARTS).
+bool high_bytes_starts(const Settings& settings, const Specification& spec);
 
 // The generator: the emitter of one run with the records it writes from.
 // It reads the settings, the specification and the automata and changes
@@ -50,7 +53,7 @@ public:
     yytbl_data* mkeoltbl();
 
     // Matching-code emitters, writing at the current indent_level.
-    void gen_start_state();
+    void gen_start_state(bool token_start = false);
     void gen_next_match();
     void gen_find_action();
     void gen_next_state(int worry_about_NULs);
@@ -97,6 +100,11 @@ private:
     std::string class_of_c();
     void indent_line(const std::string& line);
     void gen_high_byte_exit();
+    bool high_bytes_starts();
+    int high_bytes_action();
+    void gen_high_bytes_state();
+    void gen_high_bytes_match();
+    void gen_fast_walk(bool checked);
     template <typename Walk>
     void gen_flagged_walks(const Walk& walk, bool checked);
     void gen_compressed_back_up();

@@ -985,9 +985,15 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
     // gcc compiles to more instructions that way: measured).
     if (!settings.C_plus_plus && (!settings.reentrant || settings.fulltbl || settings.fullspd))
         add_m4_define(output.m4_defines, "M4_YY_RESUME_KEYED", nullptr);
+    // After a refill, the C scanners of full and fast tables may match the
+    // pending token again from its start instead of rescanning it.
+    if (!settings.C_plus_plus && (settings.fulltbl || settings.fullspd))
+        add_m4_define(output.m4_defines, "M4_YY_TOKEN_RESTART", nullptr);
     // Full tables cannot be used with REJECT, which is not known yet.
     if (high_bytes_flagged(settings, spec))
         add_m4_define(output.m4_defines, "M4_YY_HIGH_BYTES_FLAG", nullptr);
+    if (high_bytes_starts(settings, spec))
+        add_m4_define(output.m4_defines, "M4_YY_HIGH_BYTES_STARTS", nullptr);
 
     write_output_head(settings, spec, output, em);
 
