@@ -882,6 +882,7 @@ void write_prefix_renaming(const Settings& settings, Emitter& em)
     // call less at each name (a shorter --preproc chain shows the text as
     // it always was).
     const bool literal_prefix = !output.skelfile && data_bypass.user_text;
+    em.flush_text();
     for (const RenamedName& n : renamed_names) {
         if (!renamed_here(settings, n))
             continue;
@@ -903,6 +904,7 @@ void write_output_head(const Settings& settings, const Specification& spec, Emit
         em.outc('\n');
     }
 
+    em.flush_text();
     buf_print_strings(&m4defs_buf, stdout);
     m4defs_buf.nelts = 0;
 
