@@ -71,6 +71,11 @@ public:
     // The skeleton reader: copies the next section, up to a stop-point.
     void skelout();
 
+    // Writes what the primitives hold back (generated text of an unfinished
+    // line, text gathered to go beside m4), before anything reaches standard
+    // output by other means, and at the end.
+    void flush_text();
+
     int datapos = 0;                 // values (or columns) on the current array-body line
     int dataline = 0;                // body lines since the last blank separator line
     int indent_level = 0;            // depth of emitted code lines, one tab per level
@@ -89,8 +94,12 @@ protected:
 
 private:
     void end_data();
-    bool took_as_data(const char* str);
+    void begin_data();
     void put_generated(const char* str, std::size_t len);
+    void write_generated(const char* text, std::size_t len, bool whole_line);
+    bool may_go_beside(const char* text, std::size_t len) const;
+    void write_to_m4(const char* text, std::size_t len);
+    void flush_line();
     void put_generated(const char* str);
     template <typename... Args>
     void put_formatted(const char* fmt, Args... args);
@@ -104,6 +113,17 @@ private:
     // The last character the generated-text primitives wrote, so that two
     // brackets never meet across calls either; 0 after any other text.
     char last_generated = '\0';
+    // Generated text of the line being written, not yet out (see put_generated).
+    std::string line_text;
+    // Whether the text so far ends where m4 starts reading a line, with
+    // nothing before it on that line but placeholders: generated text may
+    // start a chunk beside m4 there.  chunk_clean: the same, where the
+    // pending chunk of the bypass started.
+    bool clean = false;
+    bool chunk_clean = false;
+    // Whether the skeleton model follows the text that goes to m4 (the
+    // built-in skeleton with the whole chain, from its first section).
+    bool follow_model = false;
     std::vector<int> sko_stack;      // the copy states saved by the skeleton's conditions
     std::unique_ptr<SkeletonReading> skeleton_reading;   // m4's reading of the skeleton so far
 };

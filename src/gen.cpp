@@ -2205,6 +2205,7 @@ void Generator::make_tables()
         out_user(specification.user_code);
         out_m4("]])");
     }
+    flush_text();
 }
 
 // The loader's picture of this scanner (tables-file scanners only): the

@@ -869,6 +869,7 @@ void write_prefix_renaming(const Settings& settings, Emitter& em)
     // call less at each name (a shorter --preproc chain shows the text as
     // it always was).
     const bool literal_prefix = !output.skelfile && data_bypass.user_text;
+    em.flush_text();
     for (const RenamedName& n : renamed_names) {
         if (!renamed_here(settings, n))
             continue;
@@ -890,6 +891,7 @@ void write_output_head(const Settings& settings, const Specification& spec, cons
         em.outc('\n');
     }
 
+    em.flush_text();
     // m4's quotes become [[ and ]] before the first definition.
     std::fputs("m4_changequote\nm4_changequote([[, ]])\n", stdout);
     for (const std::string& def : settings.m4_defines)

@@ -326,35 +326,43 @@ void data_piece(const char* text, std::size_t len)
 
 // Text that m4 passes through unchanged wherever it stands: no names, no
 // quotes, no macro syntax.
-bool m4_inert(const char* str)
+bool m4_inert(const char* str, std::size_t len)
 {
-    for (; *str; ++str)
-        if (!std::strchr(" \t\n{},;0123456789-", *str))
+    for (const char* const end = str + len; str != end; ++str)
+        if (!std::strchr(" \t\n{},;0123456789-", *str) || *str == '\0')
             return false;
     return true;
 }
 
 }  // namespace
 
-// Before any other text: a short inert piece joins a pending chunk (a full
-// table's "    {" and "    },"), anything else first flushes it.  True when
-// the text was taken.
-bool Emitter::took_as_data(const char* str)
-{
-    if (data_bypass.used == 0)
-        return false;
-    if (m4_inert(str)) {
-        data_text(str, std::strlen(str));
-        return true;
-    }
-    data_bypass_flush();
-    return false;
-}
-
+// A chunk of the bypass goes to the side file and its placeholder to m4.
+// The text after it is at a clean point when the chunk started at one and
+// its text ends a line.
 void Emitter::end_data()
 {
-    if (data_bypass.used != 0)
-        data_bypass_flush();
+    const std::size_t used = data_bypass.used;
+    if (used == 0)
+        return;
+    clean = chunk_clean && data_bypass.pending[used - 1] == '\n';
+    // A chunk no longer than its placeholder goes to m4 itself, which reads
+    // a placeholder at about the cost of text of its length.
+    if (used <= data_bypass.marker.size() + 8) {
+        std::fwrite(data_bypass.pending.data(), 1, used, stdout);
+        data_bypass.used = 0;
+        return;
+    }
+    data_bypass_flush();
+}
+
+// Before text of the data primitives: the unfinished generated line goes
+// first, and a new chunk notes whether it starts at a clean point.
+void Emitter::begin_data()
+{
+    if (!line_text.empty())
+        flush_line();
+    if (data_bypass.used == 0)
+        chunk_clean = clean;
 }
 
 namespace {
@@ -381,25 +389,73 @@ int format_dec(char* out, int width, int value)
 
 }  // namespace
 
-// Writes generated text with a blank between any two equal square brackets:
-// m4's quotes are "[[" and "]]", and C reads "a[b[i] ]" as "a[b[i]]".
+// Generated text, with a blank between any two equal square brackets:
+// m4's quotes are "[[" and "]]", and C reads "a[b[i] ]" as "a[b[i]]".  The
+// text is gathered a line at a time; each whole line goes out as it ends
+// (write_generated).
 void Emitter::put_generated(const char* str, std::size_t len)
 {
     if (len == 0)
         return;
     const char* from = str;
     const char* const end = str + len;
+    const std::size_t before = line_text.size();
     if ((*str == '[' || *str == ']') && last_generated == *str)
-        std::fputc(' ', stdout);
+        line_text += ' ';
     for (const char* p = str; p + 1 < end; ++p) {
         if ((p[0] == '[' || p[0] == ']') && p[1] == p[0]) {
-            std::fwrite(from, 1, static_cast<std::size_t>(p + 1 - from), stdout);
-            std::fputc(' ', stdout);
+            line_text.append(from, static_cast<std::size_t>(p + 1 - from));
+            line_text += ' ';
             from = p + 1;
         }
     }
-    std::fwrite(from, 1, static_cast<std::size_t>(end - from), stdout);
+    line_text.append(from, static_cast<std::size_t>(end - from));
     last_generated = end[-1];
+    std::size_t nl = line_text.find('\n', before);
+    if (nl == std::string::npos)
+        return;
+    std::size_t start = 0;
+    for (; nl != std::string::npos; nl = line_text.find('\n', start)) {
+        write_generated(line_text.data() + start, nl + 1 - start, true);
+        start = nl + 1;
+    }
+    line_text.erase(0, start);
+}
+
+// The unfinished generated line, before other text.
+void Emitter::flush_line()
+{
+    write_generated(line_text.data(), line_text.size(), false);
+    line_text.clear();
+}
+
+void Emitter::flush_text()
+{
+    if (!line_text.empty())
+        flush_line();
+    end_data();
+}
+
+// A piece of generated text (a whole line with its newline, or the start
+// of one that other text follows): a short inert piece joins a pending
+// chunk (a full table's "    {" and "    },"), a whole line that m4 would
+// copy unchanged joins or starts one (may_go_beside), anything else goes
+// to m4.
+void Emitter::write_generated(const char* text, std::size_t len, bool whole_line)
+{
+    if (len == 0)
+        return;
+    if (data_bypass.used != 0 && m4_inert(text, len)) {
+        data_text(text, len);
+        return;
+    }
+    if (whole_line && may_go_beside(text, len)) {
+        if (data_bypass.used == 0)
+            chunk_clean = true;
+        data_text(text, len);
+        return;
+    }
+    write_to_m4(text, len);
 }
 
 void Emitter::put_generated(const char* str) { put_generated(str, std::strlen(str)); }
@@ -441,66 +497,49 @@ void append_placeholder(std::string& to, const char* text, std::size_t len)
 
 }  // namespace
 
-void Emitter::out(const char* str)
-{
-    if (!took_as_data(str))
-        put_generated(str);
-}
+void Emitter::out(const char* str) { put_generated(str); }
 
 void Emitter::outc(int c)
 {
     const char str[2] = {static_cast<char>(c), '\0'};
     if (c == '\0') {
+        flush_text();
         std::fputc(c, stdout);
+        clean = false;
         last_generated = '\0';
-    } else if (!took_as_data(str)) {
+    } else {
         put_generated(str, 1);
     }
 }
 
 void Emitter::outn(const char* str)
 {
-    end_data();
     put_generated(str);
     put_generated("\n", 1);
 }
 
-void Emitter::out_dec(const char* fmt, int n)
-{
-    end_data();
-    put_formatted(fmt, n);
-}
+void Emitter::out_dec(const char* fmt, int n) { put_formatted(fmt, n); }
 
-void Emitter::out_hex(const char* fmt, unsigned int x)
-{
-    end_data();
-    put_formatted(fmt, x);
-}
+void Emitter::out_hex(const char* fmt, unsigned int x) { put_formatted(fmt, x); }
 
-void Emitter::out_str(const char* fmt, const char* str)
-{
-    end_data();
-    put_formatted(fmt, str);
-}
+void Emitter::out_str(const char* fmt, const char* str) { put_formatted(fmt, str); }
 
-void Emitter::out_str_dec(const char* fmt, const char* str, int n)
-{
-    end_data();
-    put_formatted(fmt, str, n);
-}
+void Emitter::out_str_dec(const char* fmt, const char* str, int n) { put_formatted(fmt, str, n); }
 
 void Emitter::out_m4_define(const char* def, const char* val)
 {
-    end_data();
-    std::printf("m4_define( [[%s]], [[%s]])m4_dnl\n", def, val ? val : "");
+    flush_text();
+    const std::string text = std::string("m4_define( [[") + def + "]], [[" + (val ? val : "") + "]])m4_dnl\n";
+    write_to_m4(text.data(), text.size());
     last_generated = '\0';
 }
 
 void Emitter::out_m4(const char* str)
 {
-    end_data();
-    std::fputs(str, stdout);
-    std::fputc('\n', stdout);
+    flush_text();
+    std::string text = str;
+    text += '\n';
+    write_to_m4(text.data(), text.size());
     last_generated = '\0';
 }
 
@@ -545,8 +584,9 @@ void Emitter::out_user(const char* text, std::size_t len)
 {
     if (len == 0)
         return;
-    end_data();
+    flush_text();
     ::out_user(text, len, stdout);
+    clean = false;
     last_generated = '\0';
 }
 
@@ -620,6 +660,7 @@ void Emitter::mkdata(int value)
 {
     if (!gentables())
         return;
+    begin_data();
     char text[40];   // at most 17 bytes used; piece_room readable
     char* p = text;
     if (datapos >= 10) {
@@ -660,6 +701,7 @@ void Emitter::dataflush()
 {
     if (!gentables())
         return;
+    begin_data();
     if (++dataline >= 10) {
         data_text("\n\n", 2);
         dataline = 0;
@@ -674,8 +716,8 @@ void Emitter::dataend()
     if (gentables()) {
         if (datapos > 0)
             dataflush();
+        begin_data();
         data_text("    } ;\n", 8);
-        end_data();
     }
     dataline = 0;
     datapos = 0;
@@ -687,6 +729,7 @@ void Emitter::transition_struct_out(int element_v, int element_n)
 {
     if (!gentables())
         return;
+    begin_data();
     char text[48];
     int len = 0;
     std::memcpy(text, " {", 2);
@@ -814,7 +857,6 @@ void Emitter::line_directive(int do_infile)
     if (!settings.gen_line_dirs)
         return;
     const auto [head, name] = line_directive_parts(do_infile);
-    end_data();
     out(head.c_str());
     if (do_infile)
         out_user(name);
@@ -1077,9 +1119,10 @@ void Emitter::sko_pop(int* dc)
 // would count.  A span is whole lines, pieces of lines between the names
 // and quotes m4 must read, and the newlines between them.  To know the
 // open calls, the model below follows the text that does go to m4 as m4
-// first reads it: quote depth and the calls opened at each depth.
-// It assumes the generator's own text at the stop-points leaves quotes and
-// calls balanced; where it cannot follow the text it gives up for the run.
+// first reads it, the skeleton's and the generator's (write_to_m4): quote
+// depth and the calls opened at each depth.  Where it cannot follow the
+// text it gives up for the run.  The same test lets whole lines of the
+// generator's own text go beside m4 with the table text (may_go_beside).
 // ---------------------------------------------------------------------------
 namespace {
 
@@ -1155,6 +1198,9 @@ public:
         quotes_ = 0;
         lost_ = false;
     }
+
+    // Stops following the text for the rest of the run.
+    void lose() { lost_ = true; }
 
     // Whether m4 copies text that holds no macro name, no quote string and
     // no '$' unchanged here: every open call is an m4_ifdef whose quoted
@@ -1292,6 +1338,62 @@ private:
     int quotes_ = 0;
     bool lost_ = false;
 };
+
+// Whether a whole generated line may go beside m4 in the pending chunk:
+// the side file is open, the model follows the text and m4 copies text
+// here, the line or the chunk it joins starts at a clean point, and the
+// line holds nothing m4 would read as more than text (a macro name, a
+// quote string, '$', a placeholder, a byte that a locale may take for a
+// letter).
+bool Emitter::may_go_beside(const char* text, std::size_t len) const
+{
+    if (!follow_model || data_bypass.fd < 0 || !(data_bypass.used == 0 ? clean : chunk_clean) ||
+        !skeleton_reading->inert_context())
+        return false;
+    const char* const end = text + len;
+    for (const char* p = text; p != end;) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (is_word_start(*p)) {
+            const char* word = p;
+            while (p != end && is_word_char(*p))
+                ++p;
+            if (is_skeleton_macro_name(std::string_view(word, static_cast<std::size_t>(p - word))))
+                return false;
+            continue;
+        }
+        if (c == '$' || c < 0x09 || c == 0x02 || c == 0x03 || c >= 0x80 ||
+            ((c == '[' || c == ']') && p + 1 != end && p[1] == *p))
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+// Text that goes to m4 itself, after what is pending; the model follows it
+// line by line.
+void Emitter::write_to_m4(const char* text, std::size_t len)
+{
+    end_data();
+    std::fwrite(text, 1, len, stdout);
+    if (len == 0)
+        return;
+    if (follow_model) {
+        static std::string line;
+        const char* const end = text + len;
+        for (const char* p = text; p != end;) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* stop = nl ? nl : end;
+            line.assign(p, static_cast<std::size_t>(stop - p));
+            // An m4_dnl in an unfinished line would drop text that the
+            // model cannot see yet.
+            if (!nl && line.find("m4_dnl") != std::string::npos)
+                skeleton_reading->lose();
+            skeleton_reading->read(line.c_str());
+            p = nl ? nl + 1 : end;
+        }
+    }
+    clean = text[len - 1] == '\n';
+}
 
 namespace {
 
@@ -1465,26 +1567,29 @@ void Emitter::skelout()
     sko_push(do_copy);
     // The skeleton's lines beside m4 only when the repair stage puts them back.
     const bool beside_m4 = !output.skelfile && data_bypass.user_text;
-    if (skel_ind == 0)
+    if (skel_ind == 0) {
         skeleton_reading->reset();
-    bool fresh = true;   // the text before is the generator's
+        follow_model = beside_m4;
+    }
     for (;;) {
         if (!output.skelfile) {
             if (const int lines = built_in_text_run(skel_ind)) {
                 const int first = skel_ind;
                 skel_ind += lines;
                 if (do_copy) {
-                    end_data();
+                    flush_text();
                     if (beside_m4) {
-                        write_skeleton_lines(first, lines, fresh);
+                        // Unless the text before ends cleanly, the first
+                        // line may continue a line of m4's input.
+                        write_skeleton_lines(first, lines, !clean);
                     } else {
                         for (int i = first; i < first + lines; ++i) {
                             std::fputs(skel[i], stdout);
                             std::putc('\n', stdout);
                         }
                     }
+                    clean = true;
                     last_generated = '\0';
-                    fresh = false;
                 }
                 continue;
             }
@@ -1502,12 +1607,6 @@ void Emitter::skelout()
             return;
         if (!do_directive(directive, line, do_copy))
             sornfatal(_("bad line in skeleton file"));
-        if (directive == Directive::not_for_header)
-            skeleton_reading->read(not_for_header_open);
-        else if (directive == Directive::ok_for_header)
-            skeleton_reading->read(ok_for_header_close);
-        else if (directive == Directive::tables_yydmap || directive == Directive::define_yytables)
-            fresh = true;
     }
 }
 
