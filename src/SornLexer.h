@@ -146,6 +146,7 @@ protected:
     void yy_init_buffer( YY_BUFFER_STATE b, std::istream* s );
     void yy_flush_buffer( YY_BUFFER_STATE b );
     void yy_ensure_buffer();          // a current buffer, made on yyin if needed
+    void yy_set_no_buffer();          // the placeholder for a deleted or popped last buffer
     void yy_delete_buffer_stack();    // every buffer and the stack
     void yy_less( long long n );      // yyless()
 
@@ -163,13 +164,14 @@ protected:
     char yy_hold_char;             // the character under the NUL ending yytext
     yy_size_t yy_n_chars;          // characters in the current buffer
     char* yy_c_buf_p;              // scan position
-    int yy_init;                   // the first yylex() has set up
+    int yy_init;                   // 0 before the first yylex(), 2 while it must find a buffer, else 1
     int yy_start;                  // start state: 1 + 2 * start condition
     int yy_did_buffer_switch_on_eof;   // yywrap() switched buffers
 
     size_t yy_buffer_stack_top;    // index of the current buffer
     size_t yy_buffer_stack_max;    // capacity of the buffer stack
     YY_BUFFER_STATE* yy_buffer_stack;
+    YY_BUFFER_STATE yy_no_buffer;  // stands in the stack while there is no buffer
     int yyensure_buffer_stack();
 
     int yy_start_stack_ptr;        // start-condition stack: entries in use

@@ -237,7 +237,8 @@ typedef size_t yy_size_t;
 #define EOB_ACT_CONTINUE_SCAN 0
 #define EOB_ACT_END_OF_FILE 1
 #define EOB_ACT_LAST_MATCH 2
-/* A fatal error was reported and its handler returned: end the scan. */
+/* A fatal error was reported and its handler returned, or no buffer is
+ * left: end the scan. */
 #define EOB_ACT_FAILED 3
 
 /* Count back the newlines that yyless() gives back to the input. */
@@ -279,13 +280,21 @@ struct yy_buffer_state
 	};
 #endif /* !YY_STRUCT_YY_BUFFER_STATE */
 
-/* The current buffer, or null when there is none yet. */
+/* The current buffer, or null when there is none (yet, or any more: the
+ * placeholder of yy_set_no_buffer() is not one). */
 #define YY_CURRENT_BUFFER ( yyg->yy_buffer_stack \
+			    && yyg->yy_buffer_stack[yyg->yy_buffer_stack_top] != yyg->yy_no_buffer \
 			  ? yyg->yy_buffer_stack[yyg->yy_buffer_stack_top] \
 			  : YY_NULLPTR )
 
 /* The current buffer where it is known to exist. */
 #define YY_CURRENT_BUFFER_LVALUE yyg->yy_buffer_stack[yyg->yy_buffer_stack_top]
+
+/* yy_init is 0 until the first inscanlex() has set up, YY_INIT_FIND_BUFFER
+ * when the next inscanlex() has to look for a buffer (after setting up, and
+ * after the program deleted the current buffer or popped the last one),
+ * and 1 otherwise. */
+#define YY_INIT_FIND_BUFFER 2
 
 /* The transition record takes the prefix, so that scanners with other
  * prefixes (and other table sizes) in one program never share it. */
@@ -301,6 +310,7 @@ void inscanpop_buffer_state (yyscan_t yyscanner );
 
 static int inscanensure_buffer_stack (yyscan_t yyscanner );
 static void yy_ensure_buffer (yyscan_t yyscanner );
+static void yy_set_no_buffer (yyscan_t yyscanner );
 static void yy_delete_buffer_stack (yyscan_t yyscanner );
 static void yy_less (long long n ,yyscan_t yyscanner );
 static void inscan_load_buffer_state (yyscan_t yyscanner );
@@ -1573,6 +1583,7 @@ struct yyguts_t
 	size_t yy_buffer_stack_top;	/* index of the current buffer */
 	size_t yy_buffer_stack_max;	/* capacity of the stack */
 	YY_BUFFER_STATE * yy_buffer_stack;
+	YY_BUFFER_STATE yy_no_buffer;	/* see yy_set_no_buffer() */
 	char yy_hold_char;
 	yy_size_t yy_n_chars;
 	yy_size_t yyleng_r;
@@ -1772,7 +1783,7 @@ YY_DECL
 
 	if ( !yyg->yy_init )
 		{
-		yyg->yy_init = 1;
+		yyg->yy_init = YY_INIT_FIND_BUFFER;
 
 #ifdef YY_USER_INIT
 		YY_USER_INIT;
@@ -1812,15 +1823,19 @@ YY_DECL
 			yyout = stdout;
 		}
 
-	/* The first call, or the program deleted the current buffer or
-	 * popped the last one: scan yyin (standard input when null). */
-	if ( ! YY_CURRENT_BUFFER )
+	if ( yyg->yy_init != 1 )
 		{
-		if ( ! yyin )
-			yyin = stdin;
-		yy_ensure_buffer( yyscanner );
+		/* The first call, or the program deleted the current buffer or
+		 * popped the last one: scan yyin (standard input when null). */
 		if ( ! YY_CURRENT_BUFFER )
-			return YY_NULL;
+			{
+			if ( ! yyin )
+				yyin = stdin;
+			yy_ensure_buffer( yyscanner );
+			if ( ! YY_CURRENT_BUFFER )
+				return YY_NULL;
+			}
+		yyg->yy_init = 1;
 		}
 
 	for ( ; ; )		/* one token per round, until an action returns */
@@ -3177,6 +3192,7 @@ case YY_STATE_EOF(S_LINE_DIR):
  *	EOB_ACT_LAST_MATCH	the input ended: match the pending text first
  *	EOB_ACT_CONTINUE_SCAN	more text was read
  *	EOB_ACT_END_OF_FILE	the input ended with nothing pending
+ *	EOB_ACT_FAILED		nothing can be scanned (see its definition)
  */
 static int yy_get_next_buffer (yyscan_t yyscanner)
 {
@@ -3185,6 +3201,16 @@ static int yy_get_next_buffer (yyscan_t yyscanner)
 	char *source = yyg->yytext_ptr;
 	yy_size_t number_to_move;
 	int ret_val;
+
+	if ( b == yyg->yy_no_buffer )
+		{
+		/* The program deleted the current buffer or popped the last one
+		 * and went on scanning: nothing is left, the scan (or input())
+		 * ends without inscanwrap(), on the end character again.  The next
+		 * call scans yyin. */
+		yyg->yytext_ptr = yyg->yy_c_buf_p = b->yy_ch_buf;
+		return EOB_ACT_FAILED;
+		}
 
 	if ( yyg->yy_c_buf_p > &b->yy_ch_buf[yyg->yy_n_chars + 1] )
 		{
@@ -3532,15 +3558,51 @@ void inscanrestart (FILE * input_file , yyscan_t yyscanner)
 /* Give the scanner a current buffer, made on yyin, when it has none. */
 static void yy_ensure_buffer (yyscan_t yyscanner)
 {
+	YY_BUFFER_STATE b;
 	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
 	if ( YY_CURRENT_BUFFER || ! inscanensure_buffer_stack(yyscanner ) )
 		return;
 
-	YY_CURRENT_BUFFER_LVALUE =
-		inscan_create_buffer(yyin,YY_BUF_SIZE ,yyscanner );
-	if ( YY_CURRENT_BUFFER )
-		inscan_load_buffer_state(yyscanner );
+	/* A failed creation leaves the entry as it was (the placeholder
+	 * during an action). */
+	b = inscan_create_buffer(yyin,YY_BUF_SIZE ,yyscanner );
+	if ( ! b )
+		return;
+	YY_CURRENT_BUFFER_LVALUE = b;
+	inscan_load_buffer_state(yyscanner );
+}
+
+/* The program deleted the current buffer or popped the last one.  The
+ * scanning loop reads the current buffer without a check (the start state
+ * at the beginning of a line, the REJECT state buffer), and an action may
+ * go on scanning after leaving no buffer, so the empty entry holds a
+ * placeholder: an empty buffer over no source, which YY_CURRENT_BUFFER
+ * does not show.  A match there meets its end at once, which the refill
+ * (yy_get_next_buffer) takes for a failure: inscanlex() returns 0, input()
+ * the end of the input.  The next inscanlex() scans yyin in a buffer that
+ * takes the placeholder's place, as does any buffer the program makes
+ * current. */
+static void yy_set_no_buffer (yyscan_t yyscanner)
+{
+	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
+	YY_BUFFER_STATE b = yyg->yy_no_buffer;
+
+	memset( YY_CAST(void *, b), 0, sizeof( struct yy_buffer_state ) );
+	/* Its two end-of-buffer characters follow it. */
+	b->yy_ch_buf = YY_REINTERPRET_CAST(char *, b + 1);
+	b->yy_ch_buf[0] = YY_END_OF_BUFFER_CHAR;
+	b->yy_ch_buf[1] = YY_END_OF_BUFFER_CHAR;
+	b->yy_buf_pos = b->yy_ch_buf;
+	b->yy_input_file = yyin;	/* loading it keeps yyin */
+	b->yy_at_bol = 1;
+	b->yy_buffer_status = YY_BUFFER_NORMAL;
+
+	YY_CURRENT_BUFFER_LVALUE = b;
+	inscan_load_buffer_state(yyscanner );
+	yyleng = 0;	/* the token went with its buffer: yyless() keeps nothing */
+	if ( yyg->yy_init )
+		yyg->yy_init = YY_INIT_FIND_BUFFER;
 }
 
 /** Make new_buffer the current buffer, in place of the current one (which
@@ -3630,16 +3692,20 @@ YY_BUFFER_STATE inscan_create_buffer (FILE * file, int size , yyscan_t yyscanner
 void inscan_delete_buffer (YY_BUFFER_STATE b , yyscan_t yyscanner)
 {
 	size_t i;
+	int current;
 	struct yyguts_t * yyg = YY_CAST(struct yyguts_t *, yyscanner);
 
-	if ( ! b )
+	if ( ! b || b == yyg->yy_no_buffer )
 		return;
 
 	/* No entry of the stack may keep it, current or not. */
+	current = b == YY_CURRENT_BUFFER;
 	if ( yyg->yy_buffer_stack )
 		for ( i = 0; i <= yyg->yy_buffer_stack_top; ++i )
 			if ( yyg->yy_buffer_stack[i] == b )
 				yyg->yy_buffer_stack[i] = YY_NULLPTR;
+	if ( current )
+		yy_set_no_buffer( yyscanner );
 	if ( b == yyg->yy_scan_switched || b == yyg->yy_scan_replaced )
 		yyg->yy_scan_switched = yyg->yy_scan_replaced = YY_NULLPTR;
 
@@ -3755,6 +3821,8 @@ void inscanpop_buffer_state (yyscan_t yyscanner)
 		inscan_load_buffer_state(yyscanner );
 		yyg->yy_did_buffer_switch_on_eof = 1;
 		}
+	else
+		yy_set_no_buffer( yyscanner );
 }
 
 /* Make sure the buffer stack exists and has room for one more entry;
@@ -3771,8 +3839,14 @@ static int inscanensure_buffer_stack (yyscan_t yyscanner)
 		 * push before the first growth. */
 		num_to_alloc = 2;
 		yyg->yy_buffer_stack = YY_CAST(struct yy_buffer_state **, inscanalloc(num_to_alloc * sizeof( struct yy_buffer_state* ) ,yyscanner ));
-		if ( ! yyg->yy_buffer_stack )
+		/* The placeholder of yy_set_no_buffer(), and its two characters. */
+		yyg->yy_no_buffer = YY_CAST(YY_BUFFER_STATE, inscanalloc(sizeof( struct yy_buffer_state ) + 2 ,yyscanner ));
+		if ( ! yyg->yy_buffer_stack || ! yyg->yy_no_buffer )
 			{
+			inscanfree(yyg->yy_buffer_stack ,yyscanner );
+			inscanfree(yyg->yy_no_buffer ,yyscanner );
+			yyg->yy_buffer_stack = YY_NULLPTR;
+			yyg->yy_no_buffer = YY_NULLPTR;
 			YY_FATAL_ERROR( "out of dynamic memory in yyensure_buffer_stack()" );
 			YY_AFTER_FATAL_ERROR( return 0; )
 			}
@@ -3819,7 +3893,9 @@ static void yy_delete_buffer_stack (yyscan_t yyscanner)
 		inscan_delete_buffer(yyg->yy_buffer_stack[i] ,yyscanner );
 
 	inscanfree(yyg->yy_buffer_stack ,yyscanner );
+	inscanfree(yyg->yy_no_buffer ,yyscanner );
 	yyg->yy_buffer_stack = YY_NULLPTR;
+	yyg->yy_no_buffer = YY_NULLPTR;
 	yyg->yy_buffer_stack_top = 0;
 	yyg->yy_buffer_stack_max = 0;
 }
@@ -4131,6 +4207,7 @@ static int yy_init_globals (yyscan_t yyscanner)
 	yyg->yy_buffer_stack = YY_NULLPTR;
 	yyg->yy_buffer_stack_top = 0;
 	yyg->yy_buffer_stack_max = 0;
+	yyg->yy_no_buffer = YY_NULLPTR;
 	yyg->yy_c_buf_p = YY_NULLPTR;
 	yyg->yy_init = 0;
 	yyg->yy_start = 0;

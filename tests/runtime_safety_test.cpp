@@ -318,6 +318,98 @@ int main(void)
 }
 )spec", "ab cd\n", "<ab>|\n", 0, ""},
 
+    // An action that deletes the current buffer or pops the last one and
+    // goes on scanning: the scan ends there and yylex returns 0; the next
+    // call scans yyin.  input() there reads the end of the input.
+    {"pop_last_and_go_on_then_yylex_again", {}, R"spec(%option noyywrap nounput noinput
+%%
+[a-z]+      { printf( "<%s>", yytext ); }
+<<EOF>>     { printf( "[eof]" ); yypop_buffer_state(); }
+%%
+int main(void)
+{
+	FILE *more = tmpfile();
+	int a, b;
+	fputs( "cd\n", more );
+	rewind( more );
+	a = yylex();
+	yyin = more;
+	b = yylex();
+	printf( " %d %d\n", a, b );
+	fclose( more );
+	yylex_destroy();
+	return 0;
+}
+)spec", "ab\n", "<ab>\n[eof]<cd>\n[eof] 0 0\n", 0, ""},
+    {"pop_last_and_go_on_reentrant", {}, R"spec(%option noyywrap nounput noinput reentrant
+%%
+[a-z]+      { printf( "<%s>", yytext ); }
+<<EOF>>     { printf( "[eof]" ); yypop_buffer_state( yyscanner ); }
+%%
+int main(void)
+{
+	yyscan_t s;
+	FILE *more = tmpfile();
+	int a, b;
+	fputs( "cd\n", more );
+	rewind( more );
+	yylex_init( &s );
+	a = yylex( s );
+	yyset_in( more, s );
+	b = yylex( s );
+	printf( " %d %d\n", a, b );
+	fclose( more );
+	yylex_destroy( s );
+	return 0;
+}
+)spec", "ab\n", "<ab>\n[eof]<cd>\n[eof] 0 0\n", 0, ""},
+    {"cxx_pop_last_and_go_on", {"-+"}, R"spec(%option noyywrap nounput
+%{
+#include <sstream>
+%}
+%%
+[a-z]+      { std::cout << "<" << YYText() << ">"; }
+<<EOF>>     { std::cout << "[eof]"; yypop_buffer_state(); }
+%%
+int main()
+{
+	yySornLexer l;
+	std::istringstream more( "cd\n" );
+	int a = l.yylex();
+	l.switch_streams( &more );
+	int b = l.yylex();
+	std::cout << " " << a << " " << b << std::endl;
+	return 0;
+}
+)spec", "ab\n", "<ab>\n[eof]<cd>\n[eof] 0 0\n", 0, ""},
+    {"delete_current_in_an_action", {}, R"spec(%option noyywrap nounput noinput
+%%
+^[a-z]+     { printf( "<%s>", yytext ); }
+"!"         { yy_delete_buffer( YY_CURRENT_BUFFER ); printf( "!" ); }
+%%
+int main(void)
+{
+	int a = yylex(), b = yylex();
+	printf( " %d %d\n", a, b );
+	yylex_destroy();
+	return 0;
+}
+)spec", "ab! cd\n", "<ab>! 0 0\n", 0, ""},
+    {"yyless_after_deleting_the_current", {}, R"spec(%option noyywrap nounput noinput
+%%
+"!"[a-z]+   { yy_delete_buffer( YY_CURRENT_BUFFER ); yyless( 3 ); printf( "[%d:%s]", (int) yyleng, yytext ); }
+[a-z]+      { printf( "<%s>", yytext ); }
+%%
+int main(void) { int a = yylex(); printf( "|%d\n", a ); yylex_destroy(); return 0; }
+)spec", "ab !cdef gh\n", "<ab> [0:]|0\n", 0, ""},
+    {"input_after_popping_the_last", {}, R"spec(%option noyywrap nounput
+%%
+[a-z]+      { printf( "<%s>", yytext ); }
+<<EOF>>     { yypop_buffer_state(); printf( "[%d]", input() ); }
+%%
+int main(void) { int a = yylex(); printf( " %d\n", a ); yylex_destroy(); return 0; }
+)spec", "ab\n", "<ab>\n[-1] 0\n", 0, ""},
+
     // Sizes and lengths that cannot work are refused.
     {"create_buffer_size_zero", {}, R"spec(%option noyywrap nounput noinput
 %%
