@@ -31,7 +31,8 @@
 
 #include "sorndef.h"
 
-filter* output_chain = nullptr;
+// The side file of the table bodies: the emitter writes it and every stage
+// reads it, the forked ones through the descriptor they inherit.
 DataBypass data_bypass;
 
 const char check_4_gnu_m4[] =
@@ -41,27 +42,6 @@ const char check_4_gnu_m4[] =
 
 namespace {
 
-// Every filter record of the run; records are never freed before the end.
-std::vector<std::unique_ptr<filter>>& filter_pool()
-{
-    static std::vector<std::unique_ptr<filter>> pool;
-    return pool;
-}
-
-// Set by an internal stage once it has closed its standard output, so the
-// child wrapper does not touch the closed stream again.
-bool child_stdout_closed = false;
-
-// The stages this process started, so that a failed run can stop them
-// before they read the end of a half-written stream (m4 would complain
-// about it).  A plain array: the first stage's signal handler reads it.
-pid_t stage_pids[16];
-volatile int stage_count = 0;
-
-// The name of the file the last stage of this chain writes: the header
-// for the chain the first stage starts for it, else the scanner.
-const char* chain_output_name = nullptr;
-
 // The generator's own chain runs in this process (see start_local_chain):
 // m4 is the only child, the tee and the #line repair are threads.
 struct LocalStages {
@@ -69,7 +49,49 @@ struct LocalStages {
     std::atomic<bool> failed{false};      // a stage thread failed, or m4 could not start
     std::atomic<bool> abandoned{false};   // the run failed: the threads stop quietly
 };
-LocalStages local_stages;
+
+// An m4 started when the generator starts, so that its start-up overlaps
+// the reading of the specification; the scanner's chain takes it.  When it
+// could not be started (pid -1), that is reported only if the chain
+// starts, as a failed start is reported then.
+struct EarlyM4 {
+    pid_t pid = -1;
+    int input = -1;    // write end of its standard input
+    int output = -1;   // read end of its standard output
+    std::string program;
+};
+
+// The filter stages of this process and what they share with it.  This
+// record stays at namespace scope: a forked stage inherits it as its parent
+// left it (the records it runs, the output name of the header's chain),
+// the first stage's SIGTERM handler reads the pids of the stages it
+// started, the early m4 is started by main before any run begins, and the
+// closing path (sornend, finish_run) stops and joins the stages that
+// emission started deep inside the run.
+struct ChainState {
+    std::vector<std::unique_ptr<filter>> records;   // every filter record; none freed before the end
+    // The stages this process started, so that a failed run can stop them
+    // before they read the end of a half-written stream (m4 would complain
+    // about it).  A plain array: the signal handler reads it.
+    pid_t pids[16] = {};
+    volatile int pid_count = 0;
+    // Set by an internal stage once it has closed its standard output, so
+    // the child wrapper does not touch the closed stream again.
+    bool stdout_closed = false;
+    // The name of the file the last stage of this chain writes: the header
+    // for the chain the first stage starts for it, else the scanner.
+    const char* output_name = nullptr;
+    LocalStages local;
+    EarlyM4 early_m4;
+};
+ChainState chain_state;
+
+// Remembers a stage started by this process (as many as fit).
+void remember_stage(pid_t pid)
+{
+    if (chain_state.pid_count < static_cast<int>(sizeof chain_state.pids / sizeof chain_state.pids[0]))
+        chain_state.pids[chain_state.pid_count++] = pid;
+}
 
 bool is_local_chain(const filter* chain);
 void start_local_chain(filter* chain);
@@ -79,15 +101,15 @@ void discard_early_m4();
 // repair) go first, then the stage itself.
 extern "C" void stop_own_stages(int)
 {
-    for (int i = 0; i < stage_count; ++i)
-        kill(stage_pids[i], SIGKILL);
+    for (int i = 0; i < chain_state.pid_count; ++i)
+        kill(chain_state.pids[i], SIGKILL);
     _exit(1);
 }
 
 filter* new_filter(filter* chain)
 {
-    filter_pool().push_back(std::make_unique<filter>());
-    filter* f = filter_pool().back().get();
+    chain_state.records.push_back(std::make_unique<filter>());
+    filter* f = chain_state.records.back().get();
     f->filter_func = nullptr;
     f->extra = nullptr;
     f->argc = 0;
@@ -106,7 +128,7 @@ filter* new_filter(filter* chain)
 [[noreturn]] void run_child(filter* chain, int pipes[2])
 {
     int status = 0;
-    stage_count = 0;   // the parent's stages are not this one's to stop
+    chain_state.pid_count = 0;   // the parent's stages are not this one's to stop
     try {
         close(pipes[1]);
         std::clearerr(stdin);
@@ -131,7 +153,7 @@ filter* new_filter(filter* chain)
     } catch (...) {
         status = 1;
     }
-    if (!child_stdout_closed)
+    if (!chain_state.stdout_closed)
         std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
@@ -143,7 +165,7 @@ filter* new_filter(filter* chain)
 // downstream failed and has reported it.
 void close_stage_output(FILE* stream, const char* name)
 {
-    if (local_stages.abandoned) {
+    if (chain_state.local.abandoned) {
         std::fclose(stream);
         throw sorn_exit{EXIT_STATUS_FAILURE};
     }
@@ -157,7 +179,7 @@ void close_stage_output(FILE* stream, const char* name)
     if (rc != 0 && !failed)
         error = errno;
     if (is_stdout)
-        child_stdout_closed = true;
+        chain_state.stdout_closed = true;
     if ((failed || rc != 0) && error == EPIPE)
         throw sorn_exit{EXIT_STATUS_FAILURE};
     if (failed)
@@ -331,10 +353,23 @@ int filter_truncate(filter* chain, int max_len)
 // reaches them.  The first stage stops its own stages itself.
 void filter_abandon_chain()
 {
-    local_stages.abandoned = true;
-    for (int i = 0; i < stage_count; ++i)
-        kill(stage_pids[i], SIGTERM);
-    stage_count = 0;
+    chain_state.local.abandoned = true;
+    for (int i = 0; i < chain_state.pid_count; ++i)
+        kill(chain_state.pids[i], SIGTERM);
+    chain_state.pid_count = 0;
+}
+
+void filter_start_output_chain(filter* chain)
+{
+    if (!chain)
+        return;
+    open_data_bypass(chain);
+    if (is_local_chain(chain)) {
+        start_local_chain(chain);
+        return;
+    }
+    discard_early_m4();   // forked stages must not hold its pipes
+    filter_apply_chain(chain);
 }
 
 // Starts the stages from the last to the first; each finds its downstream
@@ -344,14 +379,6 @@ int filter_apply_chain(filter* chain)
 {
     if (!chain)
         return 1;
-    if (chain == output_chain)
-        open_data_bypass(chain);
-    if (chain == output_chain && is_local_chain(chain)) {
-        start_local_chain(chain);
-        return 1;
-    }
-    if (chain == output_chain)
-        discard_early_m4();   // forked stages must not hold its pipes
     filter_apply_chain(chain->next);
 
     // Nothing buffered may be duplicated into the child.
@@ -366,8 +393,7 @@ int filter_apply_chain(filter* chain)
         sornerror(_("fork failed"));
     if (pid == 0)
         run_child(chain, pipes);
-    if (stage_count < static_cast<int>(sizeof stage_pids / sizeof stage_pids[0]))
-        stage_pids[stage_count++] = pid;
+    remember_stage(pid);
 
     close(pipes[0]);
     if (dup2(pipes[1], 1) == -1)
@@ -467,9 +493,9 @@ int filter_tee_header(filter* chain)
     if (header) {
         if (!std::freopen(header, "w", stdout))
             lerrsf_errno(_("could not create %s"), header, errno);
-        chain_output_name = header;
+        chain_state.output_name = header;
         filter_apply_chain(chain->next);
-        chain_output_name = nullptr;
+        chain_state.output_name = nullptr;
         to_h = stdout;
     }
     tee_text(stdin, to_c, to_h, header);
@@ -738,7 +764,7 @@ int filter_fix_linedirs(filter* chain)
 {
     if (!chain)
         return 0;
-    repair_stream(stdin, stdout, chain_output_name ? chain_output_name : scanner_stream_name(),
+    repair_stream(stdin, stdout, chain_state.output_name ? chain_state.output_name : scanner_stream_name(),
                   BypassView{data_bypass.fd, data_bypass.marker});
     return 0;
 }
@@ -799,7 +825,7 @@ void report_stage_error(Report report)
     } catch (const sorn_exit&) {
     }
     filter_stage_thread = was;
-    local_stages.failed = true;
+    chain_state.local.failed = true;
 }
 
 // Runs a stage's body on a thread of its own; a failure fails the stage.
@@ -807,12 +833,12 @@ template <typename Body>
 void start_stage_thread(Body body)
 {
     try {
-        local_stages.threads.emplace_back([body] {
+        chain_state.local.threads.emplace_back([body] {
             filter_stage_thread = true;
             try {
                 body();
             } catch (...) {
-                local_stages.failed = true;
+                chain_state.local.failed = true;
             }
         });
     } catch (const std::system_error&) {
@@ -853,24 +879,13 @@ bool spawn_program(const filter* program, int in_fd, int out_fd)
         report_stage_error([program] { lerrsf_fatal(_("exec of %s failed"), program->argv[0]); });
         return false;
     }
-    if (stage_count < static_cast<int>(sizeof stage_pids / sizeof stage_pids[0]))
-        stage_pids[stage_count++] = pid;
+    remember_stage(pid);
     return true;
 }
 
-// An m4 started when the generator starts, so that its start-up overlaps
-// the reading of the specification; the scanner's chain takes it.  When it
-// could not be started (pid -1), that is reported only if the chain
-// starts, as a failed start is reported then.
-struct EarlyM4 {
-    pid_t pid = -1;
-    int input = -1;    // write end of its standard input
-    int output = -1;   // read end of its standard output
-    std::string program;
-} early_m4;
-
 bool early_m4_serves(const filter* program)
 {
+    const EarlyM4& early_m4 = chain_state.early_m4;
     return !early_m4.program.empty() && program->argc == 3 && early_m4.program == program->argv[0] &&
            std::strcmp(program->argv[1], "-P") == 0 &&
            std::strcmp(program->argv[2], m4_hash_size_option) == 0;
@@ -885,11 +900,12 @@ int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, 
     int to_m4[2], from_m4[2];
     bool started;
     if (may_take_early && early_m4_serves(program)) {
+        EarlyM4& early_m4 = chain_state.early_m4;
         to_m4[1] = early_m4.input;
         from_m4[0] = early_m4.output;
         started = early_m4.pid != -1;
-        if (started && stage_count < static_cast<int>(sizeof stage_pids / sizeof stage_pids[0]))
-            stage_pids[stage_count++] = early_m4.pid;
+        if (started)
+            remember_stage(early_m4.pid);
         if (!started) {
             report_stage_error([program] { lerrsf_fatal(_("exec of %s failed"), program->argv[0]); });
             make_pipe(from_m4);
@@ -928,6 +944,7 @@ int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, 
 // (the run need not wait for its start-up to end) and reaped.
 void discard_early_m4()
 {
+    EarlyM4& early_m4 = chain_state.early_m4;
     if (early_m4.program.empty())
         return;
     if (early_m4.pid != -1) {
@@ -946,8 +963,8 @@ void start_local_chain(filter* chain)
 {
     const filter* program = chain->next;
     const char* header = static_cast<const char*>(chain->extra);
-    local_stages.failed = false;
-    local_stages.abandoned = false;
+    chain_state.local.failed = false;
+    chain_state.local.abandoned = false;
 
     // Nothing buffered may reach the stages twice.
     std::fflush(stdout);
@@ -1018,6 +1035,7 @@ void filter_start_m4_early()
         close(to_m4[1]);
         return;
     }
+    EarlyM4& early_m4 = chain_state.early_m4;
     early_m4.program = m4_program();
     const char* argv[] = {early_m4.program.c_str(), "-P", m4_hash_size_option, nullptr};
     filter program;
@@ -1038,9 +1056,10 @@ void filter_start_m4_early()
 bool filter_join_stages()
 {
     discard_early_m4();
-    for (std::thread& t : local_stages.threads)
+    LocalStages& local = chain_state.local;
+    for (std::thread& t : local.threads)
         t.join();
-    local_stages.threads.clear();
-    local_stages.abandoned = false;
-    return local_stages.failed.exchange(false);
+    local.threads.clear();
+    local.abandoned = false;
+    return local.failed.exchange(false);
 }

@@ -24,18 +24,23 @@ struct filter {
     std::vector<const char*> argv_storage;   // owns the argv array (capacity 8 + 1, grows by 8)
 };
 
-extern filter* output_chain;     // head of the generator's chain (built by check_options)
-
 // Records live in a pool for the whole run.  Both append the new record to
 // `chain` when it is not null and return the new record.
 filter* filter_create_ext(filter* chain, const char* cmd, ...);   // args end with a null pointer
 filter* filter_create_int(filter* chain, int (*filter_func)(filter*), void* extra);
 int filter_truncate(filter* chain, int max_len);   // keep the first max_len (>= 1); the length
-int filter_apply_chain(filter* chain);             // start the stages; stdout feeds the first
+// Starts the generator's own chain, through which the run's output goes:
+// with the side file of the table bodies when the chain puts them back,
+// in this process when it is the whole chain (tee, m4, #line repair), as
+// forked stages otherwise.  On return standard output feeds the first stage.
+void filter_start_output_chain(filter* chain);
+int filter_apply_chain(filter* chain);             // start forked stages; stdout feeds the first
 void filter_abandon_chain();          // a failed run: stop the stages before they see its end
 bool filter_join_stages();            // after stdout closes: joins the stage threads; true if one failed
 void filter_start_m4_early();         // at process start: the scanner's m4, started while the input is read
-extern thread_local bool filter_stage_thread;   // this thread runs a stage: an error ends it, not the run
+// This thread runs a stage: an error ends the stage, not the run.  Each
+// thread has its own, which only the stage threads set.
+extern thread_local bool filter_stage_thread;
 int filter_tee_header(filter* chain);              // stage 1: scanner and header m4 streams
 int filter_fix_linedirs(filter* chain);            // last stage: true #line numbers, blank squeeze
 const char* m4_program();        // $M4 when set, else the build-time path of m4

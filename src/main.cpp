@@ -707,12 +707,13 @@ void open_output(Settings& settings, Output& output)
     }
 
     const char* m4 = m4_program();
-    output_chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
-    filter_create_ext(output_chain, m4, "-P", m4_hash_size_option, static_cast<const char*>(nullptr));
-    filter_create_int(output_chain, filter_fix_linedirs, nullptr);
+    filter* chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
+    filter_create_ext(chain, m4, "-P", m4_hash_size_option, static_cast<const char*>(nullptr));
+    filter_create_int(chain, filter_fix_linedirs, nullptr);
     if (settings.preproc_level > 0) {
-        filter_truncate(output_chain, settings.preproc_level);
-        filter_apply_chain(output_chain);
+        filter_truncate(chain, settings.preproc_level);
+        output.filters_started = true;
+        filter_start_output_chain(chain);
         output.header_started = settings.headerfilename != nullptr;
     }
 }
@@ -1080,7 +1081,7 @@ void sornend(int exit_status)
     // A failed run has said why; a write error on the output it is about
     // to delete would only repeat it.
     if (exit_status != 0 && output.outfile_created) {
-        if (output_chain && settings.preproc_level > 0)
+        if (output.filters_started)
             filter_abandon_chain();
         output.stdout_closed = 1;
         std::fclose(stdout);
@@ -1094,8 +1095,7 @@ void sornend(int exit_status)
         if (output.tables_file && (std::fflush(output.tables_file) != 0 || std::ferror(output.tables_file)))
             lerrsf_errno(_("error writing tables file %s"), output.tables_file_path.c_str(),
                          errno ? errno : EIO);
-        if (!(output_chain && settings.preproc_level > 0) &&
-            (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        if (!output.filters_started && (std::fflush(stdout) != 0 || std::ferror(stdout)))
             lerrsf_errno(_("error writing output file %s"),
                          settings.outfilename ? settings.outfilename : "<stdout>", errno ? errno : EIO);
     }

@@ -22,6 +22,7 @@ struct Output {
     FILE* skelfile = nullptr;           // open user skeleton (-S), or null for the built-in one
     FILE* tables_file = nullptr;        // open tables file (--tables-file)
     std::string tables_file_path;       // its name (tablesfilename is reset once it is open)
+    bool filters_started = false;       // the filter chain was started: it writes the scanner
     bool header_started = false;        // the tee filter runs and writes headerfilename
     bool remove_header_after_reaping = false;   // a failed run's header goes once the tee has ended
     int sornend_called_before = -1;     // -1 until sornend's first call, which alone does the closing
