@@ -996,11 +996,11 @@ namespace {
 
 // The number of text lines of the built-in skeleton in the run that starts
 // at `line`; 0 when `line` is not the first of such a run.  Found once per
-// process.
+// process, from the skeleton, and read-only afterwards.
 int built_in_text_run(int line)
 {
-    static std::vector<int> run_at;   // per line: the lines of its run, or 0
-    if (run_at.empty()) {
+    static const std::vector<int> run_at = [] {   // per line: the lines of its run, or 0
+        std::vector<int> run_at;
         for (int i = 0; skel[i];) {
             if (skel[i][0] == '%') {
                 run_at.push_back(0);
@@ -1015,7 +1015,8 @@ int built_in_text_run(int line)
             i += n;
         }
         run_at.push_back(0);   // the end
-    }
+        return run_at;
+    }();
     return run_at[static_cast<std::size_t>(line)];
 }
 
@@ -1466,7 +1467,7 @@ void append_skeleton_span(long from, long to_end, std::string& to)
 void Emitter::write_skeleton_lines(int first, int count, bool fresh)
 {
     const long* const offsets = skel_offsets;
-    static std::string text;   // what goes to m4, written at the end
+    std::string& text = skeleton_text;   // what goes to m4, written at the end
     text.clear();
     // A span's placeholder: the marker, 'k', two numbers, '_' and "\x03".
     const long shortest = static_cast<long>(data_bypass.marker.size()) + 5;
