@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "sorndef.h"
 #include "test_support.h"
 
@@ -222,6 +223,22 @@ TEST(DriverSettings, PreprocessorDefinitions)
     CommandLine main_line({"--main"});
     sorninit(main_line.argc(), main_line.argv());
     EXPECT_EQ(settings.do_yywrap, 0) << "--main turns yywrap off";
+}
+
+// An %option value comes from the input scanner's buffer, which the next
+// token overwrites: the Settings keep their own copy, also when moved.
+TEST(DriverSettings, OptionValuesOutliveTheScannersText)
+{
+    Settings s;
+    std::string text = "abc";
+    apply_option_value(s, TOK_PREFIX, text.c_str());
+    text = "scan.c";
+    apply_option_value(s, TOK_OUTFILE, text.c_str());
+    text.assign(64, 'x');
+    const Settings moved = std::move(s);
+    EXPECT_STREQ(moved.prefix, "abc");
+    EXPECT_STREQ(moved.outfilename, "scan.c");
+    EXPECT_EQ(moved.did_outfilename, 1);
 }
 
 TEST(DriverSettings, InvocationNameEndingInPlusSelectsCxx)
