@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
 #include <new>
 #include <string>
@@ -1109,7 +1108,7 @@ void Emitter::sko_pop(int* dc)
 // m4 reads every byte of its input, and most of the built-in skeleton's
 // text is C that it copies unchanged.  When the repair stage runs, such
 // text goes beside m4 like the table bodies: m4 gets a placeholder naming
-// a span of the skeleton's text ("marker" "k" offset "_" length "\x03")
+// a span of the skeleton's text ("marker" "k" offset length "\x03")
 // and the repair stage puts the text back.  Text may go only when m4 would
 // copy it in every context it can be read in: it holds no macro name, no
 // quote string and no '$', and every call open around it is an m4_ifdef
@@ -1397,28 +1396,43 @@ void Emitter::write_to_m4(const char* text, std::size_t len)
 
 namespace {
 
-// The placeholder of skeleton text: the marker, `kind` and the numbers
-// joined by '_', then "\x03", into `to`; its length.
-std::size_t skeleton_placeholder(char* to, char kind, std::initializer_list<long> numbers)
+// A skeleton span's placeholder: the marker, 'k', the span's offset as four
+// digits of base 36 and its length in base 36 (letters and digits: the
+// placeholder stays one short word), then "\x03", into `to`; its length,
+// or 0 for an offset beyond four digits.
+constexpr char base36_digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int offset_digits = 4;
+constexpr long offset_limit = 36L * 36 * 36 * 36;
+
+std::size_t skeleton_placeholder(char* to, long offset, long length)
 {
+    if (offset >= offset_limit)
+        return 0;
     const std::string& marker = data_bypass.marker;
     char* p = std::copy(marker.begin(), marker.end(), to);
-    *p++ = kind;
-    bool later = false;
-    for (long n : numbers) {
-        if (later)
-            *p++ = '_';
-        later = true;
-        char digits[24];
-        char* d = digits + sizeof digits;
-        do {
-            *--d = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
-        p = std::copy(d, digits + sizeof digits, p);
-    }
+    *p++ = 'k';
+    for (int i = offset_digits - 1; i >= 0; --i, offset /= 36)
+        p[i] = base36_digits[offset % 36];
+    p += offset_digits;
+    char digits[16];
+    char* d = digits + sizeof digits;
+    do {
+        *--d = base36_digits[length % 36];
+        length /= 36;
+    } while (length > 0);
+    p = std::copy(d, digits + sizeof digits, p);
     *p++ = '\x03';
     return static_cast<std::size_t>(p - to);
+}
+
+// The value of a base-36 digit, or -1.
+int base36_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    return -1;
 }
 
 // The number of lines of the built-in skeleton.
@@ -1433,25 +1447,10 @@ int skeleton_lines()
     return lines;
 }
 
-// The line of the built-in skeleton that holds offset `at` of its text.
-int line_at(long at)
-{
-    const long* const end = skel_offsets + skeleton_lines() + 1;
-    return static_cast<int>(std::upper_bound(skel_offsets, end, at) - skel_offsets) - 1;
-}
-
 // Appends [from, to_end) of the built-in skeleton's text to `to`.
 void append_skeleton_span(long from, long to_end, std::string& to)
 {
-    for (int i = line_at(from); from < to_end; ++i) {
-        const long line_end = skel_offsets[i + 1];   // past its newline
-        const long stop = std::min(to_end, line_end);
-        to.append(skel[i] + (from - skel_offsets[i]),
-                  static_cast<std::size_t>(std::min(stop, line_end - 1) - from));
-        if (stop == line_end)
-            to += '\n';
-        from = stop;
-    }
+    to.append(skel_text + from, static_cast<std::size_t>(to_end - from));
 }
 
 }  // namespace
@@ -1468,8 +1467,8 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
     const long* const offsets = skel_offsets;
     static std::string text;   // what goes to m4, written at the end
     text.clear();
-    // A span's placeholder: the marker, 'k', two numbers, '_' and "\x03".
-    const long shortest = static_cast<long>(data_bypass.marker.size()) + 5;
+    // A span's placeholder: the marker, 'k', the offset, a length and "\x03".
+    const long shortest = static_cast<long>(data_bypass.marker.size()) + offset_digits + 3;
     long span_start = 0, span_end = 0;   // the pending span: [start, end) of the text
     auto flush_span = [&] {
         if (span_end == span_start)
@@ -1477,7 +1476,7 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         char placeholder[128];
         const std::size_t n =
             span_end - span_start > shortest
-                ? skeleton_placeholder(placeholder, 'k', {span_start, span_end - span_start})
+                ? skeleton_placeholder(placeholder, span_start, span_end - span_start)
                 : 0;
         if (n != 0 && static_cast<std::size_t>(span_end - span_start) > n) {
             text.append(placeholder, n);
@@ -1533,22 +1532,29 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
 
 std::size_t skeleton_span_text(const char* spec, std::string& to)
 {
-    // "offset_length"
-    long numbers[2];
+    // The offset's fixed digits, then the length's up to "\x03".
     const char* p = spec;
-    for (int k = 0; k < 2; ++k) {
-        char* end;
-        errno = 0;
-        numbers[k] = std::strtol(p, &end, 10);
-        if (end == p || *end != (k == 0 ? '_' : '\x03') || errno || numbers[k] < 0)
+    long offset = 0;
+    for (int i = 0; i < offset_digits; ++i, ++p) {
+        const int v = base36_value(*p);
+        if (v < 0)
             return 0;
-        p = end + 1;
+        offset = offset * 36 + v;
     }
-    const long size = skel_offsets[skeleton_lines()];
-    const long from = numbers[0];
-    if (numbers[1] == 0 || from >= size || numbers[1] > size - from)
+    long length = 0;
+    const char* const length_start = p;
+    for (int v; (v = base36_value(*p)) >= 0; ++p) {
+        if (length > (LONG_MAX - v) / 36)
+            return 0;
+        length = length * 36 + v;
+    }
+    if (p == length_start || *p != '\x03')
         return 0;
-    append_skeleton_span(from, from + numbers[1], to);
+    ++p;
+    const long size = skel_offsets[skeleton_lines()];
+    if (length == 0 || offset >= size || length > size - offset)
+        return 0;
+    append_skeleton_span(offset, offset + length, to);
     return static_cast<std::size_t>(p - spec);
 }
 
