@@ -335,6 +335,9 @@ bool m4_inert(const char* str, std::size_t len)
 
 }  // namespace
 
+// The length below which a chunk of the bypass goes to m4 as text.
+constexpr std::size_t short_chunk = 64;
+
 // A chunk of the bypass goes to the side file and its placeholder to m4.
 // The text after it is at a clean point when the chunk started at one and
 // its text ends a line.
@@ -344,9 +347,11 @@ void Emitter::end_data()
     if (used == 0)
         return;
     clean = chunk_clean && data_bypass.pending[used - 1] == '\n';
-    // A chunk no longer than its placeholder goes to m4 itself, which reads
-    // a placeholder at about the cost of text of its length.
-    if (used <= data_bypass.marker.size() + 8) {
+    // A short chunk goes to m4 itself: m4 reads a placeholder at the cost of
+    // a dozen characters of C, and the side file costs a write and a read
+    // back for each chunk (an action's "case" lines, between the
+    // directives that name the input file, would be thousands of them).
+    if (used < short_chunk) {
         std::fwrite(data_bypass.pending.data(), 1, used, stdout);
         data_bypass.used = 0;
         return;
@@ -418,7 +423,10 @@ void Emitter::put_generated(const char* str, std::size_t len)
         write_generated(line_text.data() + start, nl + 1 - start, true);
         start = nl + 1;
     }
-    line_text.erase(0, start);
+    if (start == line_text.size())
+        line_text.clear();
+    else
+        line_text.erase(0, start);
 }
 
 // The unfinished generated line, before other text.
@@ -583,10 +591,16 @@ void Emitter::out_user(const char* text, std::size_t len)
 {
     if (len == 0)
         return;
+    last_generated = '\0';
+    if (follow_model && data_bypass.fd >= 0) {
+        // The placeholder joins the generated line around it, which may go
+        // beside m4 whole: the repair stage finds user text in a chunk too.
+        append_placeholder(line_text, text, len);
+        return;
+    }
     flush_text();
     ::out_user(text, len, stdout);
     clean = false;
-    last_generated = '\0';
 }
 
 // ---------------------------------------------------------------------------
@@ -1342,8 +1356,8 @@ private:
 // the side file is open, the model follows the text and m4 copies text
 // here, the line or the chunk it joins starts at a clean point, and the
 // line holds nothing m4 would read as more than text (a macro name, a
-// quote string, '$', a placeholder, a byte that a locale may take for a
-// letter).
+// quote string, '$', a byte that a locale may take for a letter).  The
+// placeholders of user text in it are such text.
 bool Emitter::may_go_beside(const char* text, std::size_t len) const
 {
     if (!follow_model || data_bypass.fd < 0 || !(data_bypass.used == 0 ? clean : chunk_clean) ||
@@ -1360,13 +1374,34 @@ bool Emitter::may_go_beside(const char* text, std::size_t len) const
                 return false;
             continue;
         }
-        if (c == '$' || c < 0x09 || c == 0x02 || c == 0x03 || c >= 0x80 ||
+        if (c == '$' || (c < 0x09 && c != 0x02 && c != 0x03) || c >= 0x80 ||
             ((c == '[' || c == ']') && p + 1 != end && p[1] == *p))
             return false;
         ++p;
     }
     return true;
 }
+
+namespace {
+
+// Whether text can change what the model knows: quotes, parentheses and
+// commas open, close and count calls, and an m4_dnl drops text.  Other
+// text, macro names included, leaves the model as it is.
+bool moves_model(const char* text, std::size_t len)
+{
+    static const bool* const moving = [] {
+        static bool t[256] = {};
+        for (unsigned char c : std::string_view("[](),"))
+            t[c] = true;
+        return t;
+    }();
+    for (std::size_t i = 0; i < len; ++i)
+        if (moving[static_cast<unsigned char>(text[i])])
+            return true;
+    return std::string_view(text, len).find("m4_dnl") != std::string_view::npos;
+}
+
+}  // namespace
 
 // Text that goes to m4 itself, after what is pending; the model follows it
 // line by line.
@@ -1376,7 +1411,7 @@ void Emitter::write_to_m4(const char* text, std::size_t len)
     std::fwrite(text, 1, len, stdout);
     if (len == 0)
         return;
-    if (follow_model) {
+    if (follow_model && moves_model(text, len)) {
         static std::string line;
         const char* const end = text + len;
         for (const char* p = text; p != end;) {
