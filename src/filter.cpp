@@ -609,6 +609,30 @@ bool decode_user_text(const char* p, std::string& text, const char*& end)
     return true;
 }
 
+// Appends a chunk of the side file to `expanded`, each placeholder of user
+// text in it (the generator's lines take theirs along) replaced by the
+// text, whose range is noted in `user`.
+void append_chunk(const std::string& chunk, const std::string& marker, std::string& expanded,
+                  std::vector<Range>& user)
+{
+    std::string text;
+    std::size_t from = 0;
+    for (std::size_t at = chunk.find(marker); at != std::string::npos; at = chunk.find(marker, at)) {
+        const char* p = chunk.c_str() + at + marker.size();
+        const char* stop;
+        if (*p != 'u' || !decode_user_text(p + 1, text, stop)) {
+            at += marker.size();
+            continue;
+        }
+        expanded.append(chunk, from, at - from);
+        user.emplace_back(expanded.size(), expanded.size() + text.size());
+        expanded += text;
+        from = static_cast<std::size_t>(stop - chunk.c_str());
+        at = from;
+    }
+    expanded.append(chunk, from, std::string::npos);
+}
+
 // Replaces each placeholder of the run in `line` by its text (table text
 // from the side file, user text from the placeholder itself) and notes the
 // ranges of user text; true when there was one.  Anything that only looks
@@ -673,7 +697,7 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
             continue;
         }
         expanded.append(line, from, at - from);
-        expanded += read_chunk(bypass.fd, offset, static_cast<std::size_t>(len));
+        append_chunk(read_chunk(bypass.fd, offset, static_cast<std::size_t>(len)), marker, expanded, user);
         from = static_cast<std::size_t>(end + 1 - line.c_str());
         at = from;
     }

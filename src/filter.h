@@ -68,7 +68,8 @@ struct DataBypass {
 extern DataBypass data_bypass;
 void data_bypass_flush();        // pending text to the side file, its placeholder to stdout
 // The span of the built-in skeleton's text (its lines joined, each with
-// its newline) that a placeholder names ("offset_length\x03" at spec),
+// its newline) that a placeholder names (at spec: the offset in four
+// base-36 digits, the length in base 36, "\x03"),
 // appended to `to`; the length of the spec, or 0 when it names none.
 std::size_t skeleton_span_text(const char* spec, std::string& to);
 const char* renamed_name(int i);   // the i-th public function that m4 renames, null past the last
@@ -76,6 +77,7 @@ bool is_skeleton_macro_name(std::string_view word);   // a name that can be an m
 // The names the built-in skeleton m4_defines, null-terminated.
 extern const char* const skel_macro_names[];
 extern const long skel_offsets[];   // where each skeleton line starts in its joined text; its length last
+extern const char skel_text[];      // the joined text: the lines, each with its newline
 
 // Regular expressions of the #line repair (regex.cpp).
 struct LineRegexes {

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
 #include <new>
 #include <string>
@@ -336,6 +335,9 @@ bool m4_inert(const char* str, std::size_t len)
 
 }  // namespace
 
+// The length below which a chunk of the bypass goes to m4 as text.
+constexpr std::size_t short_chunk = 64;
+
 // A chunk of the bypass goes to the side file and its placeholder to m4.
 // The text after it is at a clean point when the chunk started at one and
 // its text ends a line.
@@ -345,9 +347,11 @@ void Emitter::end_data()
     if (used == 0)
         return;
     clean = chunk_clean && data_bypass.pending[used - 1] == '\n';
-    // A chunk no longer than its placeholder goes to m4 itself, which reads
-    // a placeholder at about the cost of text of its length.
-    if (used <= data_bypass.marker.size() + 8) {
+    // A short chunk goes to m4 itself: m4 reads a placeholder at the cost of
+    // a dozen characters of C, and the side file costs a write and a read
+    // back for each chunk (an action's "case" lines, between the
+    // directives that name the input file, would be thousands of them).
+    if (used < short_chunk) {
         std::fwrite(data_bypass.pending.data(), 1, used, stdout);
         data_bypass.used = 0;
         return;
@@ -419,7 +423,10 @@ void Emitter::put_generated(const char* str, std::size_t len)
         write_generated(line_text.data() + start, nl + 1 - start, true);
         start = nl + 1;
     }
-    line_text.erase(0, start);
+    if (start == line_text.size())
+        line_text.clear();
+    else
+        line_text.erase(0, start);
 }
 
 // The unfinished generated line, before other text.
@@ -584,10 +591,16 @@ void Emitter::out_user(const char* text, std::size_t len)
 {
     if (len == 0)
         return;
+    last_generated = '\0';
+    if (follow_model && data_bypass.fd >= 0) {
+        // The placeholder joins the generated line around it, which may go
+        // beside m4 whole: the repair stage finds user text in a chunk too.
+        append_placeholder(line_text, text, len);
+        return;
+    }
     flush_text();
     ::out_user(text, len, stdout);
     clean = false;
-    last_generated = '\0';
 }
 
 // ---------------------------------------------------------------------------
@@ -1110,7 +1123,7 @@ void Emitter::sko_pop(int* dc)
 // m4 reads every byte of its input, and most of the built-in skeleton's
 // text is C that it copies unchanged.  When the repair stage runs, such
 // text goes beside m4 like the table bodies: m4 gets a placeholder naming
-// a span of the skeleton's text ("marker" "k" offset "_" length "\x03")
+// a span of the skeleton's text ("marker" "k" offset length "\x03")
 // and the repair stage puts the text back.  Text may go only when m4 would
 // copy it in every context it can be read in: it holds no macro name, no
 // quote string and no '$', and every call open around it is an m4_ifdef
@@ -1344,8 +1357,8 @@ private:
 // the side file is open, the model follows the text and m4 copies text
 // here, the line or the chunk it joins starts at a clean point, and the
 // line holds nothing m4 would read as more than text (a macro name, a
-// quote string, '$', a placeholder, a byte that a locale may take for a
-// letter).
+// quote string, '$', a byte that a locale may take for a letter).  The
+// placeholders of user text in it are such text.
 bool Emitter::may_go_beside(const char* text, std::size_t len) const
 {
     if (!follow_model || data_bypass.fd < 0 || !(data_bypass.used == 0 ? clean : chunk_clean) ||
@@ -1362,13 +1375,34 @@ bool Emitter::may_go_beside(const char* text, std::size_t len) const
                 return false;
             continue;
         }
-        if (c == '$' || c < 0x09 || c == 0x02 || c == 0x03 || c >= 0x80 ||
+        if (c == '$' || (c < 0x09 && c != 0x02 && c != 0x03) || c >= 0x80 ||
             ((c == '[' || c == ']') && p + 1 != end && p[1] == *p))
             return false;
         ++p;
     }
     return true;
 }
+
+namespace {
+
+// Whether text can change what the model knows: quotes, parentheses and
+// commas open, close and count calls, and an m4_dnl drops text.  Other
+// text, macro names included, leaves the model as it is.
+bool moves_model(const char* text, std::size_t len)
+{
+    static const bool* const moving = [] {
+        static bool t[256] = {};
+        for (unsigned char c : std::string_view("[](),"))
+            t[c] = true;
+        return t;
+    }();
+    for (std::size_t i = 0; i < len; ++i)
+        if (moving[static_cast<unsigned char>(text[i])])
+            return true;
+    return std::string_view(text, len).find("m4_dnl") != std::string_view::npos;
+}
+
+}  // namespace
 
 // Text that goes to m4 itself, after what is pending; the model follows it
 // line by line.
@@ -1378,7 +1412,7 @@ void Emitter::write_to_m4(const char* text, std::size_t len)
     std::fwrite(text, 1, len, stdout);
     if (len == 0)
         return;
-    if (follow_model) {
+    if (follow_model && moves_model(text, len)) {
         static std::string line;
         const char* const end = text + len;
         for (const char* p = text; p != end;) {
@@ -1398,28 +1432,43 @@ void Emitter::write_to_m4(const char* text, std::size_t len)
 
 namespace {
 
-// The placeholder of skeleton text: the marker, `kind` and the numbers
-// joined by '_', then "\x03", into `to`; its length.
-std::size_t skeleton_placeholder(char* to, char kind, std::initializer_list<long> numbers)
+// A skeleton span's placeholder: the marker, 'k', the span's offset as four
+// digits of base 36 and its length in base 36 (letters and digits: the
+// placeholder stays one short word), then "\x03", into `to`; its length,
+// or 0 for an offset beyond four digits.
+constexpr char base36_digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int offset_digits = 4;
+constexpr long offset_limit = 36L * 36 * 36 * 36;
+
+std::size_t skeleton_placeholder(char* to, long offset, long length)
 {
+    if (offset >= offset_limit)
+        return 0;
     const std::string& marker = data_bypass.marker;
     char* p = std::copy(marker.begin(), marker.end(), to);
-    *p++ = kind;
-    bool later = false;
-    for (long n : numbers) {
-        if (later)
-            *p++ = '_';
-        later = true;
-        char digits[24];
-        char* d = digits + sizeof digits;
-        do {
-            *--d = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
-        p = std::copy(d, digits + sizeof digits, p);
-    }
+    *p++ = 'k';
+    for (int i = offset_digits - 1; i >= 0; --i, offset /= 36)
+        p[i] = base36_digits[offset % 36];
+    p += offset_digits;
+    char digits[16];
+    char* d = digits + sizeof digits;
+    do {
+        *--d = base36_digits[length % 36];
+        length /= 36;
+    } while (length > 0);
+    p = std::copy(d, digits + sizeof digits, p);
     *p++ = '\x03';
     return static_cast<std::size_t>(p - to);
+}
+
+// The value of a base-36 digit, or -1.
+int base36_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    return -1;
 }
 
 // The number of lines of the built-in skeleton.
@@ -1434,25 +1483,10 @@ int skeleton_lines()
     return lines;
 }
 
-// The line of the built-in skeleton that holds offset `at` of its text.
-int line_at(long at)
-{
-    const long* const end = skel_offsets + skeleton_lines() + 1;
-    return static_cast<int>(std::upper_bound(skel_offsets, end, at) - skel_offsets) - 1;
-}
-
 // Appends [from, to_end) of the built-in skeleton's text to `to`.
 void append_skeleton_span(long from, long to_end, std::string& to)
 {
-    for (int i = line_at(from); from < to_end; ++i) {
-        const long line_end = skel_offsets[i + 1];   // past its newline
-        const long stop = std::min(to_end, line_end);
-        to.append(skel[i] + (from - skel_offsets[i]),
-                  static_cast<std::size_t>(std::min(stop, line_end - 1) - from));
-        if (stop == line_end)
-            to += '\n';
-        from = stop;
-    }
+    to.append(skel_text + from, static_cast<std::size_t>(to_end - from));
 }
 
 }  // namespace
@@ -1469,8 +1503,8 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
     const long* const offsets = skel_offsets;
     std::string& text = skeleton_text;   // what goes to m4, written at the end
     text.clear();
-    // A span's placeholder: the marker, 'k', two numbers, '_' and "\x03".
-    const long shortest = static_cast<long>(data_bypass.marker.size()) + 5;
+    // A span's placeholder: the marker, 'k', the offset, a length and "\x03".
+    const long shortest = static_cast<long>(data_bypass.marker.size()) + offset_digits + 3;
     long span_start = 0, span_end = 0;   // the pending span: [start, end) of the text
     auto flush_span = [&] {
         if (span_end == span_start)
@@ -1478,7 +1512,7 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         char placeholder[128];
         const std::size_t n =
             span_end - span_start > shortest
-                ? skeleton_placeholder(placeholder, 'k', {span_start, span_end - span_start})
+                ? skeleton_placeholder(placeholder, span_start, span_end - span_start)
                 : 0;
         if (n != 0 && static_cast<std::size_t>(span_end - span_start) > n) {
             text.append(placeholder, n);
@@ -1534,22 +1568,29 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
 
 std::size_t skeleton_span_text(const char* spec, std::string& to)
 {
-    // "offset_length"
-    long numbers[2];
+    // The offset's fixed digits, then the length's up to "\x03".
     const char* p = spec;
-    for (int k = 0; k < 2; ++k) {
-        char* end;
-        errno = 0;
-        numbers[k] = std::strtol(p, &end, 10);
-        if (end == p || *end != (k == 0 ? '_' : '\x03') || errno || numbers[k] < 0)
+    long offset = 0;
+    for (int i = 0; i < offset_digits; ++i, ++p) {
+        const int v = base36_value(*p);
+        if (v < 0)
             return 0;
-        p = end + 1;
+        offset = offset * 36 + v;
     }
-    const long size = skel_offsets[skeleton_lines()];
-    const long from = numbers[0];
-    if (numbers[1] == 0 || from >= size || numbers[1] > size - from)
+    long length = 0;
+    const char* const length_start = p;
+    for (int v; (v = base36_value(*p)) >= 0; ++p) {
+        if (length > (LONG_MAX - v) / 36)
+            return 0;
+        length = length * 36 + v;
+    }
+    if (p == length_start || *p != '\x03')
         return 0;
-    append_skeleton_span(from, from + numbers[1], to);
+    ++p;
+    const long size = skel_offsets[skeleton_lines()];
+    if (length == 0 || offset >= size || length > size - offset)
+        return 0;
+    append_skeleton_span(offset, offset + length, to);
     return static_cast<std::size_t>(p - spec);
 }
 

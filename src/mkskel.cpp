@@ -8,7 +8,8 @@
 // m4_define (the words after each "m4_define(", blanks and "[[") become
 // `skel_macro_names`, also null-terminated; and where each line starts in
 // the skeleton's text (the lines joined, each with its newline) becomes
-// `skel_offsets`, with the text's length last.
+// `skel_offsets`, with the text's length last, and the text itself
+// becomes `skel_text`.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
         "// Generated from the skeleton source by mkskel; do not edit.\n"
         "#include \"sorndef.h\"\n\n"
         "extern const char* const skel[] = {\n";
-    std::string line, names, offsets = "  0,\n";
+    std::string line, names, offsets = "  0,\n", joined;
     long offset = 0;
     auto is_word_char = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (c >= '0' && c <= '9');
@@ -49,29 +50,31 @@ int main(int argc, char** argv)
                 ++end;
             names += "  \"" + line.substr(q + 2, end - q - 2) + "\",\n";
         }
-        out_text += "  \"";
+        std::string escaped;
         for (unsigned char c : line) {
             if (c == '\\' || c == '"') {
-                out_text += '\\';
-                out_text += static_cast<char>(c);
+                escaped += '\\';
+                escaped += static_cast<char>(c);
             } else if (c == '\t') {
-                out_text += "\\t";
+                escaped += "\\t";
             } else if (c < 0x20 || c >= 0x7f) {
                 char esc[8];
                 std::snprintf(esc, sizeof esc, "\\%03o", c);
-                out_text += esc;
+                escaped += esc;
             } else if (c == '?') {
-                out_text += "\\?";   // never form a trigraph
+                escaped += "\\?";   // never form a trigraph
             } else {
-                out_text += static_cast<char>(c);
+                escaped += static_cast<char>(c);
             }
         }
-        out_text += "\",\n";
+        out_text += "  \"" + escaped + "\",\n";
+        joined += "  \"" + escaped + "\\n\"\n";
         offset += static_cast<long>(line.size()) + 1;
         offsets += "  " + std::to_string(offset) + ",\n";
     }
     out_text += "  nullptr\n};\n\nconst char* const skel_macro_names[] = {\n" + names + "  nullptr\n};\n";
     out_text += "\nconst long skel_offsets[] = {\n" + offsets + "};\n";
+    out_text += "\nextern const char skel_text[] =\n" + joined + "  \"\";\n";
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << out_text;
     if (!out) {
