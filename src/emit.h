@@ -127,6 +127,7 @@ private:
     std::vector<int> sko_stack;      // the copy states saved by the skeleton's conditions
     std::unique_ptr<SkeletonReading> skeleton_reading;   // m4's reading of the skeleton so far
     std::string skeleton_text;       // write_skeleton_lines' text for m4, kept for its capacity
+    std::string m4_line;             // write_to_m4's line for the model, kept for its capacity
 };
 
 // Writes "#line N \"file\"" to output_file, or into the action buffer when

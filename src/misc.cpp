@@ -1413,10 +1413,11 @@ void Emitter::write_to_m4(const char* text, std::size_t len)
     if (len == 0)
         return;
     if (follow_model && moves_model(text, len)) {
-        static std::string line;
+        std::string& line = m4_line;
         const char* const end = text + len;
         for (const char* p = text; p != end;) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = nl ? nl : end;
             line.assign(p, static_cast<std::size_t>(stop - p));
             // An m4_dnl in an unfinished line would drop text that the
