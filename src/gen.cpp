@@ -988,11 +988,11 @@ std::string Generator::class_of_c() { return settings.useecs ? "yy_ec[yy_c] " : 
 void Generator::indent_line(const std::string& line) { indent_puts(line.c_str()); }
 
 // In a 7-bit scanner's match loop, with the character in yy_c: a byte
-// above 127 matches no pattern, so the loop stops before it; at the very
-// start of the token the default rule takes that byte alone.  (Every byte
-// below 128 leaves a start state, through the default rule if nothing
-// else.)
-void Generator::gen_high_byte_exit()
+// above 127 matches no pattern, so the loop stops before it (`otherwise`,
+// a break unless the caller says); at the very start of the token the
+// default rule takes that byte alone.  (Every byte below 128 leaves a
+// start state, through the default rule if nothing else.)
+void Generator::gen_high_byte_exit(const char* otherwise)
 {
     if (!seven_bit())
         return;
@@ -1008,7 +1008,7 @@ void Generator::gen_high_byte_exit()
     indent_puts("goto yy_act_found;");
     indent_puts("}");
     indent_down();
-    indent_puts("break;");
+    indent_puts(otherwise);
     indent_puts("}");
     indent_down();
 }
@@ -1252,21 +1252,7 @@ void Generator::gen_full_self_walk(bool checked)
         };
         if (checked) {
             indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
-            indent_puts("if ( yy_c > 127 )");
-            indent_up();
-            indent_puts("{ /* a byte above 127 matches no pattern */");
-            indent_puts("if ( yy_cp == yy_bp )");
-            indent_up();
-            indent_puts("{ /* it starts the token: only the default rule takes it */");
-            indent_puts("++yy_cp;");
-            do_indent();
-            out_dec("yy_act = %d;\n", rules.default_rule);
-            indent_puts("goto yy_act_found;");
-            indent_puts("}");
-            indent_down();
-            indent_puts("yy_next = 0;");
-            indent_puts("}");
-            indent_down();
+            gen_high_byte_exit("yy_next = 0;");
             indent_puts("else");
             indent_up();
             indent_line("yy_next = yy_row[" + class_of_c() + "];");

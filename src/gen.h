@@ -102,7 +102,7 @@ private:
                        const std::vector<int>& values, int n, const char* failure);
     std::string class_of_c();
     void indent_line(const std::string& line);
-    void gen_high_byte_exit();
+    void gen_high_byte_exit(const char* otherwise = "break;");
     bool high_bytes_starts();
     bool high_bytes_rows();
     void gen_high_bytes_rows();
