@@ -185,6 +185,25 @@ bool high_bytes_starts(const Settings& settings, const Specification& spec)
 
 bool Generator::high_bytes_starts() { return ::high_bytes_starts(settings, specification); }
 
+// The same for the full table with self-loops (-Cfs), whose match loop
+// walks row pointers: the row of every state comes from yy_token_starts,
+// and while the flag is set a token starts in yy_high_bytes_row, whose
+// entries all jam.  The token then ends where it started, in its start
+// state, and the back-up action matches it again with the range test; so
+// no start state may accept (a rule that matches the empty string).
+bool high_bytes_rows(const Settings& settings, const Specification& spec, const DfaStore& dfa)
+{
+    if (!high_bytes_flagged(settings, spec) || !settings.fulltbl || !settings.self_loops || settings.useecs ||
+        settings.ddebug || settings.do_yylineno)
+        return false;
+    for (int i = 1; i <= spec.scs.lastsc * 2; ++i)
+        if (dfa.dfaacc[static_cast<std::size_t>(i)].dfaacc_state != 0)
+            return false;
+    return true;
+}
+
+bool Generator::high_bytes_rows() { return ::high_bytes_rows(settings, specification, dfa); }
+
 // The action of yy_high_bytes_state: after every start condition's
 // end-of-file action.
 int Generator::high_bytes_action() { return end_of_buffer_action() + scs.lastsc + 1; }
@@ -308,8 +327,36 @@ void Generator::genftbl()
     }
     dataend();
 
+    if (high_bytes_rows())
+        gen_high_bytes_rows();
+
     if (settings.useecs)
         genecs();
+}
+
+// The rows of high_bytes_rows: every state's row, and the row that jams on
+// every byte named for every start state.
+void Generator::gen_high_bytes_rows()
+{
+    const std::string type = int_type_name(dfa.full_table.wide_entries);
+    const std::size_t rows = dfa.full_table.size() / static_cast<std::size_t>(dfa.full_table.num_full_table_rows);
+    outn("\n/* The row of every state, and the start of every token while the current");
+    outn(" * buffer may hold a byte above 127: a row that jams on every byte.  The");
+    outn(" * token then ends where it started, and the back-up action matches it");
+    outn(" * again with the range test. */");
+    outn(("typedef yyconst " + type + " *yy_token_start;").c_str());
+    out_dec("static yy_token_start yyconst yy_rows[%d] =\n", static_cast<int>(rows));
+    outn("    {");
+    for (std::size_t i = 0; i < rows; ++i)
+        out_dec("    yy_nxt[%d],\n", static_cast<int>(i));
+    outn("    };\n");
+    outn(("static yyconst " + type + " yy_high_bytes_row[256] = { 0 };").c_str());
+    out_dec("static yy_token_start yyconst yy_high_bytes_starts[%d] =\n", scs.lastsc * 2 + 1);
+    outn("    {");
+    for (int i = 0; i <= scs.lastsc * 2; ++i)
+        outn("    yy_high_bytes_row,");
+    outn("    };");
+    outn("#define YY_PLAIN_STARTS yy_rows\n");
 }
 
 yytbl_data* Generator::mkftbl()
@@ -389,6 +436,8 @@ void Generator::gen_high_bytes_state()
     outn(" * above 127: a state that jams on every byte, whose action matches the");
     outn(" * token again with the range test. */");
     out_dec("#define YY_HIGH_BYTES_MATCH %d\n", high_bytes_action());
+    outn("typedef yy_state_type yy_token_start;");
+    outn("#define YY_PLAIN_STARTS yy_start_state_list");
     outn("static yyconst struct yy_trans_info yy_high_bytes_state[257] =");
     outn("    {");
     outn("    {   0, YY_HIGH_BYTES_MATCH },");
@@ -751,6 +800,26 @@ void Generator::gen_bu_action()
 
     set_indent(3);
     indent_puts("case 0: /* must back up */");
+    if (high_bytes_rows()) {
+        indent_puts("if ( yy_cp == YY_G(yytext_ptr) + YY_MORE_ADJ )");
+        indent_up();
+        indent_puts("{ /* started in yy_high_bytes_row: match with the range test */");
+        indent_puts("*yy_cp = YY_G(yy_hold_char);");
+        indent_puts("yy_bp = yy_cp;");
+        outn("yy_match_checked:");
+        indent_puts("{");
+        indent_line(std::string("yyconst ") + int_type_name(dfa.full_table.wide_entries) +
+                    " *yy_row = " + full_row("yy_current_state") + ";");
+        indent_puts("long yy_next;");
+        indent_puts("long yy_self = yy_current_state;");
+        indent_puts("unsigned int yy_c;\n");
+        gen_full_self_walk(true);
+        indent_puts("yy_current_state = YY_CAST(int, yy_self);");
+        indent_puts("}");
+        indent_puts("goto yy_find_action;");
+        indent_puts("}");
+        indent_down();
+    }
     indent_puts("/* undo the effects of YY_DO_BEFORE_ACTION */");
     indent_puts("*yy_cp = YY_G(yy_hold_char);");
     if (settings.fullspd || settings.fulltbl) {
@@ -919,11 +988,11 @@ std::string Generator::class_of_c() { return settings.useecs ? "yy_ec[yy_c] " : 
 void Generator::indent_line(const std::string& line) { indent_puts(line.c_str()); }
 
 // In a 7-bit scanner's match loop, with the character in yy_c: a byte
-// above 127 matches no pattern, so the loop stops before it; at the very
-// start of the token the default rule takes that byte alone.  (Every byte
-// below 128 leaves a start state, through the default rule if nothing
-// else.)
-void Generator::gen_high_byte_exit()
+// above 127 matches no pattern, so the loop stops before it (`otherwise`,
+// a break unless the caller says); at the very start of the token the
+// default rule takes that byte alone.  (Every byte below 128 leaves a
+// start state, through the default rule if nothing else.)
+void Generator::gen_high_byte_exit(const char* otherwise)
 {
     if (!seven_bit())
         return;
@@ -939,7 +1008,7 @@ void Generator::gen_high_byte_exit()
     indent_puts("goto yy_act_found;");
     indent_puts("}");
     indent_down();
-    indent_puts("break;");
+    indent_puts(otherwise);
     indent_puts("}");
     indent_down();
 }
@@ -1150,6 +1219,92 @@ void Generator::gen_reject_match()
 // The loop that advances yy_cp over the longest match.  It ends with
 // yy_current_state the state at yy_cp, the first character not taken (the
 // compressed tables' REJECT loop ends one past it, on the jam state).
+// The row of `state` in the full table, as the match loops name it.
+std::string Generator::full_row(const char* state)
+{
+    return gentables() ? std::string("yy_nxt[") + state + "]" : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
+}
+
+// The walk with self-loops (-Cs): while the state moves into itself
+// the row stays, and a step does not wait for the load of the one
+// before.  yy_self is the state of yy_row.  The first step, out of a
+// start state, and a step that jams skip the test for a self-loop.
+// A byte above 127 ends the walk as a jam.
+void Generator::gen_full_self_walk(bool checked)
+{
+        const std::string next_char = std::string("YY_SC_TO_UI(*++yy_cp)");
+        indent_puts("{");
+        auto next_entry = [&]() {
+            if (!checked) {
+                indent_line("yy_next = yy_row[" +
+                            (settings.useecs ? "yy_ec[" + next_char + "] " : next_char) + "];");
+                return;
+            }
+            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+            indent_puts("if ( yy_c > 127 )");
+            indent_up();
+            indent_puts("{");
+            indent_puts("yy_next = 0;");
+            indent_puts("break;");
+            indent_puts("}");
+            indent_down();
+            indent_line("yy_next = yy_row[" + class_of_c() + "];");
+        };
+        if (checked) {
+            indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
+            gen_high_byte_exit("yy_next = 0;");
+            indent_puts("else");
+            indent_up();
+            indent_line("yy_next = yy_row[" + class_of_c() + "];");
+            indent_down();
+        } else {
+            indent_line(std::string("yy_next = yy_row[") + char_map() + "];");
+        }
+        indent_puts("if ( yy_next > 0 )");
+        indent_up();
+        indent_puts("for ( ; ; )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("yy_self = yy_next;");
+        indent_line("yy_row = " + full_row("yy_next") + ";");
+        if (checked) {
+            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+            indent_puts("if ( yy_c > 127 )");
+            indent_up();
+            indent_puts("break;");
+            indent_down();
+            indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
+        } else {
+            indent_line("if ( (yy_next = yy_row[" +
+                        (settings.useecs ? "yy_ec[" + next_char + "] " : next_char) + "]) <= 0 )");
+        }
+        indent_up();
+        indent_puts("break;");
+        indent_down();
+        indent_puts("if ( yy_next == yy_self )");
+        indent_up();
+        indent_puts("{");
+        indent_puts("do");
+        indent_up();
+        if (checked)
+            indent_puts("{");
+        next_entry();
+        if (checked)
+            indent_puts("}");
+        indent_down();
+        indent_puts("while ( yy_next == yy_self );");
+        indent_puts("if ( yy_next <= 0 )");
+        indent_up();
+        indent_puts("break;");
+        indent_down();
+        indent_puts("}");
+        indent_down();
+        indent_puts("}");
+        indent_down();
+        indent_down();
+        indent_puts("}");
+}
+
 // The walk of the 7-bit fast table, the character in yy_c; `checked`
 // tests each byte for the range of the table.
 void Generator::gen_fast_walk(bool checked)
@@ -1194,12 +1349,14 @@ void Generator::gen_next_match()
                                : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
         };
         indent_puts("{");
-        indent_line(std::string("yyconst ") + int_type_name(dfa.full_table.wide_entries) +
-                    " *yy_row = " + row("yy_current_state") + ";");
+        indent_line(std::string("yyconst ") + int_type_name(dfa.full_table.wide_entries) + " *yy_row = " +
+                    (high_bytes_rows() ? std::string("YY_G(yy_token_starts)[yy_current_state]")
+                                       : row("yy_current_state")) +
+                    ";");
         indent_puts("long yy_next;");
         if (settings.self_loops)
             indent_puts("long yy_self = yy_current_state;");
-        if (seven_bit())
+        if (seven_bit() && !high_bytes_rows())
             indent_puts("unsigned int yy_c;");
         outc('\n');
         // The walk; `checked` tests each byte of a 7-bit scanner for the
@@ -1213,51 +1370,26 @@ void Generator::gen_next_match()
                 gen_high_byte_exit();
             }
             const std::string entry = "yy_row[" + (checked ? class_of_c() : std::string(char_map())) + "]";
-            if (settings.self_loops) {
-                // While the state moves into itself the row stays, and a
-                // step does not wait for the load of the one before.  A
-                // byte above 127 ends the inner loop as a jam.
-                indent_line("if ( (yy_next = " + entry + ") == yy_self )");
-                indent_up();
-                indent_puts("do");
-                indent_up();
-                if (checked) {
-                    indent_puts("{");
-                    indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
-                    indent_puts("if ( yy_c > 127 )");
-                    indent_up();
-                    indent_puts("{");
-                    indent_puts("yy_next = 0;");
-                    indent_puts("break;");
-                    indent_puts("}");
-                    indent_down();
-                    indent_line("yy_next = " + entry + ";");
-                    indent_puts("}");
-                } else {
-                    indent_line(
-                        std::string("yy_next = yy_row[") +
-                        (settings.useecs ? "yy_ec[YY_SC_TO_UI(*++yy_cp)] " : "YY_SC_TO_UI(*++yy_cp)") + "];");
-                }
-                indent_down();
-                indent_puts("while ( yy_next == yy_self );");
-                indent_down();
-                indent_puts("if ( yy_next <= 0 )");
-            } else {
-                indent_line("if ( (yy_next = " + entry + ") <= 0 )");
-            }
+            indent_line("if ( (yy_next = " + entry + ") <= 0 )");
             indent_up();
             indent_puts("break;");
             indent_down();
-            if (settings.self_loops)
-                indent_puts("yy_self = yy_next;");
             indent_line("yy_row = " + row("yy_next") + ";");
             indent_puts("++yy_cp;");
             indent_puts("}");
             indent_down();
         };
-        gen_flagged_walks(walk, seven_bit());
-        indent_line("yy_current_state = YY_CAST(int, YY_CAST(size_t, yy_row - " + row0 + ") / " + lolen +
-                    ");");
+        if (high_bytes_rows()) {
+            gen_full_self_walk(false);   // the checked walk is in the back-up action
+            indent_puts("yy_current_state = YY_CAST(int, yy_self);");
+        } else if (settings.self_loops) {
+            gen_flagged_walks([&](bool checked) { gen_full_self_walk(checked); }, seven_bit());
+            indent_puts("yy_current_state = YY_CAST(int, yy_self);");
+        } else {
+            gen_flagged_walks(walk, seven_bit());
+            indent_line("yy_current_state = YY_CAST(int, YY_CAST(size_t, yy_row - " + row0 + ") / " + lolen +
+                        ");");
+        }
         indent_puts("}");
     } else if (settings.fullspd) {
         // Full-speed table: a record verifies the class; the state pointer

@@ -17,6 +17,9 @@ bool high_bytes_flagged(const Settings& settings, const Specification& spec);
 // Whether that flag is kept as the list of token starts, yy_token_starts
 // (M4_YY_HIGH_BYTES_STARTS).
 bool high_bytes_starts(const Settings& settings, const Specification& spec);
+// The same for the full table with self-loops, as rows (also
+// M4_YY_HIGH_BYTES_STARTS).
+bool high_bytes_rows(const Settings& settings, const Specification& spec, const DfaStore& dfa);
 
 // The generator: the emitter of one run with the records it writes from.
 // It reads the settings, the specification and the automata and changes
@@ -99,8 +102,12 @@ private:
                        const std::vector<int>& values, int n, const char* failure);
     std::string class_of_c();
     void indent_line(const std::string& line);
-    void gen_high_byte_exit();
+    void gen_high_byte_exit(const char* otherwise = "break;");
     bool high_bytes_starts();
+    bool high_bytes_rows();
+    void gen_high_bytes_rows();
+    std::string full_row(const char* state);
+    void gen_full_self_walk(bool checked);
     int high_bytes_action();
     void gen_high_bytes_state();
     void gen_high_bytes_match();

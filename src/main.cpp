@@ -995,7 +995,7 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
     // Full tables cannot be used with REJECT, which is not known yet.
     if (high_bytes_flagged(settings, spec))
         add_m4_define(output.m4_defines, "M4_YY_HIGH_BYTES_FLAG", nullptr);
-    if (high_bytes_starts(settings, spec))
+    if (high_bytes_starts(settings, spec) || high_bytes_rows(settings, spec, automata.dfa))
         add_m4_define(output.m4_defines, "M4_YY_HIGH_BYTES_STARTS", nullptr);
 
     write_output_head(settings, spec, output, em);

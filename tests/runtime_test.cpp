@@ -488,7 +488,7 @@ TEST(RuntimeRefill, TokensThatCrossReadsComeOutTheSame)
     // clang-format off
     const std::vector<std::vector<std::string>> modes = {
         {}, {"-B"}, {"-Cf"}, {"-CF"}, {"-Cem", "-B"}, {"-7", "-B"}, {"-Cf", "-8"}, {"-R"},
-        {"-Cf", "-R"}, {"-CF", "-R"}};
+        {"-Cf", "-R"}, {"-CF", "-R"}, {"-Cfs"}, {"-CFs"}};
     // clang-format on
     for (const auto& m : modes) {
         const bool reentrant = std::find(m.begin(), m.end(), "-R") != m.end();

@@ -45,6 +45,9 @@ const std::vector<Mode>& modes()
         {"F", {"-F"}, Driver::C, false},
         {"7_Cfe", {"-7", "-Cfe"}, Driver::C, false},
         {"7_CFe", {"-7", "-CFe"}, Driver::C, false},
+        {"Cfs", {"-Cfs"}, Driver::C, false},
+        {"CFs", {"-CFs"}, Driver::C, false},
+        {"Cfs_R", {"-Cfs", "-R"}, Driver::Reentrant, false},
         {"7_R", {"-7", "-R"}, Driver::Reentrant, true},
         {"Cf_R", {"-Cf", "-R"}, Driver::Reentrant, false},
         {"7_cxx", {"-7", "-+"}, Driver::CPlusPlus, true},
@@ -186,7 +189,8 @@ TEST(SevenBitLate, HighBytesAfterACleanFill)
     // clang-format off
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
         {{"-Cf"}, false}, {{"-CF"}, false}, {{"-Cf", "-B"}, false}, {{"-7", "-Cfe"}, false},
-        {{"-Cf", "-R"}, true}, {{"-CF", "-R"}, true}, {{"-7", "-R"}, true}};
+        {{"-Cf", "-R"}, true}, {{"-CF", "-R"}, true}, {{"-7", "-R"}, true},
+        {{"-Cfs"}, false}, {{"-CFs"}, false}, {{"-Cfs", "-R"}, true}};
     // clang-format on
     for (const auto& c : cases) {
         ScannerRun r = build_and_run_scanner(late_high_byte_spec(c.second), c.first, in, o);

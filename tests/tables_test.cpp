@@ -2,6 +2,7 @@
 // file, the narrowing of records, and the running th_ssize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -237,14 +238,20 @@ TEST(TablesFile, SelfLoopVariantsKeepTheTables)
     const std::string spec =
         "%option noyywrap\n%%\n'([^']|'')*'\treturn 1;\n[a-z]+\treturn 2;\n"
         "\"/*\"([^*]|\"*\"+[^*/])*\"*\"+\"/\"\treturn 3;\n";
-    // The table arrays of a scanner: every `static yyconst ... = { ... };`.
+    // The table arrays of a scanner: every `static yyconst ... = { ... } ;`
+    // but the match loop's own (yy_rows, yy_high_bytes_...), which only
+    // some representations have.
     auto arrays = [](const std::string& text) {
         std::string all;
         for (std::size_t at = text.find("\nstatic yyconst "); at != std::string::npos;
              at = text.find("\nstatic yyconst ", at + 1)) {
-            const std::size_t end = text.find("};", at);
+            const std::size_t line_end = text.find('\n', at + 1);
+            const std::string head = text.substr(at, line_end - at);
+            if (head.find(" yy_high_bytes_") != std::string::npos || head.find(" yy_rows[") != std::string::npos)
+                continue;
+            const std::size_t end = std::min(text.find("};", at), text.find("} ;", at));
             if (end != std::string::npos && text.find('{', at) < end)
-                all += text.substr(at, end + 2 - at);
+                all += text.substr(at, end + 3 - at);
         }
         return all;
     };

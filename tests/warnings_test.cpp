@@ -49,6 +49,7 @@ struct OptionSet {
     std::vector<std::string> args;   // sorn options
     Kind kind;
     bool tables_file = false;        // the driver loads scan.tables first
+    const char* skipped_as = nullptr;   // also left out where the case skips this set
 };
 
 const std::vector<OptionSet>& option_sets()
@@ -57,6 +58,7 @@ const std::vector<OptionSet>& option_sets()
         {"default", "default", {}, Kind::C},
         {"-Cf", "Cf", {"-Cf"}, Kind::C},
         {"-CF", "CF", {"-CF"}, Kind::C},
+        {"-Cfs", "Cfs", {"-Cfs"}, Kind::C, false, "-Cf"},
         {"-R", "R", {"-R"}, Kind::Reentrant},
         {"--bison-bridge", "bison_bridge", {"--bison-bridge", "-R"}, Kind::BisonBridge},
         {"-+", "cxx", {"-+"}, Kind::CPlusPlus},
@@ -317,7 +319,7 @@ TEST_P(Warnings, NoneFromAnyCompilerOrStandard)
     const OptionSet& set = option_sets()[p.option_set];
     std::string spec = read_file(SORN_TEST_DIR "/cases/" + p.case_name + ".l");
     // A bison-bridge scanner is a reentrant one with more parameters.
-    if (skips(spec, set.name) ||
+    if (skips(spec, set.name) || (set.skipped_as && skips(spec, set.skipped_as)) ||
         ((set.kind == Kind::BisonBridge || set.kind == Kind::Reentrant) && skips(spec, "-R")) ||
         (set.kind == Kind::CPlusPlus && skips(spec, "-+")))
         GTEST_SKIP() << p.case_name << " does not apply to " << set.name;
