@@ -3,9 +3,9 @@
 specification and the smallest members of the scaling families, sorn (one
 or more builds) against re2c.
 
-Wall clock: interleaved rounds (every program on every specification once
-per round), minimum and median per program, with the load average before
-and after, since the machine may be shared.  Instructions: callgrind with
+Wall clock and CPU time: interleaved rounds (every program on every
+specification once per round), minimum and median per program, with the
+load average before and after, since the machine may be shared.  Instructions: callgrind with
 children traced, one count per process (sorn, its m4).
 
     bench/startup.py --sorn build-bench/sorn [--sorn other/sorn] [--rounds 40] [--no-callgrind]
@@ -43,15 +43,17 @@ SPECS = [
 
 
 def run_once(cmd, cwd):
-    """One run's wall time in seconds."""
+    """One run's wall time and CPU time (user and system, the processes it
+    reaped included: m4) in seconds."""
     t0 = time.perf_counter()
     p = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, close_fds=False)
-    p.wait()
+    _, status, usage = os.wait4(p.pid, 0)
     t = time.perf_counter() - t0
+    p.returncode = os.waitstatus_to_exitcode(status)
     if p.returncode != 0:
         raise SystemExit("startup: %s failed in %s" % (" ".join(cmd), cwd))
-    return t
+    return t, usage.ru_utime + usage.ru_stime
 
 
 def callgrind(cmd, cwd):
@@ -113,18 +115,23 @@ def main():
                 for j, (_, prog) in enumerate(engines):
                     times[(i, j)].append(run_once(cmd_of(prog), d))
         load1 = os.getloadavg()[0]
-        print("Wall clock, %d interleaved rounds, load average %.1f before, %.1f after: "
-              "min / median in ms" % (args.rounds, load0, load1))
-        print("%-24s" % "specification" + "".join("%18s" % label for label, _ in engines)
-              + "".join("%14s" % ("%s/re2c" % label) for label, _ in progs))
-        for i, (name, _, _, _) in enumerate(SPECS):
-            row = "%-24s" % name
-            mins = [min(times[(i, j)]) * 1e3 for j in range(len(engines))]
-            meds = [statistics.median(times[(i, j)]) * 1e3 for j in range(len(engines))]
-            row += "".join("%18s" % ("%.2f / %.2f" % (mn, md)) for mn, md in zip(mins, meds))
-            row += "".join("%14s" % ("%.2f / %.2f" % (mins[j] / mins[-1], meds[j] / meds[-1]))
-                           for j in range(len(progs)))
-            print(row)
+        # On a loaded machine the CPU time is the steadier figure: it leaves
+        # out the time spent waiting for a core.
+        for kind, pick in (("Wall clock", 0), ("CPU time (user + system, m4 included)", 1)):
+            print("%s, %d interleaved rounds, load average %.1f before, %.1f after: "
+                  "min / median in ms" % (kind, args.rounds, load0, load1))
+            print("%-24s" % "specification" + "".join("%18s" % label for label, _ in engines)
+                  + "".join("%14s" % ("%s/re2c" % label) for label, _ in progs))
+            for i, (name, _, _, _) in enumerate(SPECS):
+                row = "%-24s" % name
+                runs = [[r[pick] for r in times[(i, j)]] for j in range(len(engines))]
+                mins = [min(r) * 1e3 for r in runs]
+                meds = [statistics.median(r) * 1e3 for r in runs]
+                row += "".join("%18s" % ("%.2f / %.2f" % (mn, md)) for mn, md in zip(mins, meds))
+                row += "".join("%14s" % ("%.2f / %.2f" % (mins[j] / mins[-1], meds[j] / meds[-1]))
+                               for j in range(len(progs)))
+                print(row)
+            print()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

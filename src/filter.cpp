@@ -609,6 +609,23 @@ bool decode_user_text(const char* p, std::string& text, const char*& end)
     return true;
 }
 
+// When the marker at `at` of `src` starts a placeholder of user text:
+// appends src[from, at) and the text to `expanded`, notes the text's range
+// in `user` and moves `from` past the placeholder.
+bool take_user_text(const std::string& src, std::size_t at, std::size_t marker_size, std::size_t& from,
+                    std::string& expanded, std::vector<Range>& user, std::string& text)
+{
+    const char* p = src.c_str() + at + marker_size;
+    const char* stop;
+    if (*p != 'u' || !decode_user_text(p + 1, text, stop))
+        return false;
+    expanded.append(src, from, at - from);
+    user.emplace_back(expanded.size(), expanded.size() + text.size());
+    expanded += text;
+    from = static_cast<std::size_t>(stop - src.c_str());
+    return true;
+}
+
 // Appends a chunk of the side file to `expanded`, each placeholder of user
 // text in it (the generator's lines take theirs along) replaced by the
 // text, whose range is noted in `user`.
@@ -617,19 +634,8 @@ void append_chunk(const std::string& chunk, const std::string& marker, std::stri
 {
     std::string text;
     std::size_t from = 0;
-    for (std::size_t at = chunk.find(marker); at != std::string::npos; at = chunk.find(marker, at)) {
-        const char* p = chunk.c_str() + at + marker.size();
-        const char* stop;
-        if (*p != 'u' || !decode_user_text(p + 1, text, stop)) {
-            at += marker.size();
-            continue;
-        }
-        expanded.append(chunk, from, at - from);
-        user.emplace_back(expanded.size(), expanded.size() + text.size());
-        expanded += text;
-        from = static_cast<std::size_t>(stop - chunk.c_str());
-        at = from;
-    }
+    for (std::size_t at = chunk.find(marker); at != std::string::npos; at = chunk.find(marker, at))
+        at = take_user_text(chunk, at, marker.size(), from, expanded, user, text) ? from : at + marker.size();
     expanded.append(chunk, from, std::string::npos);
 }
 
@@ -652,16 +658,8 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
         const char* p = line.c_str() + at + marker.size();
         char* end;
         if (*p == 'u') {
-            const char* stop;
-            if (!decode_user_text(p + 1, text, stop)) {
-                at += marker.size();
-                continue;
-            }
-            expanded.append(line, from, at - from);
-            user.emplace_back(expanded.size(), expanded.size() + text.size());
-            expanded += text;
-            from = static_cast<std::size_t>(stop - line.c_str());
-            at = from;
+            const bool taken = take_user_text(line, at, marker.size(), from, expanded, user, text);
+            at = taken ? from : at + marker.size();
             continue;
         }
         if (*p == 'k') {
