@@ -1020,6 +1020,10 @@ void begin_output(Settings& settings, const Specification& spec, const Automata&
     // of one scan would prefix the next scan's first token.
     if (spec.yymore_used && settings.yytext_is_array && !settings.reentrant)
         em.out_m4_define("M4_YY_MORE_OFFSET_STATICS", nullptr);
+    // With a pointer yytext, the length a pending yymore keeps is put back
+    // to 0 when the buffer it lay in goes.
+    if (spec.yymore_used && !settings.yytext_is_array)
+        em.out_m4_define("M4_YY_MORE_LEN", nullptr);
 
     write_section1_declarations(settings, em);
 }

@@ -402,6 +402,17 @@ int main(void)
 %%
 int main(void) { int a = yylex(); printf( "|%d\n", a ); yylex_destroy(); return 0; }
 )spec", "ab !cdef gh\n", "<ab> [0:]|0\n", 0, ""},
+    {"yywrap_pops_the_last_with_yymore_pending", {}, R"spec(%option nounput noinput
+%{
+int yywrap(void) { yypop_buffer_state(); return 1; }
+%}
+%%
+[a-z]+      { yymore(); }
+" "         { printf( "<%s>", yytext ); }
+<<EOF>>     { printf( "[eof %d]", (int) yyleng ); }
+%%
+int main(void) { int a = yylex(); printf( "|%d\n", a ); yylex_destroy(); return 0; }
+)spec", "ab cdefgh", "<ab >[eof 0]|0\n", 0, ""},
     {"input_after_popping_the_last", {}, R"spec(%option noyywrap nounput
 %%
 [a-z]+      { printf( "<%s>", yytext ); }
