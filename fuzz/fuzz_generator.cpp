@@ -92,7 +92,7 @@ bool option_line_names_a_directory(const std::uint8_t* data, std::size_t size)
 // Files a run may leave open, and standard output back on /dev/null if
 // the run moved it onto a file of its own.  A failed run has closed its
 // tables file itself; a successful one leaves it to the process exit.
-void close_run_files(int status)
+void close_run_files(Output& output, int status)
 {
     if (output.tables_file && status == EXIT_STATUS_SUCCESS)
         std::fclose(output.tables_file);
@@ -128,8 +128,9 @@ void run_generator(const std::vector<std::string>& options)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
-    const int status = generate(static_cast<int>(args.size()), argv.data());
-    close_run_files(status);
+    RunRecords run;   // the run's records, fresh for every run
+    const int status = generate(run, static_cast<int>(args.size()), argv.data());
+    close_run_files(run.output, status);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ void add_c_define(std::string& text, const char* name, const char* value);   // 
 void add_m4_define(std::vector<std::string>& defs, const char* name, const char* value);   // null value: ""
 void add_m4_undefine(std::vector<std::string>& defs, const char* name);
 
-void add_action(const char* new_text);
-void action_define(const char* defname, int value);   // "#define name value\n" into the buffer
-void mark_defs1();               // end the definitions region
-void mark_prolog();              // end the prolog region
+struct Specification;
+void add_action(Specification& spec, const char* new_text);
+void action_define(Specification& spec, const char* defname, int value);   // "#define name value\n"
+void mark_defs1(Specification& spec);    // end the definitions region
+void mark_prolog(Specification& spec);   // end the prolog region
 
 #endif

@@ -31,12 +31,17 @@ constexpr int YY_TRAILING_HEAD_MASK = 0x4000;   // accepting number of a trailin
 constexpr int YY_TRAILING_MASK = 0x2000;        // accepting number of a variable-trail rule
 
 // ---------------------------------------------------------------------------
-// The single way out of a run (defined in main.cpp).
+// The ways out of a run (caught by generate, main.cpp).
 //
-// Every ending, normal or not, throws sorn_exit with the exit status;
-// sorn_main catches it.  Being an exception, it runs destructors on the way
-// out.  A forked filter child never lets it escape its own process: the
-// child ends with _exit.
+// An ending other than the normal one throws sorn_exit with the exit
+// status.  An error report (sornerror and the functions built on it)
+// throws sorn_error: the run has failed, and the driver, which owns the
+// run's records, still does its closing duties (the files of the failed
+// run removed, the reports written).  Any other sorn_exit (--help, a fatal
+// internal error, a command-line error) ends the run as it stands.  Being
+// exceptions, both run destructors on the way out.  A filter stage never
+// lets either escape: a forked child ends with _exit, a stage thread fails
+// its stage.
 // ---------------------------------------------------------------------------
 constexpr int EXIT_STATUS_SUCCESS = 0;   // the run did what it was asked
 constexpr int EXIT_STATUS_FAILURE = 1;   // an error was reported, or a filter stage failed
@@ -44,6 +49,10 @@ constexpr int EXIT_STATUS_JAMMED = 2;    // the input scanner found no rule (a f
 
 struct sorn_exit {
     int status;   // one of the EXIT_STATUS_ values
+};
+
+struct sorn_error : sorn_exit {
+    sorn_error() : sorn_exit{EXIT_STATUS_FAILURE} {}
 };
 
 // ---------------------------------------------------------------------------

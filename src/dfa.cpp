@@ -25,8 +25,6 @@
 #include "spec.h"
 #include "tblcmp.h"
 
-Automata automata;
-
 namespace {
 
 std::uint64_t bucket_key(int hashval, int size)

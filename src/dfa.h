@@ -217,14 +217,13 @@ struct CompressedTables {
 };
 
 // What building the automata makes from the specification: the DFA and its
-// packed tables.
+// packed tables.  The run's is a member of its RunRecords (run.h).
 struct Automata {
     DfaStore dfa;
     CompressedTables tbl;
 
     void allocate_initial();   // the start-up capacities of both (1000 states, 2000 slots)
 };
-extern Automata automata;        // the run's automata, until every user takes the record as a parameter
 
 // How often the growable arrays of the specification and the automata grew
 // (the statistics' "sets of reallocations"): each store counts its own.

@@ -17,37 +17,40 @@
 // Where located messages point: the input file and line being read, kept
 // by the reader (reader.h) while it reads; after reading it stays at the
 // end of the rules section.  While a Reader reads, `reader` is it, and a
-// caret can show its text.  One per process: messages come from every
-// stage, and some (the parser's error recovery) from places that hold no
-// record.
+// caret can show its text.
 struct Reader;
 struct InputPosition {
     std::string file;                // name of the file being read ("<stdin>"); empty before the first
     int line = 0;                    // line being read, from 1 in every file
     const Reader* reader = nullptr;  // the reading in progress, else null
 };
-extern InputPosition input_position;
 
 // Diagnostics (misc.cpp).  Run-level errors print "%s: %s\n" with the
 // program name; located messages print "%s:%d: %s\n" with the name of the
-// input being read (input_position).
+// input being read (diagnostics.position).
 
 // What the messages of a run follow and remember.
 struct Diagnostics {
     // The run's settings (program name, nowarn, caret style); null: the defaults.
     const Settings* settings = nullptr;
+    InputPosition position;          // the place located messages name
     // Offset in the current file that a located message is about, -1 = none.
     int error_spot = -1;
     // A syntax error was reported; readin fails the run after the parse.
     int syntaxerror = 0;
     int stderr_is_tty = -1;               // whether carets go to a terminal, asked once a run; -1 not yet
 };
-// The diagnostics of the run in progress.  Messages are reported from every
-// stage, deep inside each, so they reach the record through this one
-// variable; sorninit starts it afresh with the run's settings.
+// The diagnostics of the run in progress, the one record of a run that
+// stays global.  Messages are reported from every stage and deep inside
+// each (the character-class and NFA builders' warnings, the parser's
+// error recovery, the option effects), most of them from places that hold
+// no other record of the run: a parameter threaded through all of them for
+// the messages alone would hide the data the stages really pass on.
+// sorninit starts it afresh and points it at the run's settings; the
+// run's records take their settings back when they end.
 extern Diagnostics diagnostics;
 
-[[noreturn]] void sornerror(const char* msg);                    // report, then sornend(1)
+[[noreturn]] void sornerror(const char* msg);                    // report, then throw sorn_error
 [[noreturn]] void sornfatal(const char* msg);                    // report, fail without closing duties
 [[noreturn]] void lerrif(const char* msg, int arg);              // format msg with arg, sornerror
 [[noreturn]] void lerrsf(const char* msg, const char* arg);      // format msg with arg, sornerror

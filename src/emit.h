@@ -130,14 +130,13 @@ private:
     std::string m4_line;             // write_to_m4's line for the model, kept for its capacity
 };
 
-// Writes "#line N \"file\"" to output_file, or into the action buffer when
-// output_file is null: do_infile, the input file at its current line; else the
-// output-file placeholder at line 0.  The scanner's own output takes
+// Writes "#line N \"file\"" for the input file at its current line into
+// spec's action buffer (nothing under -L).  The scanner's own output takes
 // Emitter::line_directive.
-void line_directive_out(FILE* output_file, int do_infile);
+void line_directive_out(const Settings& settings, Specification& spec);
 // A file name as the text between the quotes of a #line directive.
 std::string directive_file_name(const char* name);
-void top_line_directive();       // the #line of a %top block, into the %top code
+void top_line_directive(const Settings& settings, Specification& spec);   // a %top block's #line
 std::string user_text_for_m4(const std::string& text);   // the text out_user writes
 std::string m4_escaped(const std::string& text);          // "[[" and "]]" escaped for m4
 // User text written to `stream` as Emitter::out_user writes it (the input

@@ -199,9 +199,18 @@ void write_m4_prologue(FILE* stream)
     std::fputs("m4_define([[M4_YY_NOOP]])[[]]m4_dnl\n", stream);
 }
 
-const char* scanner_stream_name() { return settings.outfilename ? settings.outfilename : "<stdout>"; }
+// The run's settings, which the chain's internal stages carry as their extra data.
+const Settings& chain_settings(const filter* chain) { return *static_cast<const Settings*>(chain->extra); }
 
-const char* header_stream_name() { return settings.headerfilename ? settings.headerfilename : "<stdout>"; }
+const char* scanner_stream_name(const Settings& settings)
+{
+    return settings.outfilename ? settings.outfilename : "<stdout>";
+}
+
+const char* header_stream_name(const Settings& settings)
+{
+    return settings.headerfilename ? settings.headerfilename : "<stdout>";
+}
 
 // The bypass is safe only when m4's output reaches the #line repair stage,
 // which puts the bodies back: the whole chain, not a truncated one.
@@ -411,7 +420,7 @@ int filter_apply_chain(filter* chain)
 namespace {
 
 // The lines of the header's m4 stream before and after the text.
-void write_header_prologue(FILE* to_h)
+void write_header_prologue(FILE* to_h, const Settings& settings)
 {
     write_m4_prologue(to_h);
     std::fputs("m4_define( [[M4_YY_IN_HEADER]],[[]])m4_dnl\n", to_h);
@@ -420,10 +429,10 @@ void write_header_prologue(FILE* to_h)
     std::fprintf(to_h, "#define %sHEADER_H 1\n", guard.c_str());
     std::fprintf(to_h, "#define %sIN_HEADER 1\n\n", guard.c_str());
     std::fprintf(to_h, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
-                 user_text_for_m4(directive_file_name(header_stream_name())).c_str());
+                 user_text_for_m4(directive_file_name(header_stream_name(settings))).c_str());
 }
 
-void write_header_epilogue(FILE* to_h)
+void write_header_epilogue(FILE* to_h, const Settings& settings)
 {
     std::fputs("\n", to_h);
     if (settings.gen_line_dirs)
@@ -433,21 +442,21 @@ void write_header_epilogue(FILE* to_h)
     std::fputs("m4_undefine( [[M4_YY_IN_HEADER]])m4_dnl\n", to_h);
 }
 
-void write_scanner_prologue(FILE* to_c)
+void write_scanner_prologue(FILE* to_c, const Settings& settings)
 {
     write_m4_prologue(to_c);
     std::fprintf(to_c, "m4_define( [[M4_YY_OUTFILE_NAME]],[[%s]])m4_dnl\n",
-                 user_text_for_m4(directive_file_name(scanner_stream_name())).c_str());
+                 user_text_for_m4(directive_file_name(scanner_stream_name(settings))).c_str());
 }
 
 // Copies `in` to the scanner's m4 stream and, when to_h is not null, to the
 // header's, each between its own opening and closing lines, and closes both
 // streams (the header's first), also when closing the header's fails.
-void tee_text(FILE* in, FILE* to_c, FILE* to_h, const char* header_name)
+void tee_text(FILE* in, FILE* to_c, FILE* to_h, const Settings& settings)
 {
     if (to_h)
-        write_header_prologue(to_h);
-    write_scanner_prologue(to_c);
+        write_header_prologue(to_h, settings);
+    write_scanner_prologue(to_c, settings);
 
     char buf[512];
     std::size_t n;
@@ -458,15 +467,15 @@ void tee_text(FILE* in, FILE* to_c, FILE* to_h, const char* header_name)
     }
 
     if (to_h) {
-        write_header_epilogue(to_h);
+        write_header_epilogue(to_h, settings);
         try {
-            close_stage_output(to_h, header_name);
+            close_stage_output(to_h, settings.headerfilename);
         } catch (...) {
             std::fclose(to_c);
             throw;
         }
     }
-    close_stage_output(to_c, scanner_stream_name());
+    close_stage_output(to_c, scanner_stream_name(settings));
 }
 
 }  // namespace
@@ -479,7 +488,8 @@ void tee_text(FILE* in, FILE* to_c, FILE* to_h, const char* header_name)
 // process by throwing sorn_exit (status 1 when a header stage failed).
 int filter_tee_header(filter* chain)
 {
-    const char* header = static_cast<const char*>(chain->extra);
+    const Settings& settings = chain_settings(chain);
+    const char* header = settings.headerfilename;
     std::signal(SIGTERM, stop_own_stages);
 
     int to_cfd = dup(1);
@@ -498,7 +508,7 @@ int filter_tee_header(filter* chain)
         chain_state.output_name = nullptr;
         to_h = stdout;
     }
-    tee_text(stdin, to_c, to_h, header);
+    tee_text(stdin, to_c, to_h, settings);
 
     // The header's m4 and repair stage are this process's children.  A
     // failure there means a broken header, so it fails this stage too.
@@ -710,7 +720,8 @@ bool expand_placeholders(std::string& line, std::vector<Range>& user, const Bypa
 // directive into the specification).  Table text that went beside m4 is
 // put back first, in the place of its placeholder.  Reads `in` to its end,
 // writes `out` and closes it, reporting a failure against `out_name`.
-void repair_stream(FILE* in, FILE* out, const char* out_name, const BypassView& bypass)
+void repair_stream(FILE* in, FILE* out, const char* out_name, const BypassView& bypass,
+                   const Settings& settings)
 {
     int lineno = 1;               // number of the next output line
     bool in_gen = true;           // copying generated text
@@ -725,8 +736,8 @@ void repair_stream(FILE* in, FILE* out, const char* out_name, const BypassView& 
         if (!starts_user && line[0] == '#' && match_linedir(line, m)) {
             std::unique_ptr<char[]> fname = regmatch_dup(&m[2], line.c_str());
             // The names of the output files are written escaped already.
-            if (fname && (fname.get() == directive_file_name(scanner_stream_name()) ||
-                          fname.get() == directive_file_name(header_stream_name()))) {
+            if (fname && (fname.get() == directive_file_name(scanner_stream_name(settings)) ||
+                          fname.get() == directive_file_name(header_stream_name(settings)))) {
                 std::string escaped = fname.get();
                 escaped.resize(std::min<std::size_t>(escaped.size(), 2047));
                 char rewritten[512];
@@ -786,8 +797,10 @@ int filter_fix_linedirs(filter* chain)
 {
     if (!chain)
         return 0;
-    repair_stream(stdin, stdout, chain_state.output_name ? chain_state.output_name : scanner_stream_name(),
-                  BypassView{data_bypass.fd, data_bypass.marker});
+    const Settings& settings = chain_settings(chain);
+    repair_stream(stdin, stdout,
+                  chain_state.output_name ? chain_state.output_name : scanner_stream_name(settings),
+                  BypassView{data_bypass.fd, data_bypass.marker}, settings);
     return 0;
 }
 
@@ -917,7 +930,8 @@ bool early_m4_serves(const filter* program)
 // write end of m4's input, or of a pipe whose reader is gone when m4 cannot
 // start (the stage has failed then, and whoever writes gets EPIPE, as with
 // a forked stage).
-int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, bool may_take_early)
+int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, bool may_take_early,
+                        const Settings& settings)
 {
     int to_m4[2], from_m4[2];
     bool started;
@@ -952,12 +966,13 @@ int start_m4_and_repair(const filter* program, FILE* out, const char* out_name, 
     if (!in)
         sornfatal(_("dup(1) failed"));
     const BypassView bypass{data_bypass.fd, data_bypass.marker};
-    start_stage_thread([in, out, out_name, bypass] {
+    const Settings* run_settings = &settings;
+    start_stage_thread([in, out, out_name, bypass, run_settings] {
         struct CloseInput {
             FILE* in;
             ~CloseInput() { std::fclose(in); }   // m4 must never wait on a stage that is gone
         } closer{in};
-        repair_stream(in, out, out_name, bypass);
+        repair_stream(in, out, out_name, bypass, *run_settings);
     });
     return to_m4[1];
 }
@@ -984,7 +999,8 @@ void discard_early_m4()
 void start_local_chain(filter* chain)
 {
     const filter* program = chain->next;
-    const char* header = static_cast<const char*>(chain->extra);
+    const Settings& settings = chain_settings(chain);
+    const char* header = settings.headerfilename;
     chain_state.local.failed = false;
     chain_state.local.abandoned = false;
 
@@ -1002,7 +1018,7 @@ void start_local_chain(filter* chain)
     FILE* out = out_fd == -1 ? nullptr : fdopen(out_fd, "w");
     if (!out)
         sornfatal(_("dup(1) failed"));
-    const int to_m4 = start_m4_and_repair(program, out, scanner_stream_name(), true);
+    const int to_m4 = start_m4_and_repair(program, out, scanner_stream_name(settings), true, settings);
     discard_early_m4();
 
     int into_chain = to_m4;
@@ -1021,18 +1037,19 @@ void start_local_chain(filter* chain)
             close(tee_input[0]);
             close(to_m4);
         } else {
-            const int to_header_m4 = start_m4_and_repair(program, h, header, false);
+            const int to_header_m4 = start_m4_and_repair(program, h, header, false, settings);
             FILE* tee_in = fdopen(tee_input[0], "r");
             FILE* to_c = fdopen(to_m4, "w");
             FILE* to_h = fdopen(to_header_m4, "w");
             if (!tee_in || !to_c || !to_h)
                 sornfatal(_("dup(1) failed"));
-            start_stage_thread([tee_in, to_c, to_h, header] {
+            const Settings* run_settings = &settings;
+            start_stage_thread([tee_in, to_c, to_h, run_settings] {
                 struct CloseInput {
                     FILE* in;
                     ~CloseInput() { std::fclose(in); }
                 } closer{tee_in};
-                tee_text(tee_in, to_c, to_h, header);
+                tee_text(tee_in, to_c, to_h, *run_settings);
             });
         }
     }
@@ -1042,7 +1059,7 @@ void start_local_chain(filter* chain)
     close(into_chain);
     std::fseek(stdout, 0, SEEK_CUR);
     if (!header)
-        write_scanner_prologue(stdout);
+        write_scanner_prologue(stdout, settings);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 // ===========================================================================
 struct filter {
     int (*filter_func)(filter*); // internal stage's function, null for an external one
-    void* extra;                 // data for the function (the tee: header file name or null)
+    void* extra;                 // data for the function: the run's Settings for the tee and the repair
     int argc;                    // entries in argv (0 for internal stages)
     const char** argv;           // external: program, arguments, null; internal: null
     filter* next;                // following stage, null at the end

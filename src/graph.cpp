@@ -496,8 +496,9 @@ void Picture::prepare(const char* outname, Output& output)
 
     std::string& g = output.graph_text;
     g.clear();
-    g += "// The DFA of " + comment_safe(input_position.file.empty() ? "<stdin>" : input_position.file) +
-         ": " + std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
+    g += "// The DFA of " +
+         comment_safe(diagnostics.position.file.empty() ? "<stdin>" : diagnostics.position.file) + ": " +
+         std::to_string(num_drawn) + " of " + std::to_string(num_reachable) + " states drawn.\n";
     g += "// Double border: accepting.  Red: backs up (with a shortest input into it).\n";
     g += "// Grey: jam (no character leads out).  Render with: dot -Tsvg " + comment_safe(dot_path) + "\n";
     g += "digraph dfa {\n";

@@ -5,14 +5,17 @@
 // the DFA (ntod), the unmatchable-rule warnings, and, once all of these
 // succeeded, emission: begin_output opens the outputs, starts the filter
 // chain and writes the head, make_tables the rest of the scanner; then the
-// closing duties (sornend).  Every way out of the run, normal or not, is a
-// thrown sorn_exit carrying the exit status plus 1; sorn_main catches it,
-// closes standard output so that the filter chain sees its end, reaps the
-// filter processes and returns the status.
+// closing duties (close_run).  An error report throws sorn_error, which
+// generate catches before doing the closing duties of the failed run; any
+// other early end is a sorn_exit with the exit status, which ends the run
+// as it stands.  sorn_main then closes standard output so that the filter
+// chain sees its end, reaps the filter processes and returns the status.
 //
-// This file also owns the run's Settings record (settings.h; the effects of
-// the options are in options.cpp), the option checks of check_options, the
-// output set-up of begin_output, and the -p, -b and -v reports.
+// sorn_main owns the run's records (RunRecords: the Settings, the
+// Specification, the Automata and the Output) and hands each stage those it
+// needs.  This file also holds the option checks of check_options (the
+// effects of the options are in options.cpp), the output set-up of
+// begin_output, and the -p, -b and -v reports.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -43,10 +46,6 @@
 #define SORN_LOCALEDIR "/usr/share/locale"
 #endif
 
-// The settings of the run (see settings.h) and what its emission opened.
-Settings settings;
-Output output;
-
 namespace {
 
 constexpr const char* sorn_version = SORN_VERSION;
@@ -57,15 +56,15 @@ constexpr const char* tablesfile_template = "lex.%s.tables";  // prefix
 // Settings
 // ===========================================================================
 
-// Every setting to its default, before the command line is read.
-void set_default_settings()
+// Every record of the run at its start, before the command line is read.
+void set_default_settings(RunRecords& run)
 {
-    settings = Settings{};
-    output = Output{};
+    run.settings = Settings{};
+    run.output = Output{};
 
-    specification.yymore_used = 0;
-    specification.reject = 0;
-    specification.real_reject = 0;
+    run.spec.yymore_used = 0;
+    run.spec.reject = 0;
+    run.spec.real_reject = 0;
 }
 
 // The default output name "lex.PREFIX.c" (".cc" for C++), kept in
@@ -107,7 +106,7 @@ void apply_compression_letters(Settings& settings, const char* letters, bool& sa
 }
 
 // --help: the usage text on standard output, then the run ends with 0.
-[[noreturn]] void show_usage(Settings& settings)
+[[noreturn]] void show_usage(Settings& settings, Output& output)
 {
     if (!settings.did_outfilename)
         settings.outfilename = default_outfile_name(settings, output);
@@ -127,20 +126,20 @@ void apply_compression_letters(Settings& settings, const char* letters, bool& sa
 
 // Applies one option found by the option scanner; `arg` is its argument or
 // null.
-void apply_option(Settings& settings, int id, char* arg, bool& saw_compression_flag)
+void apply_option(RunRecords& run, int id, char* arg, bool& saw_compression_flag)
 {
     switch (id) {
-    case OPT_COMPRESSION: apply_compression_letters(settings, arg, saw_compression_flag); break;
-    case OPT_HELP: show_usage(settings);
-    case OPT_VERSION: show_version(settings);
-    default: apply_command_line_option(settings, id, arg); break;
+    case OPT_COMPRESSION: apply_compression_letters(run.settings, arg, saw_compression_flag); break;
+    case OPT_HELP: show_usage(run.settings, run.output);
+    case OPT_VERSION: show_version(run.settings);
+    default: apply_command_line_option(run.settings, run.spec, id, arg); break;
     }
 }
 
 // The option loop: applies every option in command-line order and returns
 // the index of the first operand.  An option error has already been
 // reported by the option scanner; the run ends with status 1.
-int parse_command_line(Settings& settings, int argc, char* argv[])
+int parse_command_line(RunRecords& run, int argc, char* argv[])
 {
     std::unique_ptr<scanopt_t> sopt = scanopt_init(sornopts, argc, argv, 0);
     if (!sopt) {
@@ -156,10 +155,10 @@ int parse_command_line(Settings& settings, int argc, char* argv[])
         if (rv == 0)
             break;
         if (rv < 0) {
-            std::fprintf(stderr, _("Try `%s --help' for more information.\n"), settings.program_name);
+            std::fprintf(stderr, _("Try `%s --help' for more information.\n"), run.settings.program_name);
             throw sorn_exit{EXIT_STATUS_FAILURE};
         }
-        apply_option(settings, rv, arg, saw_compression_flag);
+        apply_option(run, rv, arg, saw_compression_flag);
     }
     scanopt_destroy(sopt);
     return first_operand;
@@ -170,75 +169,81 @@ int parse_command_line(Settings& settings, int argc, char* argv[])
 // ===========================================================================
 
 // The action buffer, empty.
-void init_buffers()
+void init_buffers(Specification& spec)
 {
-    specification.action_size = 2048;
-    allocate_array(specification.action_array, specification.action_size);
-    specification.action_index = specification.action_offset = specification.prolog_offset =
-        specification.defs1_offset = 0;
-    specification.action_array[0] = '\0';
-    specification.action_user_spans.clear();
-    specification.top_code.clear();
-    specification.top_user_spans.clear();
+    spec.action_size = 2048;
+    allocate_array(spec.action_array, spec.action_size);
+    spec.action_index = spec.action_offset = spec.prolog_offset = spec.defs1_offset = 0;
+    spec.action_array[0] = '\0';
+    spec.action_user_spans.clear();
+    spec.top_code.clear();
+    spec.top_user_spans.clear();
 }
 
 // The work counters of every area back to their start values.  Each
 // record's member initialisers hold those values (every counter 0, the
 // prototype queue empty with lastprot 1), so a record is reset whole.
-void reset_counters()
+void reset_counters(Specification& spec, Automata& automata)
 {
-    specification.nfa = NfaStore{};
-    specification.rules = RuleTable{};
-    specification.scs = ScTable{};
-    specification.symbols = SymbolTables{};
-    specification.ccls = CclStore{};
-    specification.ecs = EcsStore{};
+    spec.nfa = NfaStore{};
+    spec.rules = RuleTable{};
+    spec.scs = ScTable{};
+    spec.symbols = SymbolTables{};
+    spec.ccls = CclStore{};
+    spec.ecs = EcsStore{};
     automata.dfa = DfaStore{};
     automata.tbl = CompressedTables{};
-    specification.uclasses = UnicodeClasses{};
+    spec.uclasses = UnicodeClasses{};
 
-    input_position = InputPosition{};
+    diagnostics.position = InputPosition{};
 }
 
 }   // namespace
 
+RunRecords::~RunRecords()
+{
+    if (diagnostics.settings == &settings)
+        diagnostics.settings = nullptr;
+}
+
 // Start-up: defaults, buffers, the command line, the counters and the
 // initial allocations, in this order.
-void sorninit(int argc, char* argv[])
+void sorninit(RunRecords& run, int argc, char* argv[])
 {
-    set_default_settings();
+    Settings& settings = run.settings;
+    set_default_settings(run);
     diagnostics = Diagnostics{};
     diagnostics.settings = &settings;
-    init_buffers();
+    init_buffers(run.spec);
 
     settings.program_name = argc > 0 && argv[0] ? basename2(argv[0], 0) : "sorn";
     std::size_t name_len = std::strlen(settings.program_name);
     if (name_len > 0 && settings.program_name[name_len - 1] == '+')
         settings.C_plus_plus = 1;
 
-    int first_operand = parse_command_line(settings, argc, argv);
+    int first_operand = parse_command_line(run, argc, argv);
     settings.num_input_files = argc - first_operand;
     settings.input_files = argv + first_operand;
 
-    reset_counters();
-    set_up_initial_allocations();
+    reset_counters(run.spec, run.automata);
+    set_up_initial_allocations(settings, run.spec, run.automata);
 }
 
 // Every growable array at its initial capacity; the owners grow them in
 // their own steps afterwards.
-void set_up_initial_allocations()
+void set_up_initial_allocations(const Settings& settings, Specification& spec, Automata& automata)
 {
-    specification.nfa.allocate_initial(settings.long_align);
-    specification.rules.allocate_initial();
+    spec.nfa.allocate_initial(settings.long_align);
+    spec.rules.allocate_initial();
 
-    specification.scs.current_max_scs = 40;
-    allocate_array(specification.scs.scset, specification.scs.current_max_scs);
-    allocate_array(specification.scs.scbol, specification.scs.current_max_scs);
-    allocate_array(specification.scs.scxclu, specification.scs.current_max_scs);
-    allocate_array(specification.scs.sceof, specification.scs.current_max_scs);
-    allocate_array(specification.scs.scname, specification.scs.current_max_scs);
+    spec.scs.current_max_scs = 40;
+    allocate_array(spec.scs.scset, spec.scs.current_max_scs);
+    allocate_array(spec.scs.scbol, spec.scs.current_max_scs);
+    allocate_array(spec.scs.scxclu, spec.scs.current_max_scs);
+    allocate_array(spec.scs.sceof, spec.scs.current_max_scs);
+    allocate_array(spec.scs.scname, spec.scs.current_max_scs);
 
-    specification.ccls.allocate_initial();
+    spec.ccls.allocate_initial();
     automata.allocate_initial();
 }
 
@@ -267,7 +272,7 @@ namespace {
 // -p: the features of the specification that slow the scanner down.
 // Written after the REJECT and yymore overrides are resolved and before
 // variable trailing context is folded into `reject`.
-void write_performance_notes()
+void write_performance_notes(const Settings& settings, const Specification& spec)
 {
     if (settings.lex_compat) {
         std::fprintf(stderr, "%s",
@@ -282,33 +287,36 @@ void write_performance_notes()
     if (settings.performance_report > 1) {
         if (settings.interactive == 1)
             std::fprintf(stderr, "%s", _("-I (interactive) entails a minor performance penalty\n"));
-        if (specification.yymore_used)
+        if (spec.yymore_used)
             std::fprintf(stderr, "%s", _("yymore() entails a minor performance penalty\n"));
     }
-    if (specification.reject)
+    if (spec.reject)
         std::fprintf(stderr, "%s", _("REJECT entails a large performance penalty\n"));
-    if (specification.rules.variable_trailing_context_rules)
+    if (spec.rules.variable_trailing_context_rules)
         std::fprintf(stderr, "%s", _("Variable trailing context rules entail a large performance penalty\n"));
 }
 
 // The backing-up states the reports count: a compressed scanner always
 // backs up, which counts as one more.
-int num_backing_up() { return automata.dfa.num_backing_up + (output.compressed_backs_up ? 1 : 0); }
+int num_backing_up(const RunRecords& run)
+{
+    return run.automata.dfa.num_backing_up + (run.output.compressed_backs_up ? 1 : 0);
+}
 
 // -b: the closing line of the backing-up report.
-void write_backing_up_summary(FILE* file)
+void write_backing_up_summary(const RunRecords& run, FILE* file)
 {
-    if (num_backing_up() == 0)
+    if (num_backing_up(run) == 0)
         std::fprintf(file, "%s", _("No backing up.\n"));
-    else if (settings.fullspd || settings.fulltbl)
-        std::fprintf(file, _("%d backing up (non-accepting) states.\n"), num_backing_up());
+    else if (run.settings.fullspd || run.settings.fulltbl)
+        std::fprintf(file, _("%d backing up (non-accepting) states.\n"), num_backing_up(run));
     else
         std::fprintf(file, "%s", _("Compressed tables always back up.\n"));
 }
 
 // The "scanner options: -..." line of the statistics: one letter or word
 // per setting in effect.
-void write_options_line(FILE* file)
+void write_options_line(Settings& settings, FILE* file)
 {
     std::fprintf(file, "%s", _("  scanner options: -"));
     auto flag = [file](bool on, const char* text) {
@@ -359,10 +367,14 @@ void write_options_line(FILE* file)
 
 // -v: the options in effect and the sizes every table reached, with
 // whatever the counters hold when the run ends.
-void write_statistics(FILE* file)
+void write_statistics(RunRecords& run, FILE* file)
 {
+    Settings& settings = run.settings;
+    const Specification& specification = run.spec;
+    const Automata& automata = run.automata;
+    const Output& output = run.output;
     std::fprintf(file, _("%s version %s usage statistics:\n"), settings.program_name, sorn_version);
-    write_options_line(file);
+    write_options_line(settings, file);
 
     std::fprintf(file, _("  %d/%d NFA states\n"), specification.nfa.lastnfa, specification.nfa.current_mns);
     std::fprintf(file, _("  %d/%d DFA states (%d words)\n"), automata.dfa.lastdfa,
@@ -370,10 +382,10 @@ void write_statistics(FILE* file)
     std::fprintf(file, _("  %d rules\n"),
                  specification.rules.num_rules + specification.rules.num_eof_rules - 1);
 
-    if (num_backing_up() == 0)
+    if (num_backing_up(run) == 0)
         std::fprintf(file, "%s", _("  No backing up\n"));
     else if (settings.fullspd || settings.fulltbl)
-        std::fprintf(file, _("  %d backing-up (non-accepting) states\n"), num_backing_up());
+        std::fprintf(file, _("  %d backing-up (non-accepting) states\n"), num_backing_up(run));
     else
         std::fprintf(file, "%s", _("  Compressed tables always back-up\n"));
 
@@ -558,20 +570,22 @@ void number_equivalence_classes(const Settings& settings, CclStore& ccls, EcsSto
 // must follow it and precede the DFA: the last settings resolved and
 // checked, the equivalence classes numbered, and the user-code section
 // read into the Specification.
-void readin(Settings& settings, Specification& spec)
+void readin(Settings& settings, Specification& spec, Output& output)
 {
     Reader reader(settings, spec);
     open_first_input(reader);
-    line_directive_out(nullptr, 1);
+    line_directive_out(settings, spec);
 
     // The parse returns 2 when its stack is full: the rules nest deeper
     // than the parser can follow.
     if (const int parsed = parse_rules(reader)) {
         pinpoint_message(parsed == 2 ? _("nesting too deep for the parser") : _("fatal parse error"));
-        sornend(1);
+        throw sorn_error{};
     }
     if (diagnostics.syntaxerror)
-        sornend(1);
+        throw sorn_error{};
+    output.skelfile = reader.skelfile;
+    reader.skelfile = nullptr;
 
     if (std::getenv("POSIXLY_CORRECT"))
         settings.posix_compat = 1;
@@ -586,7 +600,7 @@ void readin(Settings& settings, Specification& spec)
         spec.reject = 0;
 
     if (settings.performance_report > 0)
-        write_performance_notes();
+        write_performance_notes(settings, spec);
 
     if (spec.reject)
         spec.real_reject = 1;
@@ -620,7 +634,7 @@ namespace {
 // Contradictory combinations, in the order that decides which message a
 // user sees: -l first, then full tables, then C++.  Resolves csize and
 // interactive on the way.
-void check_option_conflicts()
+void check_option_conflicts(Settings& settings)
 {
     if (settings.lex_compat) {
         if (settings.C_plus_plus)
@@ -677,19 +691,19 @@ void check_option_conflicts()
 
 // The starting partition of the characters 1..csize: one class holding all
 // of them (equivalence classes on) or a class per character.
-void init_equivalence_lists()
+void init_equivalence_lists(const Settings& settings, EcsStore& ecs)
 {
     if (settings.useecs) {
-        specification.ecs.ecgroup[1] = NO_TRANS;
+        ecs.ecgroup[1] = NO_TRANS;
         for (int c = 2; c <= settings.csize; ++c) {
-            specification.ecs.ecgroup[c] = c - 1;
-            specification.ecs.nextecm[c - 1] = c;
+            ecs.ecgroup[c] = c - 1;
+            ecs.nextecm[c - 1] = c;
         }
-        specification.ecs.nextecm[settings.csize] = NO_TRANS;
+        ecs.nextecm[settings.csize] = NO_TRANS;
     } else {
         for (int c = 1; c <= settings.csize; ++c) {
-            specification.ecs.ecgroup[c] = c;
-            specification.ecs.nextecm[c] = NO_SUBSCRIPT;
+            ecs.ecgroup[c] = c;
+            ecs.nextecm[c] = NO_SUBSCRIPT;
         }
     }
 }
@@ -707,9 +721,11 @@ void open_output(Settings& settings, Output& output)
     }
 
     const char* m4 = m4_program();
-    filter* chain = filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
+    // The internal stages read the file names, the prefix and -L from the
+    // settings, which live until the stages have been reaped (finish_run).
+    filter* chain = filter_create_int(nullptr, filter_tee_header, &settings);
     filter_create_ext(chain, m4, "-P", m4_hash_size_option, static_cast<const char*>(nullptr));
-    filter_create_int(chain, filter_fix_linedirs, nullptr);
+    filter_create_int(chain, filter_fix_linedirs, &settings);
     if (settings.preproc_level > 0) {
         filter_truncate(chain, settings.preproc_level);
         output.filters_started = true;
@@ -855,7 +871,7 @@ bool renamed_here(const Settings& settings, const RenamedName& n)
 // skeleton's text, an m4 macro per name (an argument list that follows
 // the name directly is passed through).  The C macros come first: m4 would
 // rename their left-hand sides.
-void write_prefix_renaming(const Settings& settings, Emitter& em)
+void write_prefix_renaming(const Settings& settings, const Output& output, Emitter& em)
 {
     if (std::strcmp(settings.prefix, "yy") != 0) {
         em.out_m4("m4_ifdef( [[M4_YY_IN_HEADER]],,[[");
@@ -909,7 +925,7 @@ void write_output_head(const Settings& settings, const Specification& spec, cons
     em.out_user(defines);
     em.outc('\n');
 
-    write_prefix_renaming(settings, em);
+    write_prefix_renaming(settings, output, em);
 
     em.skelout();
 }
@@ -921,10 +937,10 @@ void write_output_head(const Settings& settings, const Specification& spec, cons
 // settings, resolves the undecided ones and opens the user's skeleton.
 // Nothing is created or written here: the outputs wait for begin_output,
 // once the whole specification has been read without an error.
-void check_options()
+void check_options(Settings& settings, Specification& spec, FILE*& skelfile)
 {
-    check_option_conflicts();
-    init_equivalence_lists();
+    check_option_conflicts(settings);
+    init_equivalence_lists(settings, spec.ecs);
 
     if (!settings.ansi_func_defs)
         add_m4_define(settings.m4_defines, "M4_YY_NO_ANSI_FUNC_DEFS", nullptr);
@@ -932,8 +948,8 @@ void check_options()
         add_m4_define(settings.m4_defines, "M4_YY_NO_ANSI_FUNC_PROTOS", nullptr);
 
     if (settings.skelname) {
-        output.skelfile = std::fopen(settings.skelname, "r");
-        if (!output.skelfile)
+        skelfile = std::fopen(settings.skelname, "r");
+        if (!skelfile)
             lerrsf(_("can't open skeleton file %s"), settings.skelname);
     }
 }
@@ -1047,7 +1063,7 @@ int remove_output_file(const char* path)
 
 // A failed run's tables file is closed and removed at once; its header file
 // once the tee that writes it has ended.
-void remove_side_files()
+void remove_side_files(Output& output)
 {
     if (output.tables_file) {
         std::fclose(output.tables_file);
@@ -1059,17 +1075,14 @@ void remove_side_files()
 
 }   // namespace
 
-// The closing duties, once: the skeleton file, the output file of a failed
-// run (deleted), the backing-up report, the statistics; then the run ends.
-// An error reported from here calls sornend again, which then ends the run
-// at once.
-void sornend(int exit_status)
+// The closing duties of a run that got past the start-up: the skeleton
+// file, the output file of a failed run (deleted), the backing-up report,
+// the statistics.  Returns the exit status; an error reported here throws
+// sorn_error, and the duties left end with it.
+int close_run(RunRecords& run, int exit_status)
 {
-    if (filter_stage_thread)
-        throw sorn_exit{exit_status};
-    if (++output.sornend_called_before)
-        throw sorn_exit{exit_status};
-
+    Settings& settings = run.settings;
+    Output& output = run.output;
     if (output.skelfile) {
         if (std::ferror(output.skelfile))
             lerrsf(_("input error reading skeleton file %s"), settings.skelname);
@@ -1080,7 +1093,7 @@ void sornend(int exit_status)
     }
 
     if (exit_status != 0)
-        remove_side_files();
+        remove_side_files(output);
 
     // A failed run has said why; a write error on the output it is about
     // to delete would only repeat it.
@@ -1105,7 +1118,7 @@ void sornend(int exit_status)
     }
 
     if (settings.backing_up_report && output.backing_up_file) {
-        write_backing_up_summary(output.backing_up_file);
+        write_backing_up_summary(run, output.backing_up_file);
         FILE* f = output.backing_up_file;
         output.backing_up_file = nullptr;
         if (std::ferror(f)) {
@@ -1117,9 +1130,9 @@ void sornend(int exit_status)
     }
 
     if (settings.printstats)
-        write_statistics(stderr);
+        write_statistics(run, stderr);
 
-    throw sorn_exit{exit_status};
+    return exit_status;
 }
 
 namespace {
@@ -1153,7 +1166,7 @@ int report_exhausted_memory()
 
 // After the run: ends the filter chain's input by closing standard output,
 // waits for every filter process, and fails the run if any of them failed.
-int finish_run(int status)
+int finish_run(const Settings& settings, Output& output, int status)
 {
     // Standard output is closed even when it is in error: it is the write
     // end of the filter chain's pipe, and the children only finish once it
@@ -1196,30 +1209,43 @@ int finish_run(int status)
 
 }   // namespace
 
-int generate(int argc, char* argv[])
+int generate(RunRecords& run, int argc, char* argv[])
 {
+    Settings& settings = run.settings;
+    Specification& spec = run.spec;
+    Automata& automata = run.automata;
+    Output& output = run.output;
     try {
-        sorninit(argc, argv);
-        readin(settings, specification);
-        build_automata(settings, specification, automata);
-        warn_unmatchable_rules(settings, specification, automata);
-        // Emission: nothing has been written before this point.
-        Generator generator(settings, specification, automata, output);
-        begin_output(settings, specification, automata, output, generator);
-        graph_prepare(settings, specification, automata,
-                      settings.outfilename ? settings.outfilename : default_outfile_name(settings, output),
-                      output);
-        generator.make_tables();
-        sornend(0);
+        int status = EXIT_STATUS_SUCCESS;
+        try {
+            sorninit(run, argc, argv);
+            readin(settings, spec, output);
+            build_automata(settings, spec, automata);
+            warn_unmatchable_rules(settings, spec, automata);
+            // Emission: nothing has been written before this point.
+            Generator generator(settings, spec, automata, output);
+            begin_output(settings, spec, automata, output, generator);
+            graph_prepare(
+                settings, spec, automata,
+                settings.outfilename ? settings.outfilename : default_outfile_name(settings, output), output);
+            generator.make_tables();
+        } catch (const sorn_error& e) {
+            status = e.status;   // reported: the closing duties remove what the run wrote
+        }
+        return close_run(run, status);
     } catch (const sorn_exit& e) {
         return e.status;
     } catch (const std::bad_alloc&) {
         return report_exhausted_memory();
     }
-    return EXIT_STATUS_SUCCESS;   // not reached: sornend ends every run
 }
 
-int sorn_main(int argc, char* argv[]) { return finish_run(generate(argc, argv)); }
+int sorn_main(int argc, char* argv[])
+{
+    RunRecords run;   // the records of the run, handed on to the stages
+    const int status = generate(run, argc, argv);
+    return finish_run(run.settings, run.output, status);
+}
 
 #ifndef SORN_NO_PROCESS_ENTRY
 int main(int argc, char* argv[])

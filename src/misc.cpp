@@ -22,17 +22,14 @@
 #include "emit.h"
 #include "run.h"
 
-InputPosition input_position;
 Diagnostics diagnostics;
-
-Specification specification;
 
 namespace {
 
 constexpr std::size_t MAXLINE = 2048;   // size of every formatting buffer
 
 // The name shown for the input in located messages.
-const char* input_name() { return input_position.file.c_str(); }
+const char* input_name() { return diagnostics.position.file.c_str(); }
 
 // The settings messages follow: the run's, or the defaults before a run.
 const Settings& message_settings()
@@ -65,9 +62,9 @@ void show_caret(int line, int offset)
 {
     if (!carets_wanted())
         return;
-    if (!input_position.reader)
+    if (!diagnostics.position.reader)
         return;
-    const std::string& src = input_position.reader->source;
+    const std::string& src = diagnostics.position.reader->source;
     const auto at = static_cast<std::size_t>(offset);
     // A token at a line end or at the end of the input is reported at the
     // line after it; there is no character of that line to point at.
@@ -121,7 +118,7 @@ ErrorSpot::~ErrorSpot() { diagnostics.error_spot = saved_; }
 void sornerror(const char* msg)
 {
     std::fprintf(stderr, "%s: %s\n", message_settings().program_name, msg);
-    sornend(1);
+    throw sorn_error{};
 }
 
 void sornfatal(const char* msg)
@@ -173,7 +170,7 @@ void line_pinpoint(const char* str, int line)
         show_caret(line, diagnostics.error_spot);
 }
 
-void pinpoint_message(const char* str) { line_pinpoint(str, input_position.line); }
+void pinpoint_message(const char* str) { line_pinpoint(str, diagnostics.position.line); }
 
 void format_pinpoint_message(const char* msg, const char* arg)
 {
@@ -187,9 +184,9 @@ void format_pinpoint_message(const char* msg, const char* arg)
 void synerr(const char* str)
 {
     diagnostics.syntaxerror = 1;
-    ErrorSpot at(diagnostics.error_spot >= 0 ? diagnostics.error_spot
-                 : input_position.reader     ? scan_error_offset(*input_position.reader)
-                                             : -1);
+    ErrorSpot at(diagnostics.error_spot >= 0   ? diagnostics.error_spot
+                 : diagnostics.position.reader ? scan_error_offset(*diagnostics.position.reader)
+                                               : -1);
     pinpoint_message(str);
 }
 
@@ -209,7 +206,7 @@ void line_warning(const char* str, int line)
     line_pinpoint(warning, line);
 }
 
-void warn(const char* str) { line_warning(str, input_position.line); }
+void warn(const char* str) { line_warning(str, diagnostics.position.line); }
 
 void format_warn(const char* msg, const char* arg)
 {
@@ -224,30 +221,29 @@ void format_warn(const char* msg, const char* arg)
 
 // Appends new_text.  Growth keeps at least ten bytes free past the text, so
 // that mark_defs1 and mark_prolog can add their two bytes unchecked.
-void add_action(const char* new_text)
+void add_action(Specification& spec, const char* new_text)
 {
     int len = static_cast<int>(std::strlen(new_text));
-    if (specification.action_size <= 0 ||
-        static_cast<int>(specification.action_array.size()) < specification.action_size) {
+    if (spec.action_size <= 0 || static_cast<int>(spec.action_array.size()) < spec.action_size) {
         // Not yet set up by sorninit (only in isolated use): start as it does.
-        if (specification.action_size <= 0)
-            specification.action_size = 2048;
-        reallocate_array(specification.action_array, specification.action_size);
+        if (spec.action_size <= 0)
+            spec.action_size = 2048;
+        reallocate_array(spec.action_array, spec.action_size);
     }
-    while (static_cast<long long>(len) + specification.action_index >= specification.action_size - 10) {
-        long long doubled = 2LL * specification.action_size;
+    while (static_cast<long long>(len) + spec.action_index >= spec.action_size - 10) {
+        long long doubled = 2LL * spec.action_size;
         if (doubled > INT_MAX)
-            specification.action_size += specification.action_size / 8;
+            spec.action_size += spec.action_size / 8;
         else
-            specification.action_size = static_cast<int>(doubled);
-        reallocate_array(specification.action_array, specification.action_size);
+            spec.action_size = static_cast<int>(doubled);
+        reallocate_array(spec.action_array, spec.action_size);
     }
-    std::memcpy(&specification.action_array[static_cast<std::size_t>(specification.action_index)], new_text,
+    std::memcpy(&spec.action_array[static_cast<std::size_t>(spec.action_index)], new_text,
                 static_cast<std::size_t>(len) + 1);
-    specification.action_index += len;
+    spec.action_index += len;
 }
 
-void action_define(const char* defname, int value)
+void action_define(Specification& spec, const char* defname, int value)
 {
     if (std::strlen(defname) > MAXLINE / 2) {
         format_pinpoint_message(_("name \"%s\" ridiculously long"), defname);
@@ -255,25 +251,25 @@ void action_define(const char* defname, int value)
     }
     char buf[MAXLINE];
     std::snprintf(buf, sizeof buf, "#define %s %d\n", defname, value);
-    add_action(buf);
+    add_action(spec, buf);
 }
 
 // Ends the definitions region: its NUL, then the prolog and the actions
 // both start (empty) right after it.
-void mark_defs1()
+void mark_defs1(Specification& spec)
 {
-    specification.defs1_offset = 0;
-    specification.action_array[static_cast<std::size_t>(specification.action_index++)] = '\0';
-    specification.action_offset = specification.prolog_offset = specification.action_index;
-    specification.action_array[static_cast<std::size_t>(specification.action_index)] = '\0';
+    spec.defs1_offset = 0;
+    spec.action_array[static_cast<std::size_t>(spec.action_index++)] = '\0';
+    spec.action_offset = spec.prolog_offset = spec.action_index;
+    spec.action_array[static_cast<std::size_t>(spec.action_index)] = '\0';
 }
 
 // Ends the prolog region; the actions start right after its NUL.
-void mark_prolog()
+void mark_prolog(Specification& spec)
 {
-    specification.action_array[static_cast<std::size_t>(specification.action_index++)] = '\0';
-    specification.action_offset = specification.action_index;
-    specification.action_array[static_cast<std::size_t>(specification.action_index)] = '\0';
+    spec.action_array[static_cast<std::size_t>(spec.action_index++)] = '\0';
+    spec.action_offset = spec.action_index;
+    spec.action_array[static_cast<std::size_t>(spec.action_index)] = '\0';
 }
 
 // ---------------------------------------------------------------------------
@@ -617,18 +613,18 @@ void UserSpans::add(std::size_t begin, std::size_t end)
         ranges_.emplace_back(begin, end);
 }
 
-void add_user_action(const char* text)
+void add_user_action(Specification& spec, const char* text)
 {
-    const std::size_t begin = static_cast<std::size_t>(specification.action_index);
-    add_action(text);
-    specification.action_user_spans.add(begin, static_cast<std::size_t>(specification.action_index));
+    const std::size_t begin = static_cast<std::size_t>(spec.action_index);
+    add_action(spec, text);
+    spec.action_user_spans.add(begin, static_cast<std::size_t>(spec.action_index));
 }
 
-void add_user_top(const char* text)
+void add_user_top(Specification& spec, const char* text)
 {
-    const std::size_t begin = specification.top_code.size();
-    specification.top_code += text;
-    specification.top_user_spans.add(begin, specification.top_code.size());
+    const std::size_t begin = spec.top_code.size();
+    spec.top_code += text;
+    spec.top_user_spans.add(begin, spec.top_code.size());
 }
 
 // Writes text[from, to), the parts that `spans` marks as user text through
@@ -833,36 +829,25 @@ std::string directive_name_cut(const std::string& head, const std::string& filen
 std::pair<std::string, std::string> line_directive_parts(int do_infile)
 {
     const std::string filename = directive_file_name(
-        do_infile ? (input_position.file.empty() ? "<stdin>" : input_position.file.c_str())
+        do_infile ? (diagnostics.position.file.empty() ? "<stdin>" : diagnostics.position.file.c_str())
                   : "M4_YY_OUTFILE_NAME");
-    std::string head = "#line " + std::to_string(do_infile ? input_position.line : 0) + " \"";
+    std::string head = "#line " + std::to_string(do_infile ? diagnostics.position.line : 0) + " \"";
     std::string name = directive_name_cut(head, filename);
     return {head, name};
 }
 
 }  // namespace
 
-// A #line directive for the input file at its current line (do_infile) or for the
-// output file at 0, the placeholder the #line repair stage fixes later.
-void line_directive_out(FILE* output_file, int do_infile)
+// A #line directive for the input file at its current line, into the action
+// buffer; the file's name is the user's text.
+void line_directive_out(const Settings& settings, Specification& spec)
 {
     if (!settings.gen_line_dirs)
         return;
-
-    const auto [head, name] = line_directive_parts(do_infile);
-
-    // The input file's name is the user's text; the output file's is the
-    // macro that each output stream defines as its own name.
-    if (!output_file) {
-        add_action(head.c_str());
-        if (do_infile)
-            add_user_action(name.c_str());
-        else
-            add_action(name.c_str());
-        add_action("\"\n");
-    } else {
-        std::fprintf(output_file, "%s%s\"\n", head.c_str(), name.c_str());
-    }
+    const auto [head, name] = line_directive_parts(1);
+    add_action(spec, head.c_str());
+    add_user_action(spec, name.c_str());
+    add_action(spec, "\"\n");
 }
 
 void Emitter::line_directive(int do_infile)
@@ -879,15 +864,15 @@ void Emitter::line_directive(int do_infile)
 }
 
 // The #line directive of a %top block, in the %top code: the body starts at the current line.
-void top_line_directive()
+void top_line_directive(const Settings& settings, Specification& spec)
 {
     if (!settings.gen_line_dirs)
         return;
-    const std::string name =
-        directive_file_name(input_position.file.empty() ? "<stdin>" : input_position.file.c_str());
-    specification.top_code += "#line " + std::to_string(input_position.line) + " \"";
-    add_user_top(name.c_str());
-    specification.top_code += "\"\n";
+    const std::string name = directive_file_name(
+        diagnostics.position.file.empty() ? "<stdin>" : diagnostics.position.file.c_str());
+    spec.top_code += "#line " + std::to_string(diagnostics.position.line) + " \"";
+    add_user_top(spec, name.c_str());
+    spec.top_code += "\"\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -157,7 +157,7 @@ const optspec_t sornopts[] = {
 // ---------------------------------------------------------------------------
 namespace {
 
-using Effect = void (*)(Settings& s, bool on, const char* arg);
+using Effect = void (*)(Settings& s, Specification& spec, bool on, const char* arg);
 
 // The sections of the usage text, in their order.
 enum class Section { none, compression, debugging, files, limits, behavior, code, misc };
@@ -247,7 +247,8 @@ int graph_number(const char* arg, int least, const char* option)
 }
 
 // clang-format off
-#define ON(expr) [](Settings& s, bool on, const char* arg) { (void)s; (void)on; (void)arg; expr; }
+#define ON(expr) \
+    [](Settings& s, Specification& spec, bool on, const char* arg) { (void)s; (void)spec; (void)on; (void)arg; expr; }
 #define HELP(section, order, spellings, text) {Section::section, order, spellings, text, 0}
 #define NO_MACRO(id, keyword, macro) {0, id, keyword, nullptr, nullptr, nullptr, macro, 0, {}}
 
@@ -297,7 +298,7 @@ const OptionRow option_rows[] = {
     {OPT_FULL, 0, "full", nullptr,
      ON(s.useecs = s.usemecs = false; s.fulltbl = s.use_read = true), nullptr, nullptr, 0,
      HELP(compression, 7, "  -f, --full", "generate fast, large scanner. Same as -Cfr")},
-    {0, 0, "input", nullptr, ON(if (!on) action_define("YY_NO_INPUT", 1)), nullptr, nullptr, 0, {}},
+    {0, 0, "input", nullptr, ON(if (!on) action_define(spec, "YY_NO_INPUT", 1)), nullptr, nullptr, 0, {}},
     {OPT_INTERACTIVE, 0, "interactive", nullptr, ON(s.interactive = on), nullptr, nullptr, 0,
      HELP(behavior, 7, "  -I, --interactive", "generate interactive scanner (opposite of -B)")},
     {OPT_LEX_COMPAT, 0, "lex-compat", nullptr, ON(s.lex_compat = on), nullptr, nullptr, 0,
@@ -330,7 +331,7 @@ const OptionRow option_rows[] = {
      HELP(files, 3, "  -t, --stdout", "write scanner on stdout instead of %s")},
     // The command line's --nounistd is a skeleton macro; the keyword's
     // negation a #define in the scanner's definitions code.
-    {0, OPT_NO_UNISTD_H, "unistd", nullptr, ON(if (!on) action_define("YY_NO_UNISTD_H", 1)),
+    {0, OPT_NO_UNISTD_H, "unistd", nullptr, ON(if (!on) action_define(spec, "YY_NO_UNISTD_H", 1)),
      ON(add_m4_define(s.m4_defines, "M4_YY_NO_UNISTD_H", nullptr)), nullptr, 0,
      HELP(code, 11, "       --nounistd", "do not include <unistd.h>")},
     NO_MACRO(OPT_NO_UNPUT, "unput", "M4_YY_NO_UNPUT"),
@@ -512,7 +513,7 @@ std::string usage_text()
     return text;
 }
 
-bool apply_command_line_option(Settings& s, int id, const char* arg)
+bool apply_command_line_option(Settings& s, Specification& spec, int id, const char* arg)
 {
     for (const OptionRow& row : option_rows) {
         if (id == 0 || (row.on_id != id && row.off_id != id))
@@ -521,7 +522,7 @@ bool apply_command_line_option(Settings& s, int id, const char* arg)
         if (row.no_macro)
             m4_define_if(s, !on, row.no_macro);
         else
-            (row.cli_effect ? row.cli_effect : row.effect)(s, on, arg);
+            (row.cli_effect ? row.cli_effect : row.effect)(s, spec, on, arg);
         return true;
     }
     return false;
@@ -531,7 +532,7 @@ int option_keyword_count() { return static_cast<int>(keyword_refs().size()); }
 
 const char* option_keyword(int k) { return keyword_refs()[static_cast<std::size_t>(k)].keyword; }
 
-int apply_option_keyword(Settings& s, int k, bool sense)
+int apply_option_keyword(Settings& s, Specification& spec, int k, bool sense)
 {
     const OptionRow& row = *keyword_refs()[static_cast<std::size_t>(k)].row;
     if (row.value_token)
@@ -539,14 +540,14 @@ int apply_option_keyword(Settings& s, int k, bool sense)
     if (row.no_macro)
         m4_define_if(s, !sense, row.no_macro);
     else
-        row.effect(s, sense, nullptr);
+        row.effect(s, spec, sense, nullptr);
     return 0;
 }
 
-void apply_option_value(Settings& s, int token, const char* value)
+void apply_option_value(Settings& s, Specification& spec, int token, const char* value)
 {
     s.option_values.emplace_back(value);
     for (const OptionRow& row : option_rows)
         if (row.value_token == token)
-            row.effect(s, true, s.option_values.back().c_str());
+            row.effect(s, spec, true, s.option_values.back().c_str());
 }

@@ -117,7 +117,8 @@ extern const optspec_t sornopts[SORNOPTS_ROWS];
 // option does, from the command line and as an %option keyword, and marks
 // where the two are meant to differ.  Besides the other settings, a few
 // options add skeleton macros (Settings::m4_defines), #define lines
-// (Settings::user_defines, the action buffer) or set the scan flags.
+// (Settings::user_defines, the Specification's action buffer) or set the
+// scan flags.
 
 // The usage text after its first line, from the option list: each
 // option's line in its section.  Its four %s are the backing-up file name,
@@ -128,7 +129,8 @@ std::string usage_text();
 // Applies command-line option `id` (an OPT_ value) with its argument or
 // null; false when the list has no row for it (--help, --version and -C
 // are the driver's).
-bool apply_command_line_option(Settings& s, int id, const char* arg);
+struct Specification;
+bool apply_command_line_option(Settings& s, Specification& spec, int id, const char* arg);
 
 // The %option keywords, k = 0..option_keyword_count()-1, in the order the
 // input scanner tries them.
@@ -138,9 +140,9 @@ const char* option_keyword(int k);
 // Applies keyword k with the sense of the line (false after "no").  A
 // value keyword does nothing here and returns the token that announces its
 // "= value"; every other keyword returns 0.
-int apply_option_keyword(Settings& s, int k, bool sense);
+int apply_option_keyword(Settings& s, Specification& spec, int k, bool sense);
 
 // Applies the value of a value keyword (the parser's copy of the text).
-void apply_option_value(Settings& s, int token, const char* value);
+void apply_option_value(Settings& s, Specification& spec, int token, const char* value);
 
 #endif

@@ -208,7 +208,7 @@ defs_section    : defs_section decl_kind decl_names
 
 defs_end        : TOK_SECTION_END
                         {
-                        check_options();
+                        check_options(p.settings, p.spec, p.reader.skelfile);
                         allocate_array(p.scon_stk, p.scs.lastsc + 1);
                         p.scon_stk_ptr = 0;
                         }
@@ -231,7 +231,7 @@ option_items    : option_items option_item
                 ;
 
 option_item     : value_keyword '=' TOK_NAME
-                        { apply_option_value(p.settings, $1, p.reader.nmstr); }
+                        { apply_option_value(p.settings, p.spec, $1, p.reader.nmstr); }
                 ;
 
 value_keyword   : TOK_OUTFILE           { $$ = TOK_OUTFILE; }
@@ -503,7 +503,7 @@ void RuleParser::begin_rule()
     build.state_type = KIND_NORMAL;
     previous_continued_action = reader.continued_action;
     reader.in_rule = true;
-    build.new_rule(input_position.line);
+    build.new_rule(diagnostics.position.line);
     rule_text_begin(spec, pending_pattern, rules.num_rules, scan_token_offset(reader));
 }
 
@@ -514,10 +514,10 @@ void RuleParser::begin_rule()
 void RuleParser::finish_anchored_rule(int mach, bool bol)
 {
     pat = mach;
-    add_action(build.finish_rule(pat, variable_trail_rule, headcnt, trailcnt, previous_continued_action,
-                                 input_position.line, reader.continued_action)
+    add_action(spec, build.finish_rule(pat, variable_trail_rule, headcnt, trailcnt, previous_continued_action,
+                                 diagnostics.position.line, reader.continued_action)
                    .c_str());
-    line_directive_out(nullptr, 1);
+    line_directive_out(settings, spec);
 
     std::vector<int>& entry = bol ? scs.scbol : scs.scset;
     if (scon_stk_ptr > 0) {
@@ -1020,18 +1020,18 @@ void RuleParser::add_default_rule()
     // It matches a newline like any other character, so a scanner that
     // counts lines must count the newlines it echoes.
     rules.rule_has_nl[rules.default_rule] = true;
-    add_action(build.finish_rule(def_rule, false, 0, 0, false, input_position.line, reader.continued_action)
+    add_action(spec, build.finish_rule(def_rule, false, 0, 0, false, diagnostics.position.line, reader.continued_action)
                    .c_str());
-    line_directive_out(nullptr, 1);
+    line_directive_out(settings, spec);
 
     for (int i = 1; i <= scs.lastsc; ++i)
         scs.scset[i] = build.mkbranch(scs.scset[i], def_rule);
 
     if (settings.spprdflt)
-        add_action("YY_FATAL_ERROR( \"sorn scanner jammed\" )");
+        add_action(spec, "YY_FATAL_ERROR( \"sorn scanner jammed\" )");
     else
-        add_action("ECHO");
-    add_action(";\n\tYY_BREAK\n");
+        add_action(spec, "ECHO");
+    add_action(spec, ";\n\tYY_BREAK\n");
 }
 
 
@@ -1050,14 +1050,14 @@ void RuleParser::build_eof_action()
         }
         scs.sceof[k] = true;
         if (previous_continued_action)
-            add_action("YY_RULE_SETUP\n");
+            add_action(spec, "YY_RULE_SETUP\n");
 
-        add_action("case YY_STATE_EOF(");
-        add_user_action(scs.scname[k]);   /* the user's name */
-        add_action("):\n");
+        add_action(spec, "case YY_STATE_EOF(");
+        add_user_action(spec, scs.scname[k]);   /* the user's name */
+        add_action(spec, "):\n");
     }
 
-    line_directive_out(nullptr, 1);
+    line_directive_out(settings, spec);
 
     --rules.num_rules;
     ++rules.num_eof_rules;
@@ -1072,7 +1072,7 @@ static int next_token(int* value, RP_YYLTYPE* location, RuleParser& p)
     Reader& r = p.reader;
     int tok = yylex(r);
     *value = r.yylval;
-    location->first_line = location->last_line = input_position.line;
+    location->first_line = location->last_line = diagnostics.position.line;
     location->first_column = location->last_column = scan_token_offset(r);
     if (tok == '\n')
         rule_text_end(p.spec, p.pending_pattern, scan_token_offset(r), r.source);   /* the end of every pattern */

@@ -45,7 +45,7 @@ private:
 // and the scanner's state between tokens, the value of the last token, and
 // the records reading fills: %option lines set values in settings, and
 // everything else read goes to spec.  The place being read (file and line)
-// is the diagnostics' input_position, which the reader keeps up to date.
+// is diagnostics.position, which the reader keeps up to date.
 struct Reader {
     Reader(Settings& settings, Specification& spec);
     ~Reader();   // lets go of the scanner and of an input file it opened
@@ -120,6 +120,11 @@ struct Reader {
     int brace_start_line = 0;      // line of the %top that opened the block
     int opener_offset = -1;        // file offset of the '"', '[' or '{' last opened in a pattern
     std::string user_code;         // the user-code section as it is read
+
+    // The user's skeleton (-S), opened by check_options at the end of the
+    // definitions; readin hands it to the run's Output once the parse has
+    // succeeded, and a failed reading closes it.
+    FILE* skelfile = nullptr;
 };
 
 // --- input scanner (scan.cpp)

@@ -1,8 +1,11 @@
-// run.h: the run as the driver sees it (main.cpp): what emission opened, the stage entry points.
+// run.h: the run as the driver sees it (main.cpp): the run's records, what
+// emission opened, the stage entry points.
 #ifndef SORN_RUN_H
 #define SORN_RUN_H
 
 #include "common.h"
+#include "dfa.h"
+#include "spec.h"
 
 // ===========================================================================
 // SECTION run state (main.cpp)
@@ -11,13 +14,13 @@
 // ===========================================================================
 
 // What emission has opened and must close, and, after a failed run,
-// remove (main.cpp).  Nothing is opened before begin_output; sornend and
+// remove (main.cpp).  Nothing is opened before begin_output; close_run and
 // finish_run close the files and remove those of a failed run.  The header
 // is written by the tee filter, so it is removed only after that process
 // has been reaped.
 struct Output {
     int outfile_created = 0;            // begin_output created the scanner file: a failed run deletes it
-    int stdout_closed = 0;              // sornend closed standard output itself
+    int stdout_closed = 0;              // close_run closed standard output itself
     FILE* backing_up_file = nullptr;    // open backing-up report while backing_up_report is on
     FILE* skelfile = nullptr;           // open user skeleton (-S), or null for the built-in one
     FILE* tables_file = nullptr;        // open tables file (--tables-file)
@@ -25,7 +28,6 @@ struct Output {
     bool filters_started = false;       // the filter chain was started: it writes the scanner
     bool header_started = false;        // the tee filter runs and writes headerfilename
     bool remove_header_after_reaping = false;   // a failed run's header goes once the tee has ended
-    int sornend_called_before = -1;     // -1 until sornend's first call, which alone does the closing
     char outfile_path[2048] = {};       // holds the default output file name
 
     // What the compressed tables' writer counted, for the reports (-v, -b).
@@ -41,30 +43,51 @@ struct Output {
     // head after those of the options.
     std::vector<std::string> m4_defines;
 };
-extern Output output;
+
+// The records of one run: sorn_main owns them (the fuzz target and the
+// tests make their own) and hands each stage the ones it reads or fills.
+// Messages follow the settings of the run that sorninit started; records
+// that end take their settings back from them.
+struct RunRecords {
+    RunRecords() = default;
+    ~RunRecords();
+    RunRecords(const RunRecords&) = delete;
+    RunRecords& operator=(const RunRecords&) = delete;
+
+    Settings settings;       // every option (settings.h)
+    Specification spec;      // what reading makes (spec.h)
+    Automata automata;       // the DFA and its packed tables (dfa.h)
+    Output output;           // what emission opened
+};
 
 class Emitter;
-struct Automata;
-struct Specification;
+struct Reader;
 
-// The run: main calls sorn_main, which calls these in order.  Every way out
-// is a thrown sorn_exit that sorn_main catches.
+// The run: main calls sorn_main, which calls these in order.  Every early
+// way out is a thrown sorn_exit (sorn_error after an error report) that
+// generate catches.
 int sorn_main(int argc, char* argv[]);   // the whole run; returns the exit status 0 or 1
 // The stages of the run, from the command line to the closing duties
-// (sorninit, readin, build_automata, begin_output, make_tables, sornend); returns the
+// (sorninit, readin, build_automata, begin_output, make_tables, close_run); returns the
 // exit status with the filter chain still to be ended (sorn_main's
 // finish_run; the in-process fuzz target, which runs no filters, calls
 // this alone).
-int generate(int argc, char* argv[]);
-void sorninit(int argc, char* argv[]);   // defaults, buffers, command line, counters, arrays
-void readin(Settings& settings, Specification& spec);   // parse, then everything before DFA construction
-void set_up_initial_allocations();       // initial capacities of every growable array
-void check_options();                    // called by the parser at the end of section 1
+int generate(RunRecords& run, int argc, char* argv[]);
+// Defaults, buffers, the command line, the counters and the arrays.
+void sorninit(RunRecords& run, int argc, char* argv[]);
+// Parse, then everything before DFA construction; the user's skeleton,
+// opened while reading, goes to output.
+void readin(Settings& settings, Specification& spec, Output& output);
+// Initial capacities of every growable array.
+void set_up_initial_allocations(const Settings& settings, Specification& spec, Automata& automata);
+// Called by the parser at the end of section 1: the option checks, the
+// equivalence lists, the user's skeleton (-S) opened into skelfile.
+void check_options(Settings& settings, Specification& spec, FILE*& skelfile);
 // The start of emission (after build_automata): opens the outputs, starts the filter
 // chain and writes the head through `emitter`.
 void begin_output(Settings& settings, const Specification& spec, const Automata& automata, Output& output,
                   Emitter& emitter);
-[[noreturn]] void sornend(int exit_status);   // closing duties once, then throw
+int close_run(RunRecords& run, int exit_status);   // the closing duties; returns the exit status
 char* basename2(char* path, int strip_ext);   // the part after the last '/'
 
 #endif

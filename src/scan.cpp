@@ -43,7 +43,7 @@ constexpr const char* YY_BREAK = "\tYY_BREAK\n";
 // The current input cannot be read: its name and the system's reason.
 [[noreturn]] void report_unreadable_input(int error)
 {
-    const std::string& file = input_position.file;
+    const std::string& file = diagnostics.position.file;
     lerrsf_errno(_("can't read %s"), file.empty() ? "<stdin>" : file.c_str(), error);
 }
 
@@ -120,15 +120,14 @@ bool expanding(Reader& r, const std::string& name)
 bool compat(const Reader& r) { return r.settings.lex_compat || r.settings.posix_compat; }
 
 // Reports a name or text that does not fit its 2048-byte buffer; the run
-// ends at once, through the closing duties, so that an output file already
-// created is removed.
+// fails at once.
 [[noreturn]] void too_long(const char* msg, const char* arg = nullptr)
 {
     if (arg)
         format_synerr(msg, arg);
     else
         synerr(msg);
-    sornend(1);
+    throw sorn_error{};
 }
 
 // ---------------------------------------------------------------------------
@@ -243,15 +242,15 @@ int next_file(Reader& r)
     throw sorn_exit{EXIT_STATUS_JAMMED};
 }
 
-void new_line(Reader&) { ++input_position.line; }
-int line(Reader&) { return input_position.line; }
-void set_line_from(Reader&, const char* digits) { input_position.line = myctoi(digits); }
+void new_line(Reader&) { ++diagnostics.position.line; }
+int line(Reader&) { return diagnostics.position.line; }
+void set_line_from(Reader&, const char* digits) { diagnostics.position.line = myctoi(digits); }
 void set_file_name(Reader&, const char* text, std::size_t length)
 {
-    input_position.file.assign(text + 1, length - 2);
+    diagnostics.position.file.assign(text + 1, length - 2);
 }
-void line_directive(Reader&) { line_directive_out(nullptr, 1); }
-void top_line_directive(Reader&) { ::top_line_directive(); }
+void line_directive(Reader& r) { line_directive_out(r.settings, r.spec); }
+void top_line_directive(Reader& r) { ::top_line_directive(r.settings, r.spec); }
 
 // The end of the definitions section: close the definitions region, put a
 // line directive for the %% line at the head of the prolog.
@@ -259,12 +258,12 @@ int end_of_definitions(Reader& r)
 {
     r.sectnum = 2;
     r.bracelevel = 0;
-    mark_defs1();
-    line_directive_out(nullptr, 1);
+    mark_defs1(r.spec);
+    line_directive_out(r.settings, r.spec);
     return TOK_SECTION_END;
 }
 
-void end_of_prolog(Reader&) { mark_prolog(); }
+void end_of_prolog(Reader& r) { mark_prolog(r.spec); }
 void end_of_input(Reader& r) { r.sectnum = 0; }
 
 // The end of the rules section.
@@ -278,13 +277,13 @@ void add_user_code(Reader& r, const char* text, std::size_t length, bool counts_
 {
     r.user_code.append(text, length);
     if (counts_lines && length > 0 && text[length - 1] == '\n')
-        ++input_position.line;
+        ++diagnostics.position.line;
 }
 
 void end_of_user_code(Reader& r) { r.sectnum = 0; }
 
-void copy(Reader&, const char* text) { add_user_action(text); }
-void collect_top(Reader&, const char* text) { add_user_top(text); }
+void copy(Reader& r, const char* text) { add_user_action(r.spec, text); }
+void collect_top(Reader& r, const char* text) { add_user_top(r.spec, text); }
 
 // The REJECT and yymore checks: the scanner finds the words without regard
 // to case; only the exact spelling counts.
@@ -301,12 +300,12 @@ void action_word(Reader& r, const char* text, bool reject_word)
 // action, and a rule's action is closed with the end of its case.
 bool end_action_line(Reader& r)
 {
-    ++input_position.line;
+    ++diagnostics.position.line;
     copy(r, std::string(r.text, r.length).c_str());
     if (r.bracelevel != 0)
         return false;
     if (r.doing_rule_action)
-        add_action(YY_BREAK);
+        add_action(r.spec, YY_BREAK);
     r.doing_rule_action = false;
     r.doing_codeblock = false;
     return true;
@@ -327,7 +326,7 @@ void bad_character(Reader&, const char* text) { format_synerr(_("bad character: 
 
 void unmatched_top_brace(const Reader& r)
 {
-    input_position.line = r.brace_start_line;
+    diagnostics.position.line = r.brace_start_line;
     synerr(_("Unmatched '{'"));
 }
 
@@ -399,7 +398,7 @@ int option_word(Reader& r, const char* text, std::size_t length)
     }
     if (keyword_length >= bad) {
         lexer_keep(r, keyword_length);
-        const int token = apply_option_keyword(r.settings, keyword, r.option_sense);
+        const int token = apply_option_keyword(r.settings, r.spec, keyword, r.option_sense);
         r.flags.set_global_case_ins(r.settings.caseins);
         return token ? token : SCAN_ON;
     }
@@ -457,7 +456,7 @@ bool expand_name(Reader& r, const char* text, std::size_t length)
     // would expand without end.
     if (expanding(r, name)) {
         format_synerr(_("definition {%s} refers to itself"), r.nmstr);
-        sornend(1);
+        throw sorn_error{};
     }
     const std::string def(reinterpret_cast<const char*>(found));
     const bool anchored = !def.empty() && def.front() == '^';
@@ -544,16 +543,18 @@ int bad_class_expression(Reader&, const char* text)
 Reader::Reader(Settings& settings, Specification& spec) : settings(settings), spec(spec)
 {
     flags.set_global_case_ins(settings.caseins);
-    input_position.reader = this;
+    diagnostics.position.reader = this;
 }
 
 Reader::~Reader()
 {
-    if (input_position.reader == this)
-        input_position.reader = nullptr;
+    if (diagnostics.position.reader == this)
+        diagnostics.position.reader = nullptr;
     lexer_destroy(scanner);
     if (input && input_is_ours)
         std::fclose(input);
+    if (skelfile)
+        std::fclose(skelfile);
 }
 
 // The scanner: runs rules until an action returns a token; at the end of
@@ -579,13 +580,13 @@ void read_user_code(Reader& r)
         return;
     Specification& spec = r.spec;
     spec.has_user_code = true;
-    spec.user_code_file = input_position.file;
-    spec.user_code_line = input_position.line;
+    spec.user_code_file = diagnostics.position.file;
+    spec.user_code_line = diagnostics.position.line;
     (void) sornscan(r);
     spec.user_code = std::move(r.user_code);
     r.user_code.clear();
-    input_position.file = spec.user_code_file;
-    input_position.line = spec.user_code_line;
+    diagnostics.position.file = spec.user_code_file;
+    diagnostics.position.line = spec.user_code_line;
 }
 
 void set_input_file(Reader& r, const char* file)
@@ -594,7 +595,7 @@ void set_input_file(Reader& r, const char* file)
         std::fclose(r.input);
     r.input_is_ours = false;
     if (file && std::strcmp(file, "-") != 0) {
-        input_position.file = file;
+        diagnostics.position.file = file;
         r.input = std::fopen(file, "r");
         if (!r.input) {
             // A missing file keeps its message of old; any other failure
@@ -610,9 +611,9 @@ void set_input_file(Reader& r, const char* file)
             report_unreadable_input(EISDIR);
     } else {
         r.input = stdin;
-        input_position.file = "<stdin>";
+        diagnostics.position.file = "<stdin>";
     }
-    input_position.line = 1;
+    diagnostics.position.line = 1;
     r.loaded = false;
     r.source.clear();
     r.pushed.clear();

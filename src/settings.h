@@ -101,8 +101,4 @@ struct Settings {
     std::deque<std::string> option_values;
 };
 
-// The settings of the run in progress (defined in main.cpp; sorninit
-// resets them).
-extern Settings settings;
-
 #endif

@@ -23,8 +23,8 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;   // [begin, end), ascending
 };
 // Everything reading makes (readin fills it; its flags are resolved with
-// their overrides there), read by the stages after it.  The global
-// instance is misc.cpp's until the driver holds one of its own.
+// their overrides there), read by the stages after it.  The run's is
+// sorn_main's (a member of its Run).
 //
 // The action buffer: three NUL-separated regions, the definitions-section
 // code from defs1_offset, the rules-section prolog from prolog_offset, the
@@ -70,9 +70,8 @@ struct Specification {
     std::vector<std::string> pattern_texts;
     std::vector<bool> empty_heads;
 };
-extern Specification specification;
 
-void add_user_action(const char* text);   // add_action, marked as user text
-void add_user_top(const char* text);      // appended to the %top code, marked
+void add_user_action(Specification& spec, const char* text);   // add_action, marked as user text
+void add_user_top(Specification& spec, const char* text);      // appended to the %top code, marked
 
 #endif

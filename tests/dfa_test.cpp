@@ -121,6 +121,7 @@ protected:
     Settings settings;
     Specification specification;
     Automata automata;
+    Output output;
     NfaStore& nfa = specification.nfa;
     RuleTable& rules = specification.rules;
     ScTable& scs = specification.scs;
@@ -938,8 +939,8 @@ TEST_F(DfaTest, BackingUpReportListsAtMostAHundredLines)
 // the process's input position.
 TEST_F(DfaTest, DangerousTrailingContextAtMostOncePerState)
 {
-    input_position.file = "scan.l";
-    input_position.line = 1;
+    diagnostics.position.file = "scan.l";
+    diagnostics.position.line = 1;
 
     rules.num_rules = 2;
     rules.rule_type[1] = RULE_VARIABLE;

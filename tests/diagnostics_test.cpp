@@ -126,6 +126,13 @@ const std::vector<Diag>& rows()
         {"DfaStateBoundNotANumber", "%%\na\n", {"--max-dfa-states=lots"}, 1,
          {"sorn: --max-dfa-states needs a positive number, not \"lots\""}},
         {"SkeletonMissing", "%%\na\n", {"-S", "nope.skl"}, 1, {"sorn: can't open skeleton file nope.skl"}},
+        // The skeleton is opened at the end of the definitions: its error
+        // ends the run before the rules are read.
+        {"SkeletonMissingBeforeRuleErrors", "%%\n(a\n", {"-S", "nope.skl"}, 1,
+         {"sorn: can't open skeleton file nope.skl"}, "scan.l:"},
+        // A skeleton opened by a reading that then fails is let go quietly.
+        {"SkeletonOpenRuleError", "%%\n(a\n", {"-S", "ok.skl"}, 1, {"scan.l:2: unrecognized rule"}, "skeleton",
+         {{"ok.skl", "%%\n"}}},
         {"BackupFileBlocked", "%%\na\n", {"-b"}, 1, {"sorn: could not create backing-up info file lex.backup: Is a directory"},
          "", {{"lex.backup/", ""}}},
         {"SkeletonUnreadable", "%%\na\n", {"-S", "skel.d"}, 1, {"sorn: input error reading skeleton file skel.d"},

@@ -80,7 +80,7 @@ std::ostream& operator<<(std::ostream& os, const TableSettings& s)
 
 // Runs sorninit and check_options on `args`; returns the exit status if
 // the run ended, -1 if it went on.  Standard output and error are captured.
-int init_and_check(const std::vector<std::string>& args, std::string* out = nullptr,
+int init_and_check(RunRecords& run, const std::vector<std::string>& args, std::string* out = nullptr,
                    std::string* err = nullptr)
 {
     std::vector<std::string> full = args;
@@ -91,11 +91,11 @@ int init_and_check(const std::vector<std::string>& args, std::string* out = null
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = run_status([] {
-        sorninit(line->argc(), line->argv());
-        Reader reader(settings, specification);   // check_options runs while reading
+    int status = run_status([&] {
+        sorninit(run, line->argc(), line->argv());
+        Reader reader(run.settings, run.spec);   // check_options runs while reading
         open_first_input(reader);
-        check_options();
+        check_options(run.settings, run.spec, reader.skelfile);
     });
     std::fflush(stdout);
     std::string o = testing::internal::GetCapturedStdout();
@@ -131,9 +131,11 @@ TEST(DriverSettings, TableOptionsResolve)
         {{"-I", "-B"}, {0, 0, 1, 1, 0, 256, 0}},
         {{"-f", "-B"}, {1, 0, 0, 0, 1, 128, 0}},
     };
+    RunRecords run;
+    const Settings& settings = run.settings;
     for (const Case& c : cases) {
         std::string err;
-        ASSERT_EQ(init_and_check(c.args, nullptr, &err), -1) << join(c.args) << ": " << err;
+        ASSERT_EQ(init_and_check(run, c.args, nullptr, &err), -1) << join(c.args) << ": " << err;
         TableSettings got{settings.fulltbl,  settings.fullspd, settings.useecs,     settings.usemecs,
                           settings.use_read, settings.csize,   settings.interactive};
         EXPECT_EQ(got, c.want) << join(c.args);
@@ -165,14 +167,16 @@ TEST(DriverSettings, ValuedOptions)
         {{spec, "-v", "-o", "x.c"}, "x.c", nullptr, 0, {spec}},  // options after an operand
         {{"--", "-p"}, nullptr, nullptr, 0, {"-p"}},
     };
+    RunRecords run;
+    const Settings& settings = run.settings;
     for (const Case& c : cases) {
         CommandLine line(c.args);
         // "-p" as an operand names a file that does not exist: opening the
         // first operand, reading's first step, is what fails.
         testing::internal::CaptureStderr();
         int status = run_status([&] {
-            sorninit(line.argc(), line.argv());
-            Reader reader(settings, specification);
+            sorninit(run, line.argc(), line.argv());
+            Reader reader(run.settings, run.spec);
             open_first_input(reader);
         });
         std::string err = testing::internal::GetCapturedStderr();
@@ -215,14 +219,15 @@ TEST(DriverSettings, PreprocessorDefinitions)
         {{"--nomain"}, "#define  YY_MAIN 0\n"},
     };
     // clang-format on
+    RunRecords run;
     for (const Case& c : cases) {
         CommandLine line(c.args);
-        ASSERT_EQ(run_status([&] { sorninit(line.argc(), line.argv()); }), -1);
-        EXPECT_EQ(settings.user_defines, c.userdefs) << join(c.args);
+        ASSERT_EQ(run_status([&] { sorninit(run, line.argc(), line.argv()); }), -1);
+        EXPECT_EQ(run.settings.user_defines, c.userdefs) << join(c.args);
     }
     CommandLine main_line({"--main"});
-    sorninit(main_line.argc(), main_line.argv());
-    EXPECT_EQ(settings.do_yywrap, 0) << "--main turns yywrap off";
+    sorninit(run, main_line.argc(), main_line.argv());
+    EXPECT_EQ(run.settings.do_yywrap, 0) << "--main turns yywrap off";
 }
 
 // An %option value comes from the input scanner's buffer, which the next
@@ -230,10 +235,11 @@ TEST(DriverSettings, PreprocessorDefinitions)
 TEST(DriverSettings, OptionValuesOutliveTheScannersText)
 {
     Settings s;
+    Specification spec;
     std::string text = "abc";
-    apply_option_value(s, TOK_PREFIX, text.c_str());
+    apply_option_value(s, spec, TOK_PREFIX, text.c_str());
     text = "scan.c";
-    apply_option_value(s, TOK_OUTFILE, text.c_str());
+    apply_option_value(s, spec, TOK_OUTFILE, text.c_str());
     text.assign(64, 'x');
     const Settings moved = std::move(s);
     EXPECT_STREQ(moved.prefix, "abc");
@@ -245,9 +251,10 @@ TEST(DriverSettings, InvocationNameEndingInPlusSelectsCxx)
 {
     std::string name = "/usr/local/bin/sorn++";
     std::vector<char*> argv{&name[0], nullptr};
-    sorninit(1, argv.data());
-    EXPECT_EQ(settings.C_plus_plus, 1);
-    EXPECT_STREQ(settings.program_name, "sorn++");
+    RunRecords run;
+    sorninit(run, 1, argv.data());
+    EXPECT_EQ(run.settings.C_plus_plus, 1);
+    EXPECT_STREQ(run.settings.program_name, "sorn++");
 }
 
 // ---------------------------------------------------------------------------
@@ -276,9 +283,10 @@ TEST(DriverCheckOptions, ConflictsReportTheFirstProblem)
          "<stdin>:1: warning, %array incompatible with -+ option\n"
          "sorn: Options -+ and --reentrant are mutually exclusive.\n"},
     };
+    RunRecords run;
     for (const Case& c : cases) {
         std::string err;
-        EXPECT_EQ(init_and_check(c.args, nullptr, &err), 1) << join(c.args);
+        EXPECT_EQ(init_and_check(run, c.args, nullptr, &err), 1) << join(c.args);
         EXPECT_EQ(err, c.err) << join(c.args);
     }
 }
@@ -286,11 +294,12 @@ TEST(DriverCheckOptions, ConflictsReportTheFirstProblem)
 TEST(DriverCheckOptions, CxxWithArrayWarnsAndGoesOn)
 {
     std::string err;
-    ASSERT_EQ(init_and_check({"-+", "--array"}, nullptr, &err), -1) << err;
+    RunRecords run;
+    ASSERT_EQ(init_and_check(run, {"-+", "--array"}, nullptr, &err), -1) << err;
     EXPECT_EQ(err, "<stdin>:1: warning, %array incompatible with -+ option\n");
-    EXPECT_EQ(settings.yytext_is_array, 0);
+    EXPECT_EQ(run.settings.yytext_is_array, 0);
 
-    ASSERT_EQ(init_and_check({"-+", "--array", "-w"}, nullptr, &err), -1) << err;
+    ASSERT_EQ(init_and_check(run, {"-+", "--array", "-w"}, nullptr, &err), -1) << err;
     EXPECT_EQ(err, "");
 }
 
@@ -343,14 +352,15 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
         CommandLine line(full);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        RunRecords run;
         int status = run_status([&] {
-            sorninit(line.argc(), line.argv());
-            NfaBuilder build(settings, specification);
+            sorninit(run, line.argc(), line.argv());
+            NfaBuilder build(run.settings, run.spec);
             for (const auto& sc : c.conditions)
-                scinstal(build, specification.symbols, specification.scs, sc.first, sc.second);
-            check_options();
-            Generator generator(settings, specification, automata, output);
-            begin_output(settings, specification, automata, output, generator);
+                scinstal(build, run.spec.symbols, run.spec.scs, sc.first, sc.second);
+            check_options(run.settings, run.spec, run.output.skelfile);
+            Generator generator(run.settings, run.spec, run.automata, run.output);
+            begin_output(run.settings, run.spec, run.automata, run.output, generator);
         });
         std::fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
@@ -361,7 +371,7 @@ TEST(DriverCheckOptions, HeadOfTheGeneratedText)
 }
 
 // ---------------------------------------------------------------------------
-// sornend's reports, from counters set by hand
+// The closing duties' reports, from counters set by hand
 // ---------------------------------------------------------------------------
 
 TEST(DriverReports, StatisticsSummary)
@@ -418,7 +428,12 @@ TEST(DriverReports, StatisticsSummary)
     // clang-format on
     for (const Case& c : cases) {
         CommandLine line(c.args);
-        sorninit(line.argc(), line.argv());
+        RunRecords run;
+        Settings& settings = run.settings;
+        Specification& specification = run.spec;
+        Automata& automata = run.automata;
+        Output& output = run.output;
+        sorninit(run, line.argc(), line.argv());
         settings.interactive = c.interactive;
         settings.csize = c.csize;
         specification.ecs.numecs = c.numecs;
@@ -450,7 +465,7 @@ TEST(DriverReports, StatisticsSummary)
         output.tmpuses = 4;
 
         testing::internal::CaptureStderr();
-        int status = run_status([] { sornend(0); });
+        int status = close_run(run, 0);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err, c.want) << join(c.args);
@@ -473,14 +488,16 @@ TEST(DriverReports, BackingUpSummaryEndsTheReport)
     std::string dir = make_temp_dir();
     for (const Case& c : cases) {
         CommandLine line(c.args);
-        sorninit(line.argc(), line.argv());
+        RunRecords run;
+        Output& output = run.output;
+        sorninit(run, line.argc(), line.argv());
         std::string path = dir + "/lex.backup";
         output.backing_up_file = std::fopen(path.c_str(), "w");
         ASSERT_NE(output.backing_up_file, nullptr);
         std::fputs("entries\n", output.backing_up_file);
-        automata.dfa.num_backing_up = c.num_backing_up;
-        EXPECT_EQ(run_status([] { sornend(0); }), 0);
-        EXPECT_EQ(output.backing_up_file, nullptr) << "closed by sornend";
+        run.automata.dfa.num_backing_up = c.num_backing_up;
+        EXPECT_EQ(close_run(run, 0), 0);
+        EXPECT_EQ(output.backing_up_file, nullptr) << "closed by the closing duties";
         EXPECT_EQ(read_file(path), std::string("entries\n") + c.want) << join(c.args);
     }
 }
@@ -698,6 +715,23 @@ TEST(DriverRun, FailingFilterFailsTheRun)
         RunResult r = run_sorn({}, "%%\na  ;\n", "", {std::string("M4=") + c.m4});
         EXPECT_EQ(r.status, 1) << c.m4;
         EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    }
+}
+
+// A shortened chain runs its stages as forked copies of the generator.  A
+// stage that fails reports its error and fails the run; the closing duties
+// (the statistics, the removal of the files) are the generator's alone.
+TEST(DriverRun, FailingForkedStageLeavesTheClosingToTheGenerator)
+{
+    for (const char* preproc : {"--preproc=1", "--preproc=2"}) {
+        RunResult r =
+            run_sorn({preproc, "--header-file=no/such/dir/scan.h", "-v", "-o", "scan.c"}, "%%\na  ;\n");
+        EXPECT_EQ(r.status, 1) << preproc << ": " << r.err;
+        EXPECT_NE(r.err.find("could not create no/such/dir/scan.h"), std::string::npos) << r.err;
+        std::size_t first = r.err.find("usage statistics");
+        ASSERT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("usage statistics", first + 1), std::string::npos) << preproc << ": " << r.err;
+        EXPECT_FALSE(file_exists(r.dir + "/scan.c")) << preproc;
     }
 }
 

@@ -105,6 +105,7 @@ protected:
         line_regexes();
     }
     std::string dir;
+    Settings settings;   // the internal stages' extra data
 };
 
 TEST_F(FilterTest, LineDirectiveRepair)
@@ -125,8 +126,8 @@ TEST_F(FilterTest, LineDirectiveRepair)
     };
     for (const Case& c : cases) {
         settings.outfilename = c.outname;
-        ChildResult r = run_in_child(dir, c.input, [] {
-            return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr));
+        ChildResult r = run_in_child(dir, c.input, [&] {
+            return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, &settings));
         });
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
@@ -136,8 +137,8 @@ TEST_F(FilterTest, LineDirectiveRepair)
 TEST_F(FilterTest, TeeWithoutHeaderWritesOnlyTheScannerPrologue)
 {
     settings.outfilename = "scan.c";
-    ChildResult r = run_in_child(dir, "", [] {
-        filter_apply_chain(filter_create_int(nullptr, filter_tee_header, nullptr));
+    ChildResult r = run_in_child(dir, "", [&] {
+        filter_apply_chain(filter_create_int(nullptr, filter_tee_header, &settings));
         return feed_chain("body\n");
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -150,8 +151,7 @@ TEST_F(FilterTest, TeeDuplicatesTheTextIntoTheHeader)
     std::string header = dir + "/scan.h";
     settings.headerfilename = header.c_str();
     ChildResult r = run_in_child(dir, "", [&] {
-        filter_apply_chain(
-            filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename)));
+        filter_apply_chain(filter_create_int(nullptr, filter_tee_header, &settings));
         return feed_chain("body\n");
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -184,10 +184,9 @@ TEST_F(FilterTest, FullChainThroughM4)
         "last\n";
     ChildResult r = run_in_child(dir, "", [&] {
         unsetenv("M4");
-        filter* chain =
-            filter_create_int(nullptr, filter_tee_header, const_cast<char*>(settings.headerfilename));
+        filter* chain = filter_create_int(nullptr, filter_tee_header, &settings);
         filter_create_ext(chain, m4_program(), "-P", nullptr);
-        filter_create_int(chain, filter_fix_linedirs, nullptr);
+        filter_create_int(chain, filter_fix_linedirs, &settings);
         filter_apply_chain(chain);
         return feed_chain(text);
     });
@@ -209,9 +208,9 @@ TEST_F(FilterTest, FullChainThroughM4)
 TEST_F(FilterTest, MissingM4FailsTheChain)
 {
     settings.outfilename = "scan.c";
-    ChildResult r = run_in_child(dir, "", [] {
+    ChildResult r = run_in_child(dir, "", [&] {
         setenv("M4", "/nonexistent/m4-program", 1);
-        filter* chain = filter_create_int(nullptr, filter_tee_header, nullptr);
+        filter* chain = filter_create_int(nullptr, filter_tee_header, &settings);
         filter_create_ext(chain, m4_program(), "-P", nullptr);
         filter_apply_chain(chain);
         return feed_chain(std::string(100000, 'x'));
@@ -297,10 +296,11 @@ TEST(FilterEndToEnd, TextBesideM4ComesBackUnchanged)
         for (const char* name : {"scan.c", "scan.h"}) {
             if (std::string(name) == "scan.h" && !header)
                 continue;
+            Settings settings;
             settings.outfilename = "scan.c";
             settings.headerfilename = header ? "scan.h" : nullptr;
-            ChildResult repaired = run_in_child(make_temp_dir(), read_file(through_m4 + "/" + name), [] {
-                return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, nullptr));
+            ChildResult repaired = run_in_child(make_temp_dir(), read_file(through_m4 + "/" + name), [&] {
+                return filter_fix_linedirs(filter_create_int(nullptr, filter_fix_linedirs, &settings));
             });
             ASSERT_EQ(repaired.status, 0) << label << repaired.err;
             const std::vector<std::string> want = split_lines(repaired.out),

@@ -423,8 +423,8 @@ protected:
             argv_.push_back(&a[0]);
         argv_.push_back(nullptr);
         const std::string written = capture_stdout([&] {
-            sorninit(static_cast<int>(args_.size()), argv_.data());
-            readin(settings, specification);
+            sorninit(run, static_cast<int>(args_.size()), argv_.data());
+            readin(settings, specification, run.output);
             build_automata(settings, specification, automata);
         });
         ASSERT_EQ(written, "");   // building the automata writes nothing
@@ -432,6 +432,10 @@ protected:
 
     std::vector<std::string> args_;   // the settings point into them
     std::vector<char*> argv_;
+    RunRecords run;
+    Settings& settings = run.settings;
+    Specification& specification = run.spec;
+    Automata& automata = run.automata;
 };
 
 // What the table writers read, compared whole.
@@ -440,7 +444,7 @@ struct Snapshot {
     std::vector<std::vector<int>> accepting_sets;
     int num_backing_up;
 
-    Snapshot()
+    Snapshot(const Specification& specification, const Automata& automata)
         : base(automata.tbl.base), def(automata.tbl.def), nxt(automata.tbl.nxt), chk(automata.tbl.chk),
           ecgroup(std::begin(specification.ecs.ecgroup), std::end(specification.ecs.ecgroup)),
           accsiz(automata.dfa.accsiz), num_backing_up(automata.dfa.num_backing_up)
@@ -482,8 +486,8 @@ TEST_F(BuiltAutomata, TablesWrittenTwiceAreTheSameAndLeaveTheAutomataAlone)
     };
     for (const Case& c : cases) {
         build(source + c.extra_rules, c.args);
-        Generator gen(settings, specification, automata, output);
-        const Snapshot before;
+        Generator gen(settings, specification, automata, run.output);
+        const Snapshot before(specification, automata);
         auto tables = [&] {
             return capture_stdout([&] {
                 if (settings.fulltbl) {
@@ -499,7 +503,7 @@ TEST_F(BuiltAutomata, TablesWrittenTwiceAreTheSameAndLeaveTheAutomataAlone)
         const std::string first = tables();
         EXPECT_TRUE(contains(first, settings.fullspd ? "yy_transition[" : "yy_accept[")) << c.name;
         EXPECT_EQ(tables(), first) << c.name;
-        EXPECT_TRUE(Snapshot() == before) << c.name;
+        EXPECT_TRUE(Snapshot(specification, automata) == before) << c.name;
     }
 }
 

@@ -45,15 +45,15 @@ std::string capture_fd(int fd, const std::function<void()>& fn)
 
 std::string capture_stdout(const std::function<void()>& fn) { return capture_fd(1, fn); }
 
-// Fresh output state for each test.
+// Records of its own for each test.
 class OutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         settings.gentables = 1;
         settings.gen_line_dirs = 1;
-        input_position.file = "rules.l";
-        input_position.line = 1;
+        diagnostics.position.file = "rules.l";
+        diagnostics.position.line = 1;
         settings.program_name = "sorn";
         specification.action_size = 2048;
         allocate_array(specification.action_array, specification.action_size);
@@ -62,6 +62,10 @@ protected:
         specification.action_array[0] = '\0';
     }
 
+    Settings settings;
+    Specification specification;
+    Automata automata;
+    Output output;
     Emitter em{settings, output};
 };
 
@@ -145,20 +149,20 @@ TEST_F(OutputTest, LineDirectives)
         {"rules.l", 12, 0, "#line 0 \"M4_YY_OUTFILE_NAME\"\n"},
     };
     for (const Case& c : cases) {
-        input_position.file = c.infile;
-        input_position.line = c.line;
+        diagnostics.position.file = c.infile;
+        diagnostics.position.line = c.line;
         EXPECT_EQ(capture_stdout([&] { em.line_directive(c.do_infile); }), c.expected);
     }
 
-    // Without a stream the directive goes into the action buffer.
-    input_position.file = "rules.l";
-    input_position.line = 4;
-    line_directive_out(nullptr, 1);
+    // The input-file directive of the reader goes into the action buffer.
+    diagnostics.position.file = "rules.l";
+    diagnostics.position.line = 4;
+    line_directive_out(settings, specification);
     EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 
     settings.gen_line_dirs = 0;
     EXPECT_EQ(capture_stdout([&] { em.line_directive(1); }), "");
-    line_directive_out(nullptr, 1);
+    line_directive_out(settings, specification);
     EXPECT_STREQ(&specification.action_array[0], "#line 4 \"rules.l\"\n");
 }
 
@@ -197,21 +201,21 @@ TEST(HeadDefinitions, CAndM4DefinitionLines)
 
 TEST_F(OutputTest, ActionBufferRegions)
 {
-    add_action("defs");
-    mark_defs1();
-    add_action("prolog");
-    mark_prolog();
-    add_action("act1");
-    add_action("act2");
+    add_action(specification, "defs");
+    mark_defs1(specification);
+    add_action(specification, "prolog");
+    mark_prolog(specification);
+    add_action(specification, "act1");
+    add_action(specification, "act2");
     EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.defs1_offset)], "defs");
     EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.prolog_offset)], "prolog");
     EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.action_offset)], "act1act2");
 
     // Empty regions stay empty strings.
     SetUp();
-    mark_defs1();
-    mark_prolog();
-    add_action("a");
+    mark_defs1(specification);
+    mark_prolog(specification);
+    add_action(specification, "a");
     EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.prolog_offset)], "");
     EXPECT_STREQ(&specification.action_array[static_cast<size_t>(specification.action_offset)], "a");
 }
@@ -219,13 +223,13 @@ TEST_F(OutputTest, ActionBufferRegions)
 TEST_F(OutputTest, ActionBufferGrowsBeforeTheLastTenBytes)
 {
     std::string text(2048 - 10, 'a');
-    add_action(text.c_str());
+    add_action(specification, text.c_str());
     EXPECT_EQ(specification.action_size, 4096);
     EXPECT_EQ(specification.action_index, 2038);
     EXPECT_EQ(std::string(&specification.action_array[0]), text);
 
     SetUp();
-    add_action(std::string(2048 - 11, 'a').c_str());
+    add_action(specification, std::string(2048 - 11, 'a').c_str());
     EXPECT_EQ(specification.action_size, 2048);
 }
 
@@ -234,8 +238,8 @@ TEST_F(OutputTest, ActionDefineNameLimit)
     std::string ok(1024, 'n');
     std::string too_long(1025, 'n');
     std::string err = capture_fd(2, [&] {
-        action_define(ok.c_str(), 3);
-        action_define(too_long.c_str(), 4);
+        action_define(specification, ok.c_str(), 3);
+        action_define(specification, too_long.c_str(), 4);
     });
     EXPECT_EQ(std::string(&specification.action_array[0]), "#define " + ok + " 3\n");
     EXPECT_EQ(err, "rules.l:1: name \"" + too_long + "\" ridiculously long\n");

@@ -116,7 +116,7 @@ protected:
             argv_.push_back(&a[0]);
         argv_.push_back(nullptr);
         reader_.reset();
-        sorninit(static_cast<int>(argv_store_.size()), argv_.data());
+        sorninit(run, static_cast<int>(argv_store_.size()), argv_.data());
         reader_ = std::make_unique<Reader>(settings, specification);
         open_first_input(*reader_);
     }
@@ -155,15 +155,18 @@ protected:
         return at == std::string::npos ? t : t.substr(std::min(t.size(), at + 3));
     }
 
-    static std::string region(int offset)
+    std::string region(int offset) const
     {
         return std::string(&specification.action_array[static_cast<std::size_t>(offset)]);
     }
-    static std::string defs_code() { return region(specification.defs1_offset); }
-    static std::string actions() { return region(specification.action_offset); }
+    std::string defs_code() const { return region(specification.defs1_offset); }
+    std::string actions() const { return region(specification.action_offset); }
 
-    static std::vector<std::string> m4defs() { return settings.m4_defines; }
+    std::vector<std::string> m4defs() const { return settings.m4_defines; }
 
+    RunRecords run;   // the records the reading fills
+    Settings& settings = run.settings;
+    Specification& specification = run.spec;
     std::unique_ptr<Reader> reader_;   // the reading of the current test's input
     std::string dir_;
     std::string saved_cwd_;
@@ -542,7 +545,7 @@ TEST_F(Scan, UserCodeIsKeptForEmission)
     EXPECT_EQ(specification.user_code, "\nint x[[2]]; [y]\n");
     EXPECT_EQ(specification.user_code_file, "in.l");
     EXPECT_EQ(specification.user_code_line, 3);
-    EXPECT_EQ(input_position.line, 3);
+    EXPECT_EQ(diagnostics.position.line, 3);
     EXPECT_EQ(reader_->sectnum, 0);
 
     FILE* out = std::tmpfile();
@@ -566,7 +569,7 @@ TEST_F(Scan, UserCodeRunsOnAcrossInputFiles)
     EXPECT_EQ(specification.user_code, "\nint x;\nint y;\n");
     EXPECT_EQ(specification.user_code_file, "one.l");
     EXPECT_EQ(specification.user_code_line, 3);
-    EXPECT_EQ(input_position.file, "one.l");
+    EXPECT_EQ(diagnostics.position.file, "one.l");
 
     specification = Specification{};
     start({{"in.l", "%%\na ;\n"}});

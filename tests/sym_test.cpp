@@ -18,8 +18,8 @@ protected:
         settings.csize = 256;
         settings.useecs = 0;
         settings.program_name = "sorn";
-        input_position.file = "rules.l";
-        input_position.line = 12;
+        diagnostics.position.file = "rules.l";
+        diagnostics.position.line = 12;
         diagnostics.syntaxerror = 0;
 
         scs.current_max_scs = 40;
@@ -162,7 +162,6 @@ TEST(CheckCharTest, OutOfRangeCodesEndTheRun)
         {128, 127, nullptr},
         {256, 255, nullptr},
     };
-    settings.program_name = "sorn";
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
         if (c.err) {
