@@ -339,7 +339,8 @@ void Generator::genftbl()
 void Generator::gen_high_bytes_rows()
 {
     const std::string type = int_type_name(dfa.full_table.wide_entries);
-    const std::size_t rows = dfa.full_table.size() / static_cast<std::size_t>(dfa.full_table.num_full_table_rows);
+    const std::size_t rows =
+        dfa.full_table.size() / static_cast<std::size_t>(dfa.full_table.num_full_table_rows);
     outn("\n/* The row of every state, and the start of every token while the current");
     outn(" * buffer may hold a byte above 127: a row that jams on every byte.  The");
     outn(" * token then ends where it started, and the back-up action matches it");
@@ -1222,7 +1223,8 @@ void Generator::gen_reject_match()
 // The row of `state` in the full table, as the match loops name it.
 std::string Generator::full_row(const char* state)
 {
-    return gentables() ? std::string("yy_nxt[") + state + "]" : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
+    return gentables() ? std::string("yy_nxt[") + state + "]"
+                       : std::string("yy_nxt + ") + state + " * YY_NXT_LOLEN";
 }
 
 // The walk with self-loops (-Cs): while the state moves into itself
@@ -1232,77 +1234,77 @@ std::string Generator::full_row(const char* state)
 // A byte above 127 ends the walk as a jam.
 void Generator::gen_full_self_walk(bool checked)
 {
-        const std::string next_char = std::string("YY_SC_TO_UI(*++yy_cp)");
-        indent_puts("{");
-        auto next_entry = [&]() {
-            if (!checked) {
-                indent_line("yy_next = yy_row[" +
-                            (settings.useecs ? "yy_ec[" + next_char + "] " : next_char) + "];");
-                return;
-            }
-            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
-            indent_puts("if ( yy_c > 127 )");
-            indent_up();
-            indent_puts("{");
-            indent_puts("yy_next = 0;");
-            indent_puts("break;");
-            indent_puts("}");
-            indent_down();
-            indent_line("yy_next = yy_row[" + class_of_c() + "];");
-        };
-        if (checked) {
-            indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
-            gen_high_byte_exit("yy_next = 0;");
-            indent_puts("else");
-            indent_up();
-            indent_line("yy_next = yy_row[" + class_of_c() + "];");
-            indent_down();
-        } else {
-            indent_line(std::string("yy_next = yy_row[") + char_map() + "];");
+    const std::string next_char = std::string("YY_SC_TO_UI(*++yy_cp)");
+    indent_puts("{");
+    auto next_entry = [&]() {
+        if (!checked) {
+            indent_line("yy_next = yy_row[" + (settings.useecs ? "yy_ec[" + next_char + "] " : next_char) +
+                        "];");
+            return;
         }
-        indent_puts("if ( yy_next > 0 )");
-        indent_up();
-        indent_puts("for ( ; ; )");
+        indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+        indent_puts("if ( yy_c > 127 )");
         indent_up();
         indent_puts("{");
-        indent_puts("yy_self = yy_next;");
-        indent_line("yy_row = " + full_row("yy_next") + ";");
-        if (checked) {
-            indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
-            indent_puts("if ( yy_c > 127 )");
-            indent_up();
-            indent_puts("break;");
-            indent_down();
-            indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
-        } else {
-            indent_line("if ( (yy_next = yy_row[" +
-                        (settings.useecs ? "yy_ec[" + next_char + "] " : next_char) + "]) <= 0 )");
-        }
+        indent_puts("yy_next = 0;");
+        indent_puts("break;");
+        indent_puts("}");
+        indent_down();
+        indent_line("yy_next = yy_row[" + class_of_c() + "];");
+    };
+    if (checked) {
+        indent_puts("yy_c = YY_SC_TO_UI(*yy_cp);");
+        gen_high_byte_exit("yy_next = 0;");
+        indent_puts("else");
+        indent_up();
+        indent_line("yy_next = yy_row[" + class_of_c() + "];");
+        indent_down();
+    } else {
+        indent_line(std::string("yy_next = yy_row[") + char_map() + "];");
+    }
+    indent_puts("if ( yy_next > 0 )");
+    indent_up();
+    indent_puts("for ( ; ; )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("yy_self = yy_next;");
+    indent_line("yy_row = " + full_row("yy_next") + ";");
+    if (checked) {
+        indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");
+        indent_puts("if ( yy_c > 127 )");
         indent_up();
         indent_puts("break;");
         indent_down();
-        indent_puts("if ( yy_next == yy_self )");
-        indent_up();
+        indent_line("if ( (yy_next = yy_row[" + class_of_c() + "]) <= 0 )");
+    } else {
+        indent_line("if ( (yy_next = yy_row[" + (settings.useecs ? "yy_ec[" + next_char + "] " : next_char) +
+                    "]) <= 0 )");
+    }
+    indent_up();
+    indent_puts("break;");
+    indent_down();
+    indent_puts("if ( yy_next == yy_self )");
+    indent_up();
+    indent_puts("{");
+    indent_puts("do");
+    indent_up();
+    if (checked)
         indent_puts("{");
-        indent_puts("do");
-        indent_up();
-        if (checked)
-            indent_puts("{");
-        next_entry();
-        if (checked)
-            indent_puts("}");
-        indent_down();
-        indent_puts("while ( yy_next == yy_self );");
-        indent_puts("if ( yy_next <= 0 )");
-        indent_up();
-        indent_puts("break;");
-        indent_down();
+    next_entry();
+    if (checked)
         indent_puts("}");
-        indent_down();
-        indent_puts("}");
-        indent_down();
-        indent_down();
-        indent_puts("}");
+    indent_down();
+    indent_puts("while ( yy_next == yy_self );");
+    indent_puts("if ( yy_next <= 0 )");
+    indent_up();
+    indent_puts("break;");
+    indent_down();
+    indent_puts("}");
+    indent_down();
+    indent_puts("}");
+    indent_down();
+    indent_down();
+    indent_puts("}");
 }
 
 // The walk of the 7-bit fast table, the character in yy_c; `checked`
@@ -1325,11 +1327,11 @@ void Generator::gen_fast_walk(bool checked)
     indent_down();
     if (settings.self_loops) {
         const std::string cls = settings.useecs ? "yy_ec[yy_c]" : "yy_c";
-        gen_fast_self_loop("YY_SC_TO_UI(*++yy_cp)",
-                           std::string(checked ? "yy_c <= 127 && " : "") +
-                               "YY_CAST(size_t, yy_current_state[" + cls + "].yy_verify) == " +
-                               (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c])" : "yy_c") +
-                               " && yy_current_state[" + cls + "].yy_nxt == 0");
+        gen_fast_self_loop(
+            "YY_SC_TO_UI(*++yy_cp)",
+            std::string(checked ? "yy_c <= 127 && " : "") + "YY_CAST(size_t, yy_current_state[" + cls +
+                "].yy_verify) == " + (settings.useecs ? "YY_CAST(size_t, yy_ec[yy_c])" : "yy_c") +
+                " && yy_current_state[" + cls + "].yy_nxt == 0");
     }
     indent_puts("yy_current_state += yy_trans_info->yy_nxt;");
     indent_puts("yy_c = YY_SC_TO_UI(*++yy_cp);");

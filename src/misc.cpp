@@ -1496,10 +1496,9 @@ void Emitter::write_skeleton_lines(int first, int count, bool fresh)
         if (span_end == span_start)
             return;
         char placeholder[128];
-        const std::size_t n =
-            span_end - span_start > shortest
-                ? skeleton_placeholder(placeholder, span_start, span_end - span_start)
-                : 0;
+        const std::size_t n = span_end - span_start > shortest
+                                  ? skeleton_placeholder(placeholder, span_start, span_end - span_start)
+                                  : 0;
         if (n != 0 && static_cast<std::size_t>(span_end - span_start) > n) {
             text.append(placeholder, n);
         } else {

@@ -247,7 +247,8 @@ TEST(TablesFile, SelfLoopVariantsKeepTheTables)
              at = text.find("\nstatic yyconst ", at + 1)) {
             const std::size_t line_end = text.find('\n', at + 1);
             const std::string head = text.substr(at, line_end - at);
-            if (head.find(" yy_high_bytes_") != std::string::npos || head.find(" yy_rows[") != std::string::npos)
+            if (head.find(" yy_high_bytes_") != std::string::npos ||
+                head.find(" yy_rows[") != std::string::npos)
                 continue;
             const std::size_t end = std::min(text.find("};", at), text.find("} ;", at));
             if (end != std::string::npos && text.find('{', at) < end)
